@@ -12,6 +12,11 @@ namespace maskfile {
 // Raster files are accepted with 1 to this many pixels on each axis.
 constexpr int32_t kMaxRasterSide = 8192;
 
+// The largest box radius the declared parameter ranges can produce (Blur 1000 output pixels on a
+// 1-pixel viewport side over an 8192-pixel image side). BlurRadius never returns more, and the
+// blur passes treat a larger radius as this one, so 255 * (2r + 1) always fits 32 bits.
+constexpr int32_t kMaxBlurRadius = 3200000;
+
 // An SVG raster is scaled so that its larger side comes to at most this many pixels (the final
 // rounding up may add one).
 constexpr float kMaxSvgSide = 8192.0f;
@@ -21,14 +26,20 @@ bool HasSvgExtension(const std::string& path);
 
 // Decodes a PNG, BMP, PSD, JPEG or TGA file (recognised by content) into straight RGBA, rows top
 // to bottom. The declared size is read from the header first, and a file outside 1..kMaxRasterSide
-// on either axis is rejected before any pixel is decoded. `pixels` is resized in place (its
-// storage is reused). On any failure, allocation failures included, returns false with `pixels`
-// empty and both sizes 0. The path is UTF-8 on Windows.
+// on either axis is rejected before any pixel is decoded, so a small file declaring a huge picture
+// costs no memory. `pixels` is resized in place (its storage is reused). On any failure (missing
+// file, directory or other non-regular file, unknown or corrupt content, allocation failure)
+// returns false with `pixels` empty and both sizes 0; never throws. The path is UTF-8 on Windows.
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height);
 
 // The raster size of an SVG drawing of W x H pixels that covers a viewport, capped to
-// kMaxSvgSide on its larger side. Single precision, in the documented order.
+// kMaxSvgSide on its larger side. Single precision, one operation at a time in this order:
+// sx = vw / W, sy = vh / H, s = (sy > sx ? sy : sx), L = (H > W ? H : W) * s,
+// c = (L > 8192 ? 8192 / L : 1), scale = s * c; each side is ceil(side * scale), at least 1.
+// Failure is width = height = 0: a drawing side that is not greater than 0 (or NaN), or a side
+// that comes out NaN or above kMaxSvgSide + 1 (only non-finite or denormal inputs get there);
+// no float is ever converted to an integer outside the int range.
 struct SvgRasterSize {
     float scale;
     int32_t width;
@@ -49,7 +60,12 @@ enum CoverageSource : int32_t {
     kSourceBrightness = 2,
 };
 
-// The box radius in image pixels for a blur amount in output pixels.
+// The box radius in image pixels for a blur amount in output pixels, from the rounded "Groesse"
+// value `fileFit` (1 "Einpassen" takes the smaller of the two viewport-to-image ratios, anything
+// else the horizontal one); a scale that is not greater than 0 (or NaN) counts as 1. Inside the
+// declared ranges the result is exactly lroundf((blur / scale) / 2.56f) in single precision.
+// The blur amount is stored unclamped, so outside them: a NaN or negative quotient gives 0 (no
+// blur), and anything from kMaxBlurRadius up, +inf included, gives kMaxBlurRadius.
 int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
                    int32_t imageWidth, int32_t imageHeight);
 
@@ -58,20 +74,33 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
 int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount);
 
 // Writes one coverage byte per pixel: the alpha for transparency (mode 1), the inverted luma over
-// white for every other mode. `coverage` must already hold pixelCount bytes.
+// white for every other mode. `coverage` must already hold pixelCount bytes: the function
+// allocates nothing and cannot fail (null pointers or a zero count write nothing), so the
+// caller's resize of `coverage` is the only allocation of a coverage build.
 void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 
 // One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
 // samples centred on it, positions clamped to the line, rounded half away from zero. `destination`
-// is resized to the size of `source`.
+// is resized to the size of `source` and must be a different vector. Results are byte-identical
+// to BoxBlurPassReference for every input; only the speed differs.
+// Guards: a negative radius copies the map (radius 0), a radius above kMaxBlurRadius counts as
+// kMaxBlurRadius; sides that are not positive, or whose product exceeds the source, leave the
+// resized destination unwritten (no reads outside the source). Never throws: when the
+// destination cannot be allocated it is left empty, which the caller sees as
+// destination.size() != source.size().
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal);
 
 // The straightforward form of the pass, kept as the reference the fast one is proven against.
+// Same guards as BoxBlurPass; it may throw std::bad_alloc and may be slow (tests only).
 void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                           int32_t width, int32_t height, int32_t radius, bool horizontal);
 
-// Three row-and-column pass pairs, result in `coverage`. `scratch` is the work map.
+// Three row-and-column pass pairs, result in `coverage`. `scratch` is the work map; it is left
+// at the map's size (the caller releases it). A coverage that is empty or does not describe a
+// width x height map is left as it is. Never throws: when the scratch map cannot be allocated,
+// `coverage` is emptied, so the caller sees the failure as an empty map (no mask is drawn)
+// rather than an unblurred one.
 void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
                   int32_t height, int32_t radius);
 

@@ -1,0 +1,54 @@
+// Input guards and the exact rounding shared by every form of the box-blur pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "maskfile/MaskFile.h"
+
+namespace maskfile::detail {
+
+// Whether width x height bytes, both sides positive, fit in a source of this many bytes. A pass
+// over anything else only resizes its destination instead of reading outside the source.
+inline bool DescribesMap(size_t byteCount, int32_t width, int32_t height) {
+    return width > 0 && height > 0 &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= byteCount;
+}
+
+// Negative radii blur nothing (radius 0 copies the line); radii past kMaxBlurRadius are held
+// there so that 2r+1 and the window sum (at most 255 * (2r+1)) stay inside 32 bits.
+inline int32_t ClampRadius(int32_t radius) {
+    if (radius < 0) {
+        return 0;
+    }
+    return radius > kMaxBlurRadius ? kMaxBlurRadius : radius;
+}
+
+// lroundf(float(sum) * factor) without a library call, for sum >= 0 and factor = 1/(2r+1).
+// The product lies in 0..~255, where truncation to int is exact and so is the fraction
+// product - trunc(product); comparing that fraction with one half rounds halves away from zero
+// exactly as lroundf does. The SSE2 form in BoxBlurSse2.cpp performs the same IEEE operations
+// lane by lane; tests compare both with lroundf for every sum of many radii.
+inline int32_t RoundWindowSum(int32_t sum, float factor) {
+    const float product = static_cast<float>(sum) * factor;
+    const int32_t truncated = static_cast<int32_t>(product);
+    return truncated + (product - static_cast<float>(truncated) >= 0.5f ? 1 : 0);
+}
+
+// Window sum of the line's first output: positions -r..r clamped to 0..n-1, without walking
+// the r positions that fall off either end (r copies of the first sample, the samples
+// 0..min(r, n-1), and r-(n-1) copies of the last one when the radius is longer than the line).
+template <typename SampleAt>
+inline int32_t FirstWindowSum(SampleAt sampleAt, int32_t n, int32_t radius) {
+    const int32_t inside = radius < n - 1 ? radius : n - 1;
+    int32_t sum = radius * static_cast<int32_t>(sampleAt(0));
+    for (int32_t p = 0; p <= inside; ++p) {
+        sum += sampleAt(p);
+    }
+    if (radius > n - 1) {
+        sum += (radius - (n - 1)) * static_cast<int32_t>(sampleAt(n - 1));
+    }
+    return sum;
+}
+
+}  // namespace maskfile::detail

@@ -1,0 +1,121 @@
+// Raster route of the mask-file loader: PNG, BMP, PSD, JPEG and TGA through stb_image.
+//
+// stb_image is compiled here and only here, with every function static (STB_IMAGE_STATIC), so
+// none of its symbols can clash with another copy in the host process. The header is a system
+// header and its warnings are silenced around the include to keep our build warning-free.
+#include "maskfile/MaskFile.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "Utf8File.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PSD
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+// A second line of defence behind the header check below: the decoders themselves refuse
+// anything larger than a mask file may be.
+#define STBI_MAX_DIMENSIONS 8192
+#ifdef _WIN32
+#define STBI_WINDOWS_UTF8
+#endif
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#elif defined(_MSC_VER)
+#pragma warning(push, 0)
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#elif defined(_MSC_VER)
+#pragma warning(pop)
+#endif
+
+static_assert(STBI_MAX_DIMENSIONS == maskfile::kMaxRasterSide,
+              "the decoder limit must match the accepted raster size");
+
+namespace maskfile {
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+struct StbiFree {
+    void operator()(stbi_uc* block) const { stbi_image_free(block); }
+};
+
+bool IsAcceptedSide(int side) { return side >= 1 && side <= kMaxRasterSide; }
+
+bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
+                    int32_t& height) {
+    if (!IsRegularFile(file)) {
+        return false;
+    }
+    // The header alone decides whether the picture is worth decoding: a few bytes can declare
+    // 60000 x 60000 pixels, and decoding before checking would try to take gigabytes.
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    int channels = 0;
+    if (!stbi_info_from_file(file, &declaredWidth, &declaredHeight, &channels)) {
+        return false;
+    }
+    if (!IsAcceptedSide(declaredWidth) || !IsAcceptedSide(declaredHeight)) {
+        return false;
+    }
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    channels = 0;
+    std::unique_ptr<stbi_uc, StbiFree> block(
+        stbi_load_from_file(file, &decodedWidth, &decodedHeight, &channels, 4));
+    if (!block || decodedWidth != declaredWidth || decodedHeight != declaredHeight) {
+        return false;
+    }
+    const size_t byteCount = static_cast<size_t>(decodedWidth) *
+                             static_cast<size_t>(decodedHeight) * 4u;
+    pixels.resize(byteCount);  // may throw std::bad_alloc; the caller turns it into failure
+    std::memcpy(pixels.data(), block.get(), byteCount);
+    width = decodedWidth;
+    height = decodedHeight;
+    return true;
+}
+
+}  // namespace
+
+bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
+                      int32_t& height) {
+    pixels.clear();
+    width = 0;
+    height = 0;
+    bool loaded = false;
+    try {
+        std::unique_ptr<FILE, FileCloser> file(OpenFileForReading(path));
+        if (file) {
+            loaded = DecodeOpenFile(file.get(), pixels, width, height);
+        }
+    } catch (const std::bad_alloc&) {
+        loaded = false;
+    }
+    if (!loaded) {
+        pixels.clear();
+        width = 0;
+        height = 0;
+    }
+    return loaded;
+}
+
+}  // namespace maskfile
