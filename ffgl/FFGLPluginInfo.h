@@ -1,0 +1,44 @@
+// The plug-in's identity: the one static information record of the module, from which the
+// dispatcher answers the host's identity queries and which knows the factory for instances.
+#pragma once
+
+#include <cstdint>
+
+#include "FFGLTypes.h"
+
+class CFFGLPlugin;
+
+using FPCREATEINSTANCEGL = uint32_t (*)(CFFGLPlugin** instance);
+using FPMAININITIALISE = uint32_t (*)();
+using FPMAINDEINITIALISE = uint32_t (*)();
+
+class CFFGLPluginInfo {
+public:
+    CFFGLPluginInfo(FPCREATEINSTANCEGL createInstance, const char* uniqueId, const char* name,
+                    uint32_t apiMajorVersion, uint32_t apiMinorVersion,
+                    uint32_t pluginMajorVersion, uint32_t pluginMinorVersion,
+                    uint32_t pluginType, const char* description, const char* about,
+                    uint32_t extendedDataSize = 0, const void* extendedDataBlock = nullptr,
+                    FPMAININITIALISE initialise = nullptr,
+                    FPMAINDEINITIALISE deinitialise = nullptr);
+    ~CFFGLPluginInfo();
+
+    CFFGLPluginInfo(const CFFGLPluginInfo&) = delete;
+    CFFGLPluginInfo& operator=(const CFFGLPluginInfo&) = delete;
+
+    const PluginInfoStruct* GetPluginInfo() const { return &info; }
+    const PluginExtendedInfoStruct* GetPluginExtendedInfo() const { return &extendedInfo; }
+    FPCREATEINSTANCEGL GetFactoryMethod() const { return factory; }
+    FPMAININITIALISE GetMainInitialise() const { return mainInitialise; }
+    FPMAINDEINITIALISE GetMainDeinitialise() const { return mainDeinitialise; }
+
+    // The module's record, or null while none is constructed.
+    static const CFFGLPluginInfo* Current();
+
+private:
+    PluginInfoStruct info{};
+    PluginExtendedInfoStruct extendedInfo{};
+    FPCREATEINSTANCEGL factory;
+    FPMAININITIALISE mainInitialise;
+    FPMAINDEINITIALISE mainDeinitialise;
+};

@@ -1,0 +1,41 @@
+// The parameter indices: the number a host addresses each parameter by and its slot in `params`.
+// Hosts save values by label and address them by index, so neither order nor labels may change.
+#pragma once
+
+#include <cstdint>
+
+enum ParamId : uint32_t {
+    Mode,
+    Soft,
+    Offset,
+    Smooth,
+    Invert,
+    Red,
+    Green,
+    Blue,
+    Opacity,
+    Shape,
+    FitToFrame,
+    Width,
+    Height,
+    CornerRadius,
+    PosX,
+    PosY,
+    Rotation,
+    MaskFile,
+    MaskSource,
+    FileFit,
+    Blur,
+    ParamCount
+};
+
+// Values of the "Position" option.
+enum MaskMode : int32_t {
+    ModeBottom = 0,
+    ModeTop = 1,
+    ModeLeft = 2,
+    ModeRight = 3,
+    ModeFrame = 4,
+    ModeShape = 5,
+    ModeFile = 6,
+};
