@@ -1,0 +1,116 @@
+// The fast pass against the reference on random maps: odd sizes, short and long radii, radii
+// longer than the line and far beyond it, every path and worker count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BlurTestSupport.h"
+#include "maskfile/MaskFile.h"
+
+namespace {
+
+using blurtest::Map;
+
+// Random bytes, or blocks of 0 and 255 (sums land on exact multiples and half-way points), or a
+// smooth ramp; the fast forms must agree on all of them.
+Map RandomMap(std::mt19937& random, int32_t width, int32_t height, int kind) {
+    Map map(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (size_t i = 0; i < map.size(); ++i) {
+        switch (kind) {
+            case 0: map[i] = static_cast<uint8_t>(byte(random)); break;
+            case 1: map[i] = byte(random) < 128 ? 0 : 255; break;
+            default: map[i] = static_cast<uint8_t>((i * 7 + (i / static_cast<size_t>(width)) * 3) & 255); break;
+        }
+    }
+    return map;
+}
+
+void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, int32_t radius,
+                             const std::string& what) {
+    for (const bool horizontal : {true, false}) {
+        Map expected;
+        maskfile::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
+        for (const blurtest::PassImplementation& pass : blurtest::FastImplementations()) {
+            Map actual(3, 0x11);
+            pass.run(source, actual, width, height, radius, horizontal);
+            ASSERT_EQ(actual, expected) << pass.name << (horizontal ? " rows " : " columns ") << what;
+        }
+    }
+}
+
+std::string Describe(int32_t width, int32_t height, int32_t radius, int kind) {
+    return std::to_string(width) + "x" + std::to_string(height) + " radius " +
+           std::to_string(radius) + " kind " + std::to_string(kind);
+}
+
+TEST(BoxBlurEquivalence, RandomMapsAndRadii) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int32_t> side(1, 70);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int32_t width = side(random);
+        const int32_t height = side(random);
+        const int32_t longer = std::max(width, height);
+        // Small radii, radii around the line lengths, and radii far past them.
+        const int32_t radii[] = {1, 2, std::uniform_int_distribution<int32_t>(0, 40)(random),
+                                 width - 1, width, height, longer + 1, 3 * longer + 5};
+        const int kind = trial % 3;
+        const Map source = RandomMap(random, width, height, kind);
+        for (const int32_t radius : radii) {
+            ExpectAllMatchReference(source, width, height, std::max(radius, 0),
+                                    Describe(width, height, radius, kind));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Huge radii only on a few short lines: the reference walks every position of the window.
+TEST(BoxBlurEquivalence, HugeAndOutOfRangeRadii) {
+    std::mt19937 random(99);
+    const int32_t radii[] = {600, 100000, 2000000, maskfile::kMaxBlurRadius,
+                             maskfile::kMaxBlurRadius + 1, std::numeric_limits<int32_t>::max(), -1,
+                             std::numeric_limits<int32_t>::min()};
+    for (const int32_t radius : radii) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const Map source = RandomMap(random, 13, 2, kind);
+            ExpectAllMatchReference(source, 13, 2, radius, Describe(13, 2, radius, kind));
+            const Map tall = RandomMap(random, 2, 13, kind);
+            ExpectAllMatchReference(tall, 2, 13, radius, Describe(2, 13, radius, kind));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Maps big enough for two workers and for several column blocks, with sizes off the vector and
+// band widths, so the splits and the scalar edges are all exercised.
+TEST(BoxBlurEquivalence, BigMapsSplitOverWorkers) {
+    std::mt19937 random(4321);
+    struct Case {
+        int32_t width, height, radius;
+    };
+    const Case cases[] = {{1109, 1031, 3}, {2085, 523, 40}, {517, 2063, 257}, {1500, 700, 1600}};
+    for (const Case& c : cases) {
+        const Map source = RandomMap(random, c.width, c.height, 0);
+        ExpectAllMatchReference(source, c.width, c.height, c.radius,
+                                Describe(c.width, c.height, c.radius, 0));
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(BoxBlurEquivalence, BlurCoverageIsSixReferencePasses) {
+    std::mt19937 random(5);
+    for (const int32_t radius : {1, 4, 19, 391}) {
+        const Map source = RandomMap(random, 301, 203, 1);
+        Map coverage = source;
+        Map scratch;
+        maskfile::BlurCoverage(coverage, scratch, 301, 203, radius);
+        EXPECT_EQ(coverage, blurtest::SixPasses(blurtest::AllImplementations()[0], source, 301, 203, radius))
+            << "radius " << radius;
+    }
+}
+
+}  // namespace

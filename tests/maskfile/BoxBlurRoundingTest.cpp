@@ -1,0 +1,83 @@
+// The fast kernels round a window sum without lroundf; these tests prove, sum by sum, that the
+// result is lroundf(float(sum) * (1 / (2r + 1))) all the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "BoxBlurKernels.h"
+#include "BoxBlurLimits.h"
+#include "maskfile/MaskFile.h"
+
+namespace {
+
+using maskfile::detail::RoundWindowSum;
+
+float FactorFor(int32_t radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
+
+uint8_t ByLroundf(int32_t sum, float factor) {
+    return static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
+}
+
+// Checks a batch of sums with the scalar and the SSE2 rounding.
+void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radius) {
+    const float factor = FactorFor(radius);
+#ifdef __SSE2__
+    std::vector<uint8_t> vectorRounded(sums.size());
+    maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()), factor,
+                                          vectorRounded.data());
+#endif
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const uint8_t expected = ByLroundf(sums[i], factor);
+        ASSERT_EQ(RoundWindowSum(sums[i], factor), expected) << "radius " << radius << " sum " << sums[i];
+#ifdef __SSE2__
+        ASSERT_EQ(vectorRounded[i], expected) << "radius " << radius << " sum " << sums[i];
+#endif
+    }
+}
+
+TEST(BoxBlurRounding, EverySumOfRadii1To2000) {
+    std::vector<int32_t> sums;
+    for (int32_t radius = 1; radius <= 2000; ++radius) {
+        const int32_t largest = 255 * (2 * radius + 1);
+        sums.resize(static_cast<size_t>(largest) + 1);
+        for (int32_t sum = 0; sum <= largest; ++sum) {
+            sums[static_cast<size_t>(sum)] = sum;
+        }
+        ExpectBatchRoundsLikeLroundf(sums, radius);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// For large radii the sums around every half-way point (where rounding could go either way) and
+// at both ends, plus random ones; past 2^24 the float conversion of the sum rounds as well.
+TEST(BoxBlurRounding, SumsNearEveryHalfOfLargeRadii) {
+    std::mt19937 random(2024);
+    for (const int32_t radius : {2001, 4095, 8191, 32767, 65535, 65536, 100000, 1000000, 3199999,
+                                 maskfile::kMaxBlurRadius}) {
+        const int64_t divisor = 2 * static_cast<int64_t>(radius) + 1;
+        const int64_t largest = 255 * divisor;
+        std::vector<int32_t> sums;
+        for (int64_t level = 0; level <= 255; ++level) {
+            const int64_t half = level * divisor + divisor / 2;  // just below level + 1/2
+            for (int64_t offset = -300; offset <= 300; ++offset) {
+                const int64_t sum = half + offset;
+                if (sum >= 0 && sum <= largest) sums.push_back(static_cast<int32_t>(sum));
+            }
+            for (int64_t offset = -3; offset <= 3; ++offset) {
+                const int64_t sum = level * divisor + offset;
+                if (sum >= 0 && sum <= largest) sums.push_back(static_cast<int32_t>(sum));
+            }
+        }
+        std::uniform_int_distribution<int64_t> anySum(0, largest);
+        for (int i = 0; i < 200000; ++i) {
+            sums.push_back(static_cast<int32_t>(anySum(random)));
+        }
+        ExpectBatchRoundsLikeLroundf(sums, radius);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "maskfile/MaskFile.h"
+
+namespace {
+
+using maskfile::BuildCoverage;
+using maskfile::kSourceAutomatic;
+using maskfile::kSourceBrightness;
+using maskfile::kSourceTransparency;
+using maskfile::ResolveCoverageSource;
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+// The brightness coverage written out operation by operation, with lroundf.
+uint8_t BrightnessByFormula(Pixel p) {
+    const float red = static_cast<float>(p.r * p.a) / 255.0f;
+    const float green = static_cast<float>(p.g * p.a) / 255.0f;
+    const float blue = static_cast<float>(p.b * p.a) / 255.0f;
+    const float white = static_cast<float>(255 - p.a);
+    const float luma = ((red + white) * 0.299f + (green + white) * 0.587f) + (blue + white) * 0.114f;
+    float v = 255.0f - luma;
+    if (v < 0.0f) v = 0.0f;
+    if (v > 255.0f) v = 255.0f;
+    return static_cast<uint8_t>(std::lroundf(v));
+}
+
+std::vector<uint8_t> Build(int32_t mode, const std::vector<Pixel>& pixels) {
+    std::vector<uint8_t> coverage(pixels.size(), 0xAB);
+    BuildCoverage(mode, reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
+                  coverage.data());
+    return coverage;
+}
+
+TEST(CoverageMap, BrightnessIsTheInvertedLumaOverWhite) {
+    struct Case {
+        const char* what;
+        Pixel pixel;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"opaque black", {0, 0, 0, 255}, 255},
+        {"opaque white", {255, 255, 255, 255}, 0},
+        {"transparent black", {0, 0, 0, 0}, 0},
+        {"transparent colour", {12, 200, 77, 0}, 0},
+        {"white at alpha 128", {255, 255, 255, 128}, 0},
+        {"grey 128", {128, 128, 128, 255}, 127},
+        {"grey 127", {127, 127, 127, 255}, 128},
+        {"black at alpha 128", {0, 0, 0, 128}, 128},
+        {"red", {255, 0, 0, 255}, 179},
+        {"green", {0, 255, 0, 255}, 105},
+        {"blue", {0, 0, 255, 255}, 226},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Build(kSourceBrightness, {c.pixel})[0], c.expected) << c.what;
+        // "Automatisch" resolves before the build; every mode but transparency is brightness.
+        EXPECT_EQ(Build(kSourceAutomatic, {c.pixel})[0], c.expected) << c.what;
+    }
+}
+
+// Every alpha with every channel value in each channel position, and random pixels, against the
+// formula: catches a table indexed the wrong way round or a rounding off by one anywhere.
+TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
+    std::vector<Pixel> pixels;
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            const auto v = static_cast<uint8_t>(c);
+            const auto alpha = static_cast<uint8_t>(a);
+            pixels.push_back({v, 0, 0, alpha});
+            pixels.push_back({0, v, 0, alpha});
+            pixels.push_back({0, 0, v, alpha});
+            pixels.push_back({v, v, v, alpha});
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = random();
+        pixels.push_back({static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                          static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)});
+    }
+    const std::vector<uint8_t> coverage = Build(kSourceBrightness, pixels);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const Pixel p = pixels[i];
+        ASSERT_EQ(coverage[i], BrightnessByFormula(p))
+            << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+    }
+}
+
+TEST(CoverageMap, TransparencyIsTheAlphaChannel) {
+    std::vector<Pixel> pixels;
+    for (int a = 0; a < 256; ++a) {
+        pixels.push_back({static_cast<uint8_t>(255 - a), 3, static_cast<uint8_t>(a), static_cast<uint8_t>(a)});
+    }
+    const std::vector<uint8_t> coverage = Build(kSourceTransparency, pixels);
+    for (int a = 0; a < 256; ++a) {
+        EXPECT_EQ(coverage[static_cast<size_t>(a)], a);
+    }
+}
+
+TEST(CoverageMap, NothingIsWrittenForNoPixels) {
+    uint8_t coverage[1] = {0x5A};
+    const uint8_t rgba[4] = {0, 0, 0, 255};
+    BuildCoverage(kSourceBrightness, rgba, 0, coverage);
+    BuildCoverage(kSourceBrightness, nullptr, 1, coverage);
+    EXPECT_EQ(coverage[0], 0x5A);
+}
+
+TEST(CoverageSource, AutomaticPicksTransparencyWhenAnyAlphaIsBelow250) {
+    std::vector<Pixel> opaqueEnough(64, Pixel{10, 20, 30, 255});
+    opaqueEnough[5].a = 250;
+    std::vector<Pixel> onePixelBelow = opaqueEnough;
+    onePixelBelow.back().a = 249;  // the very last pixel decides
+    struct Case {
+        const char* what;
+        int32_t source;
+        const std::vector<Pixel>* pixels;
+        int32_t expected;
+    };
+    const std::vector<Pixel> none;
+    const Case cases[] = {
+        {"all alphas 250 or more", kSourceAutomatic, &opaqueEnough, kSourceBrightness},
+        {"one alpha 249", kSourceAutomatic, &onePixelBelow, kSourceTransparency},
+        {"no pixels", kSourceAutomatic, &none, kSourceBrightness},
+        {"transparency stays", kSourceTransparency, &opaqueEnough, kSourceTransparency},
+        {"brightness stays", kSourceBrightness, &onePixelBelow, kSourceBrightness},
+        {"unknown values stay", 5, &onePixelBelow, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveCoverageSource(c.source, reinterpret_cast<const uint8_t*>(c.pixels->data()),
+                                        c.pixels->size()),
+                  c.expected)
+            << c.what;
+    }
+}
+
+}  // namespace
