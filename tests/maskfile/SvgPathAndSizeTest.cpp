@@ -70,7 +70,7 @@ TEST(SvgRasterSize, SidesAreAtLeastOnePixelAndBadSizesFail) {
         {nan, 50, 1920, 1080, 0, 0},
         {inf, 50, 1920, 1080, 0, 0},  // scale 0 times an infinite side
         {100, 50, nan, 1080, 0, 0},   // a NaN ratio is taken when the comparison fails
-        {100, 50, 1920, nan, 1920, 960},  // ... and left when it is the challenger
+        {100, 50, 1920, nan, 1921, 961},  // ... and left when it is the challenger (19.2f)
         {100, 50, inf, 1080, 0, 0},
         {1e-45f, 1, 1920, 1080, 0, 0},  // denormal side: infinite ratio
     };
