@@ -1,0 +1,683 @@
+#include "Builder.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Css.h"
+#include "Style.h"
+#include "Values.h"
+
+namespace svg {
+
+namespace {
+
+struct Viewport {
+    float w = 100, h = 100;
+    float Diagonal() const { return std::sqrt((w * w + h * h) / 2.0f); }
+};
+
+enum class Axis { kX, kY, kOther };
+
+struct AspectRatio {
+    float alignX = 0.5f, alignY = 0.5f;
+    bool none = false;
+    bool slice = false;
+};
+
+AspectRatio ParseAspectRatio(const std::string* text) {
+    AspectRatio ar;
+    if (!text) return ar;
+    TextCursor c(*text);
+    std::vector<std::string> words;
+    c.SkipSpace();
+    while (!c.AtEnd()) {
+        const char* s = c.p;
+        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+        words.emplace_back(s, size_t(c.p - s));
+        c.SkipSpace();
+    }
+    size_t i = 0;
+    if (i < words.size() && words[i] == "defer") ++i;
+    if (i >= words.size()) return ar;
+    const std::string& align = words[i++];
+    if (align == "none") {
+        ar.none = true;
+    } else if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+        auto pos = [](const std::string& s) { return s == "Min" ? 0.0f : s == "Mid" ? 0.5f : s == "Max" ? 1.0f : -1.0f; };
+        const float ax = pos(align.substr(1, 3)), ay = pos(align.substr(5, 3));
+        if (ax < 0 || ay < 0) return AspectRatio{};
+        ar.alignX = ax;
+        ar.alignY = ay;
+    } else {
+        return AspectRatio{};
+    }
+    if (i < words.size() && words[i] == "slice") ar.slice = true;
+    return ar;
+}
+
+// Maps the viewBox onto a viewport of w x h at the origin.
+Matrix ViewBoxMatrix(const float vb[4], const AspectRatio& ar, float w, float h) {
+    const float sx = w / vb[2], sy = h / vb[3];
+    if (ar.none) return Matrix::Scale(sx, sy) * Matrix::Translate(-vb[0], -vb[1]);
+    const float s = ar.slice ? std::max(sx, sy) : std::min(sx, sy);
+    const float tx = (w - vb[2] * s) * ar.alignX, ty = (h - vb[3] * s) * ar.alignY;
+    return Matrix::Translate(tx, ty) * Matrix::Scale(s, s) * Matrix::Translate(-vb[0], -vb[1]);
+}
+
+bool ParseViewBox(const std::string* text, float out[4]) {
+    if (!text) return false;
+    std::vector<float> v;
+    if (!ParseNumberList(*text, &v) || v.size() != 4) return false;
+    if (!(v[2] > 0 && v[3] > 0)) return false;
+    for (int i = 0; i < 4; ++i) out[i] = v[size_t(i)];
+    return true;
+}
+
+class Builder {
+public:
+    Builder(const XmlElement& root, float dpi, const BuildLimits& limits, std::string* error)
+        : root_(root), dpi_(dpi), limits_(limits), error_(error) {}
+
+    bool Build(BuildResult* out) {
+        if (LocalName(root_) != "svg") return Fail("the root element is not <svg>");
+        Index(root_);
+        ComputedStyle initial;
+        const ComputedStyle rootStyle = ComputeStyle(root_, initial, sheet_);
+
+        // The drawing size: width/height in absolute units, else from the viewBox, else from
+        // what the drawing covers.
+        float vb[4];
+        const bool hasViewBox = ParseViewBox(root_.Attribute("viewBox"), vb);
+        auto absolute = [&](const char* name, float* v) {
+            const std::string* text = root_.Attribute(name);
+            Length l;
+            if (!text || !ParseLength(*text, &l) || l.unit == LengthUnit::Percent) return false;
+            *v = LengthToPixels(l, dpi_, 0);
+            return true;
+        };
+        float w = 0, h = 0;
+        const bool hasW = absolute("width", &w), hasH = absolute("height", &h);
+        if (hasViewBox) {
+            if (!hasW && !hasH) {
+                w = vb[2];
+                h = vb[3];
+            } else if (!hasW) {
+                w = h * vb[2] / vb[3];
+            } else if (!hasH) {
+                h = w * vb[3] / vb[2];
+            }
+        }
+        const bool fromBounds = !hasViewBox && (!hasW || !hasH);
+        Matrix base;
+        if (hasViewBox) base = ViewBoxMatrix(vb, ParseAspectRatio(root_.Attribute("preserveAspectRatio")), w, h);
+        viewport_ = hasViewBox ? Viewport{vb[2], vb[3]} : Viewport{hasW ? w : 100.0f, hasH ? h : 100.0f};
+
+        auto tree = std::make_unique<RenderTree>();
+        tree->root.opacity = rootStyle.opacity;
+        tree->root.clip = ResolveClip(rootStyle, root_, base, nullptr);
+        if (rootStyle.display) BuildChildren(root_, rootStyle, base, &tree->root);
+        if (failed_) return false;
+        if (fromBounds) {
+            const Box b = NodeBounds(tree->root, Matrix{});
+            if (!hasW) w = b.Empty() ? 0 : b.x1;
+            if (!hasH) h = b.Empty() ? 0 : b.y1;
+        }
+        if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)))
+            return Fail("the drawing has no positive finite size");
+        out->tree = std::move(tree);
+        out->width = w;
+        out->height = h;
+        return true;
+    }
+
+private:
+    bool Fail(const char* why) {
+        if (error_ && !failed_) *error_ = why;
+        failed_ = true;
+        return false;
+    }
+
+    void Index(const XmlElement& e) {
+        if (const std::string* id = e.Attribute("id")) ids_.emplace(*id, &e);
+        if (LocalName(e) == "style") {
+            const std::string* type = e.Attribute("type");
+            if (!type || type->empty() || *type == "text/css") sheet_.Parse(e.text);
+        }
+        for (const auto& child : e.children) Index(*child);
+    }
+
+    const XmlElement* Find(const std::string& id) const {
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : it->second;
+    }
+
+    const XmlElement* Href(const XmlElement& e) const {
+        const std::string* h = e.Attribute("xlink:href");
+        if (!h) h = e.Attribute("href");
+        if (!h || h->empty() || (*h)[0] != '#') return nullptr;
+        return Find(h->substr(1));
+    }
+
+    float Len(const XmlElement& e, const char* name, Axis axis, float fallback) const {
+        const std::string* text = e.Attribute(name);
+        Length l;
+        if (!text || !ParseLength(*text, &l)) return fallback;
+        return ToPixels(l, axis);
+    }
+
+    float ToPixels(const Length& l, Axis axis) const {
+        const float base = axis == Axis::kX ? viewport_.w : axis == Axis::kY ? viewport_.h : viewport_.Diagonal();
+        return LengthToPixels(l, dpi_, base);
+    }
+
+    static Matrix ElementTransform(const XmlElement& e) {
+        Matrix m;
+        if (const std::string* t = e.Attribute("transform")) {
+            if (!ParseTransform(*t, &m)) m = Matrix{};
+        }
+        return m;
+    }
+
+    // ---- Geometry -------------------------------------------------------------------------
+
+    bool ShapePath(const XmlElement& e, const std::string& name, Path* path) {
+        if (name == "path") {
+            const std::string* d = e.Attribute("d");
+            if (!d) return false;
+            if (!ParsePathData(*d, limits_.maxPathPoints, path)) {
+                Fail("a path has too many points");
+                return false;
+            }
+        } else if (name == "rect") {
+            const float x = Len(e, "x", Axis::kX, 0), y = Len(e, "y", Axis::kY, 0);
+            const float w = Len(e, "width", Axis::kX, 0), h = Len(e, "height", Axis::kY, 0);
+            if (!(w > 0 && h > 0)) return false;
+            float rx = Len(e, "rx", Axis::kX, -1), ry = Len(e, "ry", Axis::kY, -1);
+            if (rx < 0 && ry < 0) rx = ry = 0;
+            else if (rx < 0) rx = ry;
+            else if (ry < 0) ry = rx;
+            AddRect(path, x, y, w, h, std::min(rx, w / 2), std::min(ry, h / 2));
+        } else if (name == "circle") {
+            const float r = Len(e, "r", Axis::kOther, 0);
+            if (!(r > 0)) return false;
+            AddEllipse(path, Len(e, "cx", Axis::kX, 0), Len(e, "cy", Axis::kY, 0), r, r);
+        } else if (name == "ellipse") {
+            float rx = Len(e, "rx", Axis::kX, -1), ry = Len(e, "ry", Axis::kY, -1);
+            if (rx < 0 && ry < 0) return false;
+            if (rx < 0) rx = ry;  // "auto" radius follows the other one.
+            if (ry < 0) ry = rx;
+            if (!(rx > 0 && ry > 0)) return false;
+            AddEllipse(path, Len(e, "cx", Axis::kX, 0), Len(e, "cy", Axis::kY, 0), rx, ry);
+        } else if (name == "line") {
+            path->MoveTo({Len(e, "x1", Axis::kX, 0), Len(e, "y1", Axis::kY, 0)});
+            path->LineTo({Len(e, "x2", Axis::kX, 0), Len(e, "y2", Axis::kY, 0)});
+        } else if (name == "polyline" || name == "polygon") {
+            const std::string* pts = e.Attribute("points");
+            if (!pts) return false;
+            TextCursor c(*pts);
+            c.SkipSpace();
+            std::vector<float> v;
+            while (!c.AtEnd()) {
+                float f;
+                if (!c.ReadNumber(&f)) break;  // Draw what came before an error.
+                v.push_back(f);
+                c.SkipSpaceAndComma();
+                if (v.size() > limits_.maxPathPoints * 2) {
+                    Fail("a polyline has too many points");
+                    return false;
+                }
+            }
+            if (v.size() < 4) return false;
+            for (size_t i = 0; i + 1 < v.size(); i += 2) {
+                if (i == 0) path->MoveTo({v[0], v[1]});
+                else path->LineTo({v[i], v[i + 1]});
+            }
+            if (name == "polygon") path->Close();
+        } else {
+            return false;
+        }
+        totalPoints_ += path->points.size();
+        if (totalPoints_ > limits_.maxTotalPoints) {
+            Fail("the drawing has too many points");
+            return false;
+        }
+        return !path->Empty();
+    }
+
+    // ---- Paint ----------------------------------------------------------------------------
+
+    Paint ResolvePaint(const PaintSpec& spec, float opacity, const ComputedStyle& style, const Box& bbox) {
+        Paint p;
+        p.opacity = opacity;
+        switch (spec.kind) {
+            case PaintSpec::kNone: return p;
+            case PaintSpec::kColor:
+                p.kind = Paint::kColor;
+                p.color = spec.color;
+                return p;
+            case PaintSpec::kCurrentColor:
+                p.kind = Paint::kColor;
+                p.color = style.color;
+                return p;
+            case PaintSpec::kUrl: break;
+        }
+        const XmlElement* target = Find(spec.url);
+        if (target) {
+            const std::string name = LocalName(*target);
+            if (name == "linearGradient" || name == "radialGradient") {
+                bool usable = true;
+                auto g = BuildGradient(*target, bbox, &usable);
+                if (g) {
+                    if (g->stops.size() == 1) {
+                        p.kind = Paint::kColor;
+                        p.color = g->stops[0].color;
+                    } else {
+                        p.kind = Paint::kGradient;
+                        p.gradient = std::move(g);
+                    }
+                    return p;
+                }
+                if (!usable) return p;  // Valid reference that paints nothing.
+            }
+        }
+        if (spec.hasFallback && spec.fallbackKind == PaintSpec::kColor) {
+            p.kind = Paint::kColor;
+            p.color = spec.fallbackColor;
+        }
+        return p;
+    }
+
+    // Null with *usable = false when the gradient paints nothing (no stops, empty bounding box).
+    std::shared_ptr<Gradient> BuildGradient(const XmlElement& first, const Box& bbox, bool* usable) {
+        std::vector<const XmlElement*> chain;
+        std::unordered_set<const XmlElement*> seen;
+        for (const XmlElement* e = &first; e && seen.insert(e).second; e = Href(*e)) {
+            const std::string n = LocalName(*e);
+            if (n != "linearGradient" && n != "radialGradient") break;
+            chain.push_back(e);
+        }
+        auto attr = [&](const char* name) -> const std::string* {
+            for (const XmlElement* e : chain)
+                if (const std::string* v = e->Attribute(name)) return v;
+            return nullptr;
+        };
+        auto g = std::make_shared<Gradient>();
+        g->radial = LocalName(first) == "radialGradient";
+        // Stops come from the first gradient in the chain that has any.
+        for (const XmlElement* e : chain) {
+            ComputedStyle base;
+            for (const auto& child : e->children) {
+                if (LocalName(*child) != "stop") continue;
+                const ComputedStyle st = ComputeStyle(*child, base, sheet_);
+                GradientStop stop;
+                if (const std::string* o = child->Attribute("offset")) {
+                    Length l;
+                    if (ParseLength(*o, &l)) stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
+                }
+                stop.offset = std::clamp(stop.offset, 0.0f, 1.0f);
+                if (!g->stops.empty()) stop.offset = std::max(stop.offset, g->stops.back().offset);
+                stop.color = st.stopColor;
+                stop.color.a = uint8_t(std::lround(st.stopColor.a * st.stopOpacity));
+                g->stops.push_back(stop);
+            }
+            if (!g->stops.empty()) break;
+        }
+        if (g->stops.empty()) {
+            *usable = false;
+            return nullptr;
+        }
+        const std::string* unitsText = attr("gradientUnits");
+        const bool userSpace = unitsText && *unitsText == "userSpaceOnUse";
+        if (const std::string* s = attr("spreadMethod")) {
+            if (*s == "reflect") g->spread = Spread::kReflect;
+            else if (*s == "repeat") g->spread = Spread::kRepeat;
+        }
+        Matrix gt;
+        if (const std::string* t = attr("gradientTransform")) {
+            if (!ParseTransform(*t, &gt)) gt = Matrix{};
+        }
+        auto coord = [&](const char* name, Axis axis, float fallbackFraction) {
+            const std::string* text = attr(name);
+            Length l;
+            const bool ok = text && ParseLength(*text, &l);
+            if (userSpace) {
+                if (ok) return ToPixels(l, axis);
+                const float base = axis == Axis::kX ? viewport_.w : axis == Axis::kY ? viewport_.h : viewport_.Diagonal();
+                return fallbackFraction * base;
+            }
+            if (!ok) return fallbackFraction;
+            return l.unit == LengthUnit::Percent ? l.value / 100.0f : LengthToPixels(l, dpi_, 1.0f);
+        };
+        if (g->radial) {
+            g->cx = coord("cx", Axis::kX, 0.5f);
+            g->cy = coord("cy", Axis::kY, 0.5f);
+            g->r = coord("r", Axis::kOther, 0.5f);
+            g->fx = attr("fx") ? coord("fx", Axis::kX, 0.5f) : g->cx;
+            g->fy = attr("fy") ? coord("fy", Axis::kY, 0.5f) : g->cy;
+            g->fr = std::max(0.0f, coord("fr", Axis::kOther, 0.0f));
+            if (!(g->r > 0)) {
+                // Zero radius paints the last stop colour.
+                g->stops.erase(g->stops.begin(), g->stops.end() - 1);
+                return g;
+            }
+            // A focal point outside the end circle is moved onto it, just inside.
+            const float dx = g->fx - g->cx, dy = g->fy - g->cy;
+            const float d = std::hypot(dx, dy);
+            const float limit = g->r * 0.999f;
+            if (d > limit) {
+                g->fx = g->cx + dx * limit / d;
+                g->fy = g->cy + dy * limit / d;
+            }
+        } else {
+            g->x1 = coord("x1", Axis::kX, 0.0f);
+            g->y1 = coord("y1", Axis::kY, 0.0f);
+            g->x2 = coord("x2", Axis::kX, 1.0f);
+            g->y2 = coord("y2", Axis::kY, 0.0f);
+        }
+        if (userSpace) {
+            g->toUser = gt;
+        } else {
+            if (bbox.Empty() || !(bbox.Width() > 0) || !(bbox.Height() > 0)) {
+                *usable = false;
+                return nullptr;
+            }
+            g->toUser = Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0} * gt;
+        }
+        return g;
+    }
+
+    // ---- Clipping ---------------------------------------------------------------------------
+
+    // `bounds` computes the clipped element's bounding box in its user space when needed.
+    std::shared_ptr<const ClipPath> ResolveClip(const ComputedStyle& style, const XmlElement& owner,
+                                                const Matrix& m, const Node* content) {
+        (void)owner;
+        if (style.clipPath.empty()) return nullptr;
+        const XmlElement* clipElement = Find(style.clipPath);
+        if (!clipElement || LocalName(*clipElement) != "clipPath") return nullptr;
+        Box bbox;
+        if (content) {
+            Matrix inverse;
+            if (m.Invert(&inverse)) bbox = NodeBounds(*content, inverse);
+        }
+        return BuildClip(*clipElement, m, bbox);
+    }
+
+    std::shared_ptr<const ClipPath> BuildClip(const XmlElement& clipElement, const Matrix& m, const Box& bbox) {
+        if (!activeClips_.insert(&clipElement).second) {
+            // A clip path that refers to itself clips everything away.
+            return std::make_shared<ClipPath>();
+        }
+        auto clip = std::make_shared<ClipPath>();
+        Matrix cm = m * ElementTransform(clipElement);
+        const std::string* units = clipElement.Attribute("clipPathUnits");
+        bool valid = true;
+        if (units && *units == "objectBoundingBox") {
+            if (bbox.Empty() || !(bbox.Width() > 0) || !(bbox.Height() > 0)) valid = false;
+            cm = cm * Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0};
+        }
+        ComputedStyle clipStyle = ComputeStyle(clipElement, ComputedStyle{}, sheet_);
+        for (const auto& child : clipElement.children) {
+            if (!valid) break;
+            const XmlElement* shapeElement = child.get();
+            Matrix childMatrix = cm * ElementTransform(*child);
+            ComputedStyle st = ComputeStyle(*child, clipStyle, sheet_);
+            std::string name = LocalName(*child);
+            if (name == "use") {
+                const XmlElement* target = Href(*child);
+                if (!target || !st.display) continue;
+                childMatrix = childMatrix * Matrix::Translate(Len(*child, "x", Axis::kX, 0), Len(*child, "y", Axis::kY, 0));
+                st = ComputeStyle(*target, st, sheet_);
+                shapeElement = target;
+                name = LocalName(*target);
+                childMatrix = childMatrix * ElementTransform(*target);
+            }
+            if (!st.display || !st.visible) continue;
+            ClipShape cs;
+            if (!ShapePath(*shapeElement, name, &cs.path)) continue;
+            cs.matrix = childMatrix;
+            cs.rule = st.clipRule;
+            if (!st.clipPath.empty()) {
+                const XmlElement* inner = Find(st.clipPath);
+                if (inner && LocalName(*inner) == "clipPath") {
+                    Matrix inv;
+                    Box shapeBox;
+                    if (childMatrix.Invert(&inv)) shapeBox = cs.path.Bounds();
+                    cs.clip = BuildClip(*inner, childMatrix, shapeBox);
+                }
+            }
+            clip->shapes.push_back(std::move(cs));
+        }
+        if (!clipStyle.clipPath.empty()) {
+            const XmlElement* outer = Find(clipStyle.clipPath);
+            if (outer && LocalName(*outer) == "clipPath") clip->clip = BuildClip(*outer, m, bbox);
+        }
+        activeClips_.erase(&clipElement);
+        return clip;
+    }
+
+    // Bounds of a node's geometry (no stroke) mapped by `m` after each shape's own matrix.
+    static Box NodeBounds(const Node& node, const Matrix& m) {
+        Box box;
+        if (node.shape) return node.shape->path.Bounds().Transformed(m * node.shape->matrix);
+        for (const Node& child : node.children) box.Add(NodeBounds(child, m));
+        return box;
+    }
+
+    // ---- Tree -----------------------------------------------------------------------------
+
+    void BuildChildren(const XmlElement& e, const ComputedStyle& style, const Matrix& m, Node* group) {
+        const bool isSwitch = LocalName(e) == "switch";
+        for (const auto& child : e.children) {
+            if (failed_) return;
+            if (isSwitch) {
+                if (!PassesConditions(*child)) continue;
+                const std::string n = LocalName(*child);
+                if (n == "title" || n == "desc" || n == "metadata" || n == "style") continue;
+                BuildElement(*child, style, m, group);
+                break;  // A switch renders its first acceptable child only.
+            }
+            BuildElement(*child, style, m, group);
+        }
+    }
+
+    static bool PassesConditions(const XmlElement& e) {
+        if (const std::string* ext = e.Attribute("requiredExtensions")) {
+            (void)ext;
+            return false;
+        }
+        if (const std::string* f = e.Attribute("requiredFeatures")) {
+            if (f->empty()) return false;
+        }
+        if (const std::string* lang = e.Attribute("systemLanguage")) {
+            // We act as an English reader.
+            bool ok = false;
+            size_t i = 0;
+            while (i < lang->size()) {
+                while (i < lang->size() && ((*lang)[i] == ',' || std::isspace(static_cast<unsigned char>((*lang)[i])))) ++i;
+                size_t j = i;
+                while (j < lang->size() && (*lang)[j] != ',' && !std::isspace(static_cast<unsigned char>((*lang)[j]))) ++j;
+                const std::string tag = lang->substr(i, j - i);
+                if (tag == "en" || tag.compare(0, 3, "en-") == 0) ok = true;
+                i = j;
+            }
+            return ok;
+        }
+        return true;
+    }
+
+    // Wraps `node` in a group when it needs opacity or clipping, then adds it to `parent`.
+    void AddWithEffects(Node node, const ComputedStyle& style, const XmlElement& e, const Matrix& m, Node* parent) {
+        if (style.opacity >= 1.0f && style.clipPath.empty()) {
+            parent->children.push_back(std::move(node));
+            return;
+        }
+        Node group;
+        group.opacity = style.opacity;
+        group.clip = ResolveClip(style, e, m, &node);
+        if (!style.clipPath.empty() && !group.clip) {
+            // A reference to something that is not a clip path: the element is not drawn.
+            const XmlElement* target = Find(style.clipPath);
+            if (target) return;
+        }
+        group.children.push_back(std::move(node));
+        parent->children.push_back(std::move(group));
+    }
+
+    void BuildElement(const XmlElement& e, const ComputedStyle& parentStyle, const Matrix& parentMatrix, Node* parent) {
+        const std::string name = LocalName(e);
+        static const char* const kContainers[] = {"g", "a", "switch", "svg", "use"};
+        static const char* const kShapes[] = {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
+        bool container = false, shape = false;
+        for (const char* n : kContainers) container = container || name == n;
+        for (const char* n : kShapes) shape = shape || name == n;
+        if (!container && !shape) return;  // defs, symbol, clipPath, text, unknown...: not drawn.
+        const ComputedStyle style = ComputeStyle(e, parentStyle, sheet_);
+        if (!style.display) return;
+        const Matrix m = parentMatrix * ElementTransform(e);
+
+        if (shape) {
+            if (!style.visible) return;
+            if (++shapes_ > limits_.maxShapes) {
+                Fail("too many shapes");
+                return;
+            }
+            auto s = std::make_unique<Shape>();
+            if (!ShapePath(e, name, &s->path)) return;
+            s->matrix = m;
+            s->fillRule = style.fillRule;
+            const Box bbox = s->path.Bounds();
+            // Lines have no interior to fill.
+            if (name != "line" && name != "polyline") s->fill = ResolvePaint(style.fill, style.fillOpacity, style, bbox);
+            else if (name == "polyline") s->fill = ResolvePaint(style.fill, style.fillOpacity, style, bbox);
+            s->stroke = ResolvePaint(style.stroke, style.strokeOpacity, style, bbox);
+            StrokeStyle& ss = s->strokeStyle;
+            ss.width = ToPixels(style.strokeWidth, Axis::kOther);
+            ss.cap = style.lineCap;
+            ss.join = style.lineJoin;
+            ss.miterLimit = style.miterLimit;
+            if (!style.dashArray.empty()) {
+                double sum = 0;
+                for (const Length& l : style.dashArray) {
+                    ss.dashes.push_back(ToPixels(l, Axis::kOther));
+                    sum += ss.dashes.back();
+                }
+                if (ss.dashes.size() % 2) ss.dashes.insert(ss.dashes.end(), ss.dashes.begin(), ss.dashes.end());
+                if (!(sum > 0)) ss.dashes.clear();
+                ss.dashOffset = ToPixels(style.dashOffset, Axis::kOther);
+            }
+            if (s->fill.kind == Paint::kNone && (s->stroke.kind == Paint::kNone || !(ss.width > 0))) return;
+            Node node;
+            node.shape = std::move(s);
+            AddWithEffects(std::move(node), style, e, m, parent);
+            return;
+        }
+
+        Node group;
+        if (name == "use") {
+            const XmlElement* target = Href(e);
+            if (!target || useStack_.size() >= limits_.maxUseDepth) return;
+            for (const XmlElement* a = &e; a; a = a->parent)
+                if (a == target) return;  // Refers to its own ancestor.
+            for (const XmlElement* active : useStack_)
+                if (active == target) return;
+            const Matrix um = m * Matrix::Translate(Len(e, "x", Axis::kX, 0), Len(e, "y", Axis::kY, 0));
+            useStack_.push_back(target);
+            const std::string targetName = LocalName(*target);
+            if (targetName == "symbol") {
+                BuildViewport(*target, style, um, &e, &group);
+            } else if (targetName == "svg") {
+                BuildViewport(*target, style, um, &e, &group);
+            } else {
+                BuildElement(*target, style, um, &group);
+            }
+            useStack_.pop_back();
+        } else if (name == "svg") {
+            BuildViewport(e, parentStyle, parentMatrix * Matrix::Translate(Len(e, "x", Axis::kX, 0), Len(e, "y", Axis::kY, 0)),
+                          nullptr, &group);
+            // BuildViewport computed the style itself; effects are applied there.
+            if (!group.children.empty() || group.clip) parent->children.push_back(std::move(group));
+            return;
+        } else {
+            BuildChildren(e, style, m, &group);
+        }
+        if (group.children.empty()) return;
+        AddWithEffects(std::move(group), style, e, m, parent);
+    }
+
+    // A nested <svg>, or a <symbol>/<svg> instantiated by <use>: a new viewport with its own
+    // viewBox, clipped to the viewport unless overflow is visible.
+    void BuildViewport(const XmlElement& e, const ComputedStyle& parentStyle, const Matrix& m, const XmlElement* use,
+                       Node* group) {
+        const ComputedStyle style = ComputeStyle(e, parentStyle, sheet_);
+        if (!style.display) return;
+        const bool isSymbol = LocalName(e) == "symbol";
+        auto size = [&](const char* attr, Axis axis) {
+            if (use && use->Attribute(attr)) return Len(*use, attr, axis, 0);
+            Length full{100, LengthUnit::Percent};
+            return Len(e, attr, axis, ToPixels(full, axis));
+        };
+        const float w = size("width", Axis::kX), h = size("height", Axis::kY);
+        if (!(w > 0 && h > 0)) return;
+        float vb[4];
+        const bool hasViewBox = ParseViewBox(e.Attribute("viewBox"), vb);
+        Matrix inner = m;
+        if (isSymbol) {
+            inner = inner * ElementTransform(e);
+            inner = inner * Matrix::Translate(Len(e, "x", Axis::kX, 0), Len(e, "y", Axis::kY, 0));
+        }
+        const Viewport saved = viewport_;
+        Node content;
+        Matrix contentMatrix = inner;
+        if (hasViewBox) {
+            contentMatrix = inner * ViewBoxMatrix(vb, ParseAspectRatio(e.Attribute("preserveAspectRatio")), w, h);
+            viewport_ = Viewport{vb[2], vb[3]};
+        } else {
+            viewport_ = Viewport{w, h};
+        }
+        BuildChildren(e, style, contentMatrix, &content);
+        viewport_ = saved;
+        if (content.children.empty()) return;
+        const bool clips = style.overflow.empty() || style.overflow == "hidden" || style.overflow == "scroll";
+        Node clipped;
+        if (clips) {
+            auto clip = std::make_shared<ClipPath>();
+            ClipShape cs;
+            float x = 0, y = 0, cw = w, ch = h;
+            if (hasViewBox && !isSymbol) {
+                // The viewport rectangle in user units of the parent.
+                (void)x;
+            }
+            AddRect(&cs.path, x, y, cw, ch, 0, 0);
+            cs.matrix = inner;
+            clip->shapes.push_back(std::move(cs));
+            clipped.clip = clip;
+        }
+        clipped.opacity = use ? 1.0f : style.opacity;
+        clipped.children = std::move(content.children);
+        group->children.push_back(std::move(clipped));
+    }
+
+    const XmlElement& root_;
+    float dpi_;
+    BuildLimits limits_;
+    std::string* error_;
+    bool failed_ = false;
+    StyleSheet sheet_;
+    std::unordered_map<std::string, const XmlElement*> ids_;
+    std::unordered_set<const XmlElement*> activeClips_;
+    std::vector<const XmlElement*> useStack_;
+    Viewport viewport_;
+    size_t shapes_ = 0;
+    size_t totalPoints_ = 0;
+};
+
+}  // namespace
+
+bool BuildRenderTree(const XmlElement& root, float dpi, const BuildLimits& limits, BuildResult* out,
+                     std::string* error) {
+    return Builder(root, dpi, limits, error).Build(out);
+}
+
+}  // namespace svg

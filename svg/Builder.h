@@ -1,0 +1,31 @@
+// Turns the XML element tree into the render tree: resolves styles, lengths, viewports,
+// references (use, gradients, clip paths) and shapes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "RenderTree.h"
+#include "Xml.h"
+
+namespace svg {
+
+struct BuildLimits {
+    size_t maxShapes = 1000000;        // Shapes after <use> expansion.
+    size_t maxPathPoints = 1 << 22;    // Points in one path.
+    size_t maxTotalPoints = 1 << 24;   // Points in the whole drawing.
+    size_t maxUseDepth = 32;           // Nested <use> instantiations.
+};
+
+struct BuildResult {
+    std::unique_ptr<RenderTree> tree;
+    float width = 0;
+    float height = 0;
+};
+
+// Builds the drawing from a parsed document. Returns false (reason in *error) when the document is
+// not an SVG drawing, its size is not positive and finite, or a limit is exceeded.
+bool BuildRenderTree(const XmlElement& root, float dpi, const BuildLimits& limits, BuildResult* out,
+                     std::string* error);
+
+}  // namespace svg

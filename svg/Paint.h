@@ -1,0 +1,40 @@
+// Colour sources for the compositor: a solid colour or a gradient evaluated per pixel, both as
+// premultiplied RGBA floats in [0, 1].
+#pragma once
+
+#include <array>
+
+#include "RenderTree.h"
+
+namespace svg {
+
+struct PremultipliedColor {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+class PaintSource {
+public:
+    // `userToDevice` maps the painted shape's user space to output pixels. Returns false when
+    // the paint draws nothing (none, fully transparent, or a degenerate gradient that SVG
+    // defines as not painting).
+    bool Prepare(const Paint& paint, const Matrix& userToDevice);
+
+    bool IsSolid() const { return solid_; }
+    const PremultipliedColor& solid() const { return solidColor_; }
+    // Colours for pixels [x0, x1) of row y (sampled at pixel centres).
+    void Row(int y, int x0, int x1, PremultipliedColor* out) const;
+
+private:
+    float SpreadT(float t) const;
+
+    bool solid_ = true;
+    PremultipliedColor solidColor_;
+    const Gradient* gradient_ = nullptr;
+    Matrix deviceToGradient_;
+    std::array<PremultipliedColor, 256> lut_{};
+    // Radial gradient terms, focal point made relative.
+    float cdx_ = 0, cdy_ = 0, dr_ = 0, a_ = 0;
+    float linDx_ = 0, linDy_ = 0;
+};
+
+}  // namespace svg

@@ -1,0 +1,87 @@
+// The parsed drawing as the rasteriser consumes it: groups (opacity, clip) and shapes, each shape
+// with its geometry in its own user space and the matrix from there to drawing pixels.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Color.h"
+#include "Matrix.h"
+#include "Path.h"
+
+namespace svg {
+
+enum class FillRule { kNonZero, kEvenOdd };
+enum class LineCap { kButt, kRound, kSquare };
+enum class LineJoin { kMiter, kRound, kBevel, kMiterClip, kArcs };
+enum class Spread { kPad, kReflect, kRepeat };
+
+struct GradientStop {
+    float offset = 0.0f;
+    Rgba color;  // Straight alpha, stop-opacity already applied.
+};
+
+struct Gradient {
+    bool radial = false;
+    // Maps gradient space (where the coordinates below live) to the shape's user space; the
+    // bounding-box mapping for objectBoundingBox units is already folded in.
+    Matrix toUser;
+    float x1 = 0, y1 = 0, x2 = 1, y2 = 0;              // Linear.
+    float cx = 0.5f, cy = 0.5f, r = 0.5f, fx = 0.5f, fy = 0.5f, fr = 0;  // Radial.
+    Spread spread = Spread::kPad;
+    std::vector<GradientStop> stops;  // At least two, offsets non-decreasing in [0, 1].
+};
+
+struct Paint {
+    enum Kind { kNone, kColor, kGradient } kind = kNone;
+    Rgba color;
+    std::shared_ptr<const Gradient> gradient;
+    float opacity = 1.0f;  // fill-opacity or stroke-opacity.
+};
+
+struct StrokeStyle {
+    float width = 1.0f;
+    LineCap cap = LineCap::kButt;
+    LineJoin join = LineJoin::kMiter;
+    float miterLimit = 4.0f;
+    std::vector<float> dashes;  // Even count, all >= 0, positive sum; empty = solid.
+    float dashOffset = 0.0f;
+};
+
+struct Shape {
+    Path path;
+    Matrix matrix;  // User space to drawing pixels.
+    FillRule fillRule = FillRule::kNonZero;
+    Paint fill;
+    Paint stroke;
+    StrokeStyle strokeStyle;
+};
+
+struct ClipPath;
+
+struct ClipShape {
+    Path path;
+    Matrix matrix;
+    FillRule rule = FillRule::kNonZero;
+    std::shared_ptr<const ClipPath> clip;  // A clip-path on the clipping shape itself.
+};
+
+// The union of its shapes, intersected with its own clip when it has one.
+struct ClipPath {
+    std::vector<ClipShape> shapes;
+    std::shared_ptr<const ClipPath> clip;
+};
+
+struct Node {
+    // A node is a shape when `shape` is set, else a group of `children`.
+    std::unique_ptr<Shape> shape;
+    std::vector<Node> children;
+    float opacity = 1.0f;
+    std::shared_ptr<const ClipPath> clip;
+};
+
+struct RenderTree {
+    Node root;
+};
+
+}  // namespace svg

@@ -1,0 +1,24 @@
+// Stroke outlining. Each straight piece, join and cap of a stroke becomes its own small polygon,
+// all wound the same way, so filling them together with the non-zero rule gives exactly the
+// union: no self-intersection handling is needed, and overlaps never cancel out.
+#pragma once
+
+#include <vector>
+
+#include "Contours.h"
+#include "Flatten.h"
+#include "RenderTree.h"
+
+namespace svg {
+
+// Splits polylines into dashes (open polylines). An empty or all-zero pattern leaves the lines
+// alone. Returns false when the pattern would make more than `maxPieces` dashes.
+bool ApplyDashes(const std::vector<Polyline>& lines, const std::vector<float>& dashes,
+                 float offset, size_t maxPieces, std::vector<Polyline>* out);
+
+// Appends the outline of the stroke of `lines` to `out`, in the lines' own units; `tolerance` is
+// how far round parts may deviate from true circles in those units.
+void StrokePolylines(const std::vector<Polyline>& lines, const StrokeStyle& style, float tolerance,
+                     Contours* out);
+
+}  // namespace svg

@@ -1,0 +1,229 @@
+#include "Style.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace svg {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// "0.5" or "50%", clamped to [0, 1].
+bool ParseOpacity(const std::string& text, float* out) {
+    TextCursor c(text);
+    c.SkipSpace();
+    float v;
+    if (!c.ReadNumber(&v)) return false;
+    if (c.Consume('%')) v /= 100.0f;
+    c.SkipSpace();
+    if (!c.AtEnd()) return false;
+    *out = std::clamp(v, 0.0f, 1.0f);
+    return true;
+}
+
+bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpec* out) {
+    const std::string v = Trim(value);
+    if (v == "none") {
+        *out = PaintSpec{};
+        return true;
+    }
+    if (v.compare(0, 4, "url(") == 0) {
+        PaintSpec p;
+        std::string rest;
+        if (!ParseUrlReference(v, &p.url, &rest)) return false;
+        p.kind = PaintSpec::kUrl;
+        rest = Trim(rest);
+        if (!rest.empty()) {
+            p.hasFallback = true;
+            if (rest == "none") {
+                p.fallbackKind = PaintSpec::kNone;
+            } else {
+                const ColorParse r = ParseColor(rest, &p.fallbackColor);
+                if (r == ColorParse::Invalid) return false;
+                if (r == ColorParse::CurrentColor) p.fallbackColor = current.color;
+                p.fallbackKind = PaintSpec::kColor;
+            }
+        }
+        *out = p;
+        return true;
+    }
+    Rgba c;
+    switch (ParseColor(v, &c)) {
+        case ColorParse::Invalid: return false;
+        case ColorParse::CurrentColor: *out = PaintSpec{PaintSpec::kCurrentColor, current.color, {}, PaintSpec::kNone, {}, false}; return true;
+        case ColorParse::Color: *out = PaintSpec{PaintSpec::kColor, c, {}, PaintSpec::kNone, {}, false}; return true;
+    }
+    return false;
+}
+
+// Applies one declaration. `inherit` and invalid values are handled here: invalid values leave
+// the property as it was (the inherited or default value).
+void Apply(const std::string& name, const std::string& rawValue, const ComputedStyle& parent, ComputedStyle* s) {
+    const std::string value = Trim(rawValue);
+    const bool inherit = value == "inherit";
+    if (name == "fill") {
+        if (inherit) s->fill = parent.fill;
+        else ParsePaint(value, *s, &s->fill);
+    } else if (name == "stroke") {
+        if (inherit) s->stroke = parent.stroke;
+        else ParsePaint(value, *s, &s->stroke);
+    } else if (name == "fill-opacity") {
+        if (inherit) s->fillOpacity = parent.fillOpacity;
+        else ParseOpacity(value, &s->fillOpacity);
+    } else if (name == "stroke-opacity") {
+        if (inherit) s->strokeOpacity = parent.strokeOpacity;
+        else ParseOpacity(value, &s->strokeOpacity);
+    } else if (name == "opacity") {
+        if (inherit) s->opacity = parent.opacity;
+        else ParseOpacity(value, &s->opacity);
+    } else if (name == "fill-rule" || name == "clip-rule") {
+        FillRule& r = name == "fill-rule" ? s->fillRule : s->clipRule;
+        if (inherit) r = name == "fill-rule" ? parent.fillRule : parent.clipRule;
+        else if (value == "nonzero") r = FillRule::kNonZero;
+        else if (value == "evenodd") r = FillRule::kEvenOdd;
+    } else if (name == "stroke-width") {
+        Length l;
+        if (inherit) s->strokeWidth = parent.strokeWidth;
+        else if (ParseLength(value, &l) && l.value >= 0) s->strokeWidth = l;
+    } else if (name == "stroke-linecap") {
+        if (inherit) s->lineCap = parent.lineCap;
+        else if (value == "butt") s->lineCap = LineCap::kButt;
+        else if (value == "round") s->lineCap = LineCap::kRound;
+        else if (value == "square") s->lineCap = LineCap::kSquare;
+    } else if (name == "stroke-linejoin") {
+        if (inherit) s->lineJoin = parent.lineJoin;
+        else if (value == "miter") s->lineJoin = LineJoin::kMiter;
+        else if (value == "round") s->lineJoin = LineJoin::kRound;
+        else if (value == "bevel") s->lineJoin = LineJoin::kBevel;
+        else if (value == "miter-clip") s->lineJoin = LineJoin::kMiterClip;
+        else if (value == "arcs") s->lineJoin = LineJoin::kMiter;
+    } else if (name == "stroke-miterlimit") {
+        float v;
+        if (inherit) s->miterLimit = parent.miterLimit;
+        else if (ParseNumber(value, &v) && v >= 1.0f) s->miterLimit = v;
+    } else if (name == "stroke-dasharray") {
+        if (inherit) {
+            s->dashArray = parent.dashArray;
+        } else if (value == "none") {
+            s->dashArray.clear();
+        } else {
+            std::vector<Length> list;
+            TextCursor c(value);
+            c.SkipSpace();
+            bool ok = true;
+            while (!c.AtEnd()) {
+                Length l;
+                if (!ReadLength(c, &l) || l.value < 0) {
+                    ok = false;
+                    break;
+                }
+                list.push_back(l);
+                c.SkipSpaceAndComma();
+            }
+            if (ok) s->dashArray = std::move(list);
+        }
+    } else if (name == "stroke-dashoffset") {
+        Length l;
+        if (inherit) s->dashOffset = parent.dashOffset;
+        else if (ParseLength(value, &l)) s->dashOffset = l;
+    } else if (name == "visibility") {
+        if (inherit) s->visible = parent.visible;
+        else if (value == "visible") s->visible = true;
+        else if (value == "hidden" || value == "collapse") s->visible = false;
+    } else if (name == "display") {
+        s->display = value != "none";
+    } else if (name == "color") {
+        Rgba c;
+        if (inherit) s->color = parent.color;
+        else if (ParseColor(value, &c) == ColorParse::Color) s->color = c;
+    } else if (name == "clip-path") {
+        std::string id, rest;
+        if (value == "none") s->clipPath.clear();
+        else if (ParseUrlReference(value, &id, &rest)) s->clipPath = id;
+    } else if (name == "stop-color") {
+        Rgba c;
+        const ColorParse r = ParseColor(value, &c);
+        if (inherit) s->stopColor = parent.stopColor;
+        else if (r == ColorParse::Color) s->stopColor = c;
+        else if (r == ColorParse::CurrentColor) s->stopColor = s->color;
+    } else if (name == "stop-opacity") {
+        if (inherit) s->stopOpacity = parent.stopOpacity;
+        else ParseOpacity(value, &s->stopOpacity);
+    } else if (name == "overflow") {
+        s->overflow = value;
+    }
+}
+
+bool IsProperty(const std::string& name) {
+    static const char* const kProperties[] = {
+        "fill", "stroke", "fill-opacity", "stroke-opacity", "opacity", "fill-rule", "clip-rule",
+        "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
+        "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
+        "stop-opacity", "overflow"};
+    for (const char* p : kProperties)
+        if (name == p) return true;
+    return false;
+}
+
+}  // namespace
+
+void ComputedStyle::ResetNonInherited() {
+    display = true;
+    opacity = 1.0f;
+    clipPath.clear();
+    stopColor = Rgba{0, 0, 0, 255};
+    stopOpacity = 1.0f;
+    overflow.clear();
+}
+
+bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest) {
+    const std::string v = Trim(value);
+    if (v.compare(0, 4, "url(") != 0) return false;
+    const size_t close = v.find(')');
+    if (close == std::string::npos) return false;
+    std::string inner = Trim(v.substr(4, close - 4));
+    if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\'')) inner = inner.substr(1, inner.size() - 2);
+    if (inner.empty() || inner[0] != '#') return false;
+    *id = inner.substr(1);
+    *rest = v.substr(close + 1);
+    return true;
+}
+
+ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent, const StyleSheet& sheet) {
+    ComputedStyle s = parent;
+    s.ResetNonInherited();
+    // `color` first: currentColor elsewhere on the same element refers to it.
+    auto applyColorFirst = [&](const std::string& n, const std::string& v) {
+        if (n == "color") Apply(n, v, parent, &s);
+    };
+    std::vector<CssDeclaration> inlineStyle;
+    if (const std::string* style = element.Attribute("style")) ParseDeclarations(*style, &inlineStyle);
+    std::vector<const CssDeclaration*> sheetDecls;
+    if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        auto apply = [&](const std::string& n, const std::string& v) {
+            if (pass == 0) applyColorFirst(n, v);
+            else Apply(n, v, parent, &s);
+        };
+        for (const auto& a : element.attributes)
+            if (IsProperty(a.first)) apply(a.first, a.second);
+        for (const CssDeclaration* d : sheetDecls)
+            if (!d->important) apply(d->name, d->value);
+        for (const CssDeclaration& d : inlineStyle)
+            if (!d.important) apply(d.name, d.value);
+        for (const CssDeclaration* d : sheetDecls)
+            if (d->important) apply(d->name, d->value);
+        for (const CssDeclaration& d : inlineStyle)
+            if (d.important) apply(d.name, d.value);
+    }
+    return s;
+}
+
+}  // namespace svg

@@ -1,0 +1,62 @@
+// Computed style: the properties we render with, resolved per element from presentation
+// attributes, style sheets and style="" (in that order of increasing precedence), with CSS
+// inheritance from the parent's computed style.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Color.h"
+#include "Css.h"
+#include "RenderTree.h"
+#include "Values.h"
+
+namespace svg {
+
+// A paint as written: resolved to a Paint only once the shape's bounds are known.
+struct PaintSpec {
+    enum Kind { kNone, kColor, kCurrentColor, kUrl } kind = kNone;
+    Rgba color;
+    std::string url;                // Element id for kUrl.
+    Kind fallbackKind = kNone;      // For kUrl: what to paint when the reference is unusable.
+    Rgba fallbackColor;
+    bool hasFallback = false;
+};
+
+struct ComputedStyle {
+    // Inherited properties.
+    PaintSpec fill{PaintSpec::kColor, Rgba{0, 0, 0, 255}, {}, PaintSpec::kNone, {}, false};
+    PaintSpec stroke;
+    float fillOpacity = 1.0f;
+    float strokeOpacity = 1.0f;
+    FillRule fillRule = FillRule::kNonZero;
+    FillRule clipRule = FillRule::kNonZero;
+    Length strokeWidth{1.0f, LengthUnit::None};
+    LineCap lineCap = LineCap::kButt;
+    LineJoin lineJoin = LineJoin::kMiter;
+    float miterLimit = 4.0f;
+    std::vector<Length> dashArray;  // Empty: solid.
+    Length dashOffset;
+    bool visible = true;
+    Rgba color{0, 0, 0, 255};
+
+    // Not inherited.
+    bool display = true;
+    float opacity = 1.0f;
+    std::string clipPath;  // Element id, empty for none.
+    Rgba stopColor{0, 0, 0, 255};
+    float stopOpacity = 1.0f;
+    std::string overflow;  // As written; empty means the element's default.
+
+    // Resets the properties that do not inherit, for a child's style.
+    void ResetNonInherited();
+};
+
+// Computes `element`'s style from its parent's.
+ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent,
+                           const StyleSheet& sheet);
+
+// Parses "url(#id)" or "url('#id')"; returns the id (without '#').
+bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest);
+
+}  // namespace svg

@@ -1,0 +1,82 @@
+// The public entry points: parse from memory or a file.
+#include "Svg.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "Builder.h"
+#include "RenderTree.h"
+#include "Xml.h"
+
+namespace svg {
+
+Drawing::Drawing(std::unique_ptr<RenderTree> tree) : tree_(std::move(tree)) {}
+Drawing::~Drawing() = default;
+
+namespace {
+void SetError(std::string* error, const char* text) {
+    if (error) *error = text;
+}
+}  // namespace
+
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error) {
+    try {
+        if (!data && size) {
+            SetError(error, "no data");
+            return nullptr;
+        }
+        if (!(dpi > 0) || !std::isfinite(dpi)) {
+            SetError(error, "bad DPI");
+            return nullptr;
+        }
+        std::unique_ptr<XmlElement> root = ParseXml(data, size, XmlLimits{}, error);
+        if (!root) return nullptr;
+        BuildResult result;
+        if (!BuildRenderTree(*root, dpi, BuildLimits{}, &result, error)) return nullptr;
+        auto drawing = std::make_unique<Drawing>(std::move(result.tree));
+        drawing->width = result.width;
+        drawing->height = result.height;
+        return drawing;
+    } catch (const std::bad_alloc&) {
+        SetError(error, "out of memory");
+        return nullptr;
+    } catch (...) {
+        SetError(error, "unexpected failure");
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error) {
+    std::vector<char> bytes;
+    try {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            SetError(error, "cannot open the file");
+            return nullptr;
+        }
+        char buffer[65536];
+        size_t n;
+        bool tooLarge = false;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
+            if (bytes.size() + n > kMaxFileBytes) {
+                tooLarge = true;
+                break;
+            }
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        const bool readError = std::ferror(f) != 0;
+        std::fclose(f);
+        if (tooLarge || readError) {
+            SetError(error, tooLarge ? "the file is too large" : "cannot read the file");
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        SetError(error, "out of memory");
+        return nullptr;
+    }
+    return ParseSvg(bytes.data(), bytes.size(), dpi, error);
+}
+
+}  // namespace svg

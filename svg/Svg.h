@@ -1,0 +1,73 @@
+// A small SVG reader and rasteriser: parses a static SVG drawing into a render tree and fills an
+// RGBA buffer with it. Self-contained: no global state, no exceptions across this interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace svg {
+
+struct RenderTree;  // The parsed drawing in pixel units; defined in RenderTree.h.
+
+// A parsed drawing. Its size is given in pixels at the DPI it was parsed with.
+class Drawing {
+public:
+    explicit Drawing(std::unique_ptr<RenderTree> tree);
+    ~Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    float width = 0.0f;
+    float height = 0.0f;
+
+    const RenderTree& tree() const { return *tree_; }
+
+private:
+    std::unique_ptr<RenderTree> tree_;
+};
+
+// Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
+// modified). Lengths in absolute units are converted at `dpi` dots per inch. Returns null on
+// failure, with a reason in `*error` when `error` is given. A drawing whose size comes out as
+// zero, negative or non-finite is a failure.
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
+
+// Reads a whole file (at most kMaxFileBytes) and parses it as above.
+std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error);
+
+constexpr size_t kMaxFileBytes = size_t(32) << 20;
+
+// Fills RGBA buffers with drawings. Holds its scratch memory between calls, so one object should
+// serve a series of calls; not shareable between threads.
+class Rasteriser {
+public:
+    // tessTol: how far a flattened curve may deviate from the true curve, in output pixels.
+    // distTol: points closer than this (output pixels) are merged.
+    explicit Rasteriser(float tessTol = 0.25f, float distTol = 0.01f);
+    ~Rasteriser();
+    Rasteriser(const Rasteriser&) = delete;
+    Rasteriser& operator=(const Rasteriser&) = delete;
+
+    // Draws the drawing scaled by `scale` about its origin and then moved by (tx, ty) into `rgba`:
+    // w x h pixels, 8 bits a channel, straight (not premultiplied) alpha, rows top-down, `stride`
+    // bytes apart. Every pixel of the w x h block is overwritten; pixels the drawing does not touch
+    // become 0. Returns false (buffer contents then unspecified) for bad arguments, a raster over
+    // the size limits, or when memory runs out.
+    bool Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
+                   int h, int stride);
+
+    float tessellationTolerance() const { return tessTol_; }
+    float distanceTolerance() const { return distTol_; }
+
+private:
+    float tessTol_;
+    float distTol_;
+};
+
+// Raster limits: at most this many pixels on a side and in total.
+constexpr int kMaxRasterSide = 32768;
+constexpr int64_t kMaxRasterPixels = int64_t(1) << 28;
+
+}  // namespace svg

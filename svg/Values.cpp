@@ -1,0 +1,175 @@
+#include "Values.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace svg {
+
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+void TextCursor::SkipSpace() {
+    while (p < end && IsSpace(*p)) ++p;
+}
+
+void TextCursor::SkipSpaceAndComma() {
+    SkipSpace();
+    if (p < end && *p == ',') {
+        ++p;
+        SkipSpace();
+    }
+}
+
+bool TextCursor::Consume(char c) {
+    if (p < end && *p == c) {
+        ++p;
+        return true;
+    }
+    return false;
+}
+
+bool TextCursor::ReadNumber(float* out) {
+    // Scan the SVG number grammar ourselves so that "1.5.5" reads as 1.5 then .5 and "1e" stops
+    // before the "e"; then convert the exact digits with the C library in a bounded copy.
+    const char* q = p;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    const char* digitsStart = q;
+    while (q < end && IsDigit(*q)) ++q;
+    bool any = q > digitsStart;
+    if (q < end && *q == '.') {
+        const char* f = q + 1;
+        while (f < end && IsDigit(*f)) ++f;
+        if (f > q + 1) any = true;
+        if (any) q = f;
+    }
+    if (!any) return false;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* x = q + 1;
+        if (x < end && (*x == '+' || *x == '-')) ++x;
+        const char* expDigits = x;
+        while (x < end && IsDigit(*x)) ++x;
+        if (x > expDigits) q = x;
+    }
+    char buffer[64];
+    const size_t n = size_t(q - p);
+    double value;
+    if (n < sizeof(buffer)) {
+        std::memcpy(buffer, p, n);
+        buffer[n] = 0;
+        value = std::strtod(buffer, nullptr);
+    } else {
+        value = std::strtod(std::string(p, n).c_str(), nullptr);
+    }
+    p = q;
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e38) return false;
+    *out = float(value);
+    return true;
+}
+
+bool ReadLength(TextCursor& c, Length* out) {
+    if (!c.ReadNumber(&out->value)) return false;
+    out->unit = LengthUnit::None;
+    struct UnitName {
+        const char* text;
+        LengthUnit unit;
+    };
+    static const UnitName kUnits[] = {{"px", LengthUnit::Px}, {"pt", LengthUnit::Pt},
+                                      {"pc", LengthUnit::Pc}, {"mm", LengthUnit::Mm},
+                                      {"cm", LengthUnit::Cm}, {"in", LengthUnit::In},
+                                      {"em", LengthUnit::Em}, {"ex", LengthUnit::Ex},
+                                      {"%", LengthUnit::Percent}};
+    for (const auto& u : kUnits) {
+        const size_t n = std::strlen(u.text);
+        if (size_t(c.end - c.p) >= n && std::strncmp(c.p, u.text, n) == 0) {
+            out->unit = u.unit;
+            c.p += n;
+            break;
+        }
+    }
+    return true;
+}
+
+bool ParseLength(const std::string& text, Length* out) {
+    TextCursor c(text);
+    c.SkipSpace();
+    if (!ReadLength(c, out)) return false;
+    c.SkipSpace();
+    return c.AtEnd();
+}
+
+float LengthToPixels(const Length& l, float dpi, float percentBase) {
+    switch (l.unit) {
+        case LengthUnit::None:
+        case LengthUnit::Px: return l.value;
+        case LengthUnit::Pt: return l.value * dpi / 72.0f;
+        case LengthUnit::Pc: return l.value * dpi / 6.0f;
+        case LengthUnit::Mm: return l.value * dpi / 25.4f;
+        case LengthUnit::Cm: return l.value * dpi / 2.54f;
+        case LengthUnit::In: return l.value * dpi;
+        case LengthUnit::Em: return l.value * kFontSizePx;
+        case LengthUnit::Ex: return l.value * kFontSizePx / 2.0f;
+        case LengthUnit::Percent: return l.value / 100.0f * percentBase;
+    }
+    return l.value;
+}
+
+bool ParseNumber(const std::string& text, float* out) {
+    TextCursor c(text);
+    c.SkipSpace();
+    if (!c.ReadNumber(out)) return false;
+    c.SkipSpace();
+    return c.AtEnd();
+}
+
+bool ParseNumberList(const std::string& text, std::vector<float>* out) {
+    out->clear();
+    TextCursor c(text);
+    c.SkipSpace();
+    while (!c.AtEnd()) {
+        float v;
+        if (!c.ReadNumber(&v)) return false;
+        out->push_back(v);
+        c.SkipSpaceAndComma();
+    }
+    return true;
+}
+
+bool ParseTransform(const std::string& text, Matrix* out) {
+    Matrix result;
+    TextCursor c(text);
+    c.SkipSpace();
+    while (!c.AtEnd()) {
+        const char* nameStart = c.p;
+        while (c.p < c.end && ((*c.p >= 'a' && *c.p <= 'z') || (*c.p >= 'A' && *c.p <= 'Z'))) ++c.p;
+        const std::string name(nameStart, size_t(c.p - nameStart));
+        c.SkipSpace();
+        if (!c.Consume('(')) return false;
+        float v[6];
+        int n = 0;
+        c.SkipSpace();
+        while (!c.Consume(')')) {
+            if (n == 6 || !c.ReadNumber(&v[n])) return false;
+            ++n;
+            c.SkipSpaceAndComma();
+        }
+        Matrix m;
+        if (name == "matrix" && n == 6) m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        else if (name == "translate" && (n == 1 || n == 2)) m = Matrix::Translate(v[0], n == 2 ? v[1] : 0);
+        else if (name == "scale" && (n == 1 || n == 2)) m = Matrix::Scale(v[0], n == 2 ? v[1] : v[0]);
+        else if (name == "rotate" && n == 1) m = Matrix::Rotate(v[0]);
+        else if (name == "rotate" && n == 3)
+            m = Matrix::Translate(v[1], v[2]) * Matrix::Rotate(v[0]) * Matrix::Translate(-v[1], -v[2]);
+        else if (name == "skewX" && n == 1) m = Matrix::SkewX(v[0]);
+        else if (name == "skewY" && n == 1) m = Matrix::SkewY(v[0]);
+        else return false;
+        result = result * m;
+        c.SkipSpaceAndComma();
+    }
+    *out = result;
+    return true;
+}
+
+}  // namespace svg

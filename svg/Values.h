@@ -1,0 +1,50 @@
+// Parsing of SVG attribute values: numbers, lengths, number lists and transform lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Matrix.h"
+
+namespace svg {
+
+// A cursor over attribute text, for the small grammars of SVG values.
+struct TextCursor {
+    const char* p;
+    const char* end;
+
+    explicit TextCursor(const std::string& s) : p(s.data()), end(s.data() + s.size()) {}
+    TextCursor(const char* b, const char* e) : p(b), end(e) {}
+
+    bool AtEnd() const { return p >= end; }
+    void SkipSpace();
+    void SkipSpaceAndComma();  // White space with at most one comma.
+    bool Consume(char c);
+    // An SVG number (sign, digits, fraction, exponent). No leading white space is skipped.
+    bool ReadNumber(float* out);
+};
+
+enum class LengthUnit { None, Px, Pt, Pc, Mm, Cm, In, Em, Ex, Percent };
+
+struct Length {
+    float value = 0.0f;
+    LengthUnit unit = LengthUnit::None;
+};
+
+// The font size em and ex units refer to; we do not render text, so it is a constant.
+constexpr float kFontSizePx = 16.0f;
+
+// Parses "12", "1.5mm", "50%"... The whole text must be a length (white space around it allowed).
+bool ParseLength(const std::string& text, Length* out);
+bool ReadLength(TextCursor& cursor, Length* out);
+
+// Converts to user units (pixels). `percentBase` is what 100% means.
+float LengthToPixels(const Length& length, float dpi, float percentBase);
+
+bool ParseNumber(const std::string& text, float* out);
+// A list of numbers separated by white space and/or commas; false on junk.
+bool ParseNumberList(const std::string& text, std::vector<float>* out);
+// A transform list; false when malformed (the attribute is then ignored).
+bool ParseTransform(const std::string& text, Matrix* out);
+
+}  // namespace svg
