@@ -1,0 +1,248 @@
+// File masks end to end: a file on disk, its path set as a host sets it, frames in file mode,
+// the log lines, and the coverage values read back from a float target.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "PluginFixture.h"
+#include "host/PngWriter.h"
+
+using namespace velcora::host;
+
+namespace {
+
+constexpr uint32_t kMode = 0, kInvert = 4, kMaskFile = 17, kMaskSource = 18, kFileFit = 19, kBlur = 20;
+
+struct Image {
+    int width, height;
+    std::vector<uint8_t> rgba;  // rows top to bottom
+};
+
+Image Filled(int width, int height, std::array<uint8_t, 4> pixel) {
+    Image image{width, height, {}};
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), pixel.begin(), pixel.end());
+    return image;
+}
+
+class FileMaskTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        char pattern[] = "/tmp/velcora-filemask-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        instance.reset();
+        target.reset();
+        PluginTest::TearDown();
+        const std::string command = "rm -rf '" + folder + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string WritePng(const std::string& name, const Image& image) {
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(WriteRgbaPng(path, image.width, image.height, image.rgba.data()));
+        return path;
+    }
+
+    std::string WriteBytes(const std::string& name, const std::string& bytes) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // An instance in file mode for a viewport of the given size, and its float target.
+    void StartFileMode(int width, int height) {
+        instance = Instantiate(width, height);
+        target = Target(width, height);
+        ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+    }
+
+    PixelsF Frame() { return Render(*instance, *target); }
+
+    // The coverage byte the frame shows at image pixel (x, y), y counted from the top.
+    static int CoverageAt(const PixelsF& pixels, int x, int yFromTop) {
+        return static_cast<int>(std::lround(pixels.At(x, pixels.height - 1 - yFromTop).a * 255.0f));
+    }
+
+    std::string folder;
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<RenderTarget> target;
+};
+
+std::string Loaded(int width, int height, const std::string& path) {
+    return "Velcora: Datei geladen (" + std::to_string(width) + " x " + std::to_string(height) + "): " + path;
+}
+
+std::string Failed(const std::string& path) {
+    return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
+}
+
+}  // namespace
+
+TEST_F(FileMaskTest, ImageAtViewportSizeShowsItsCoverageExactly) {
+    Image image = Filled(7, 5, {0, 0, 0, 0});
+    for (int i = 0; i < 35; ++i) image.rgba[i * 4 + 3] = static_cast<uint8_t>(i * 7 + 3);
+    const std::string path = WritePng("alpha.png", image);
+    StartFileMode(7, 5);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    const PixelsF pixels = Frame();
+    EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Loaded(7, 5, path)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_NEAR(pixels.At(x, 4 - y).a, image.rgba[(y * 7 + x) * 4 + 3] / 255.0f, 1e-6f) << x << "," << y;
+}
+
+TEST_F(FileMaskTest, BlurredCentreDotGivesTheWorkedRows) {
+    Image image = Filled(7, 7, {0, 0, 0, 0});
+    image.rgba[(3 * 7 + 3) * 4 + 3] = 255;
+    const std::string path = WritePng("dot.png", image);
+    StartFileMode(7, 7);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kBlur, 2.0f), FF_SUCCESS);  // (2 / 1) / 2.56 rounds to radius 1
+    const PixelsF pixels = Frame();
+    const int centre[7] = {2, 7, 15, 17, 15, 7, 2};
+    const int first[7] = {0, 1, 2, 2, 2, 1, 0};
+    for (int x = 0; x < 7; ++x) {
+        EXPECT_EQ(CoverageAt(pixels, x, 3), centre[x]) << x;
+        EXPECT_EQ(CoverageAt(pixels, x, 0), first[x]) << x;
+    }
+}
+
+TEST_F(FileMaskTest, CoverageSourcesOfTheWorkedTable) {
+    // Brightness is the inverted luma over white; transparency is alpha.
+    const std::array<uint8_t, 4> row[] = {
+        {128, 128, 128, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+        {90, 10, 200, 0},     {0, 0, 0, 255},   {255, 255, 255, 128}, {0, 0, 0, 128}};
+    Image image{8, 1, {}};
+    for (const auto& pixel : row) image.rgba.insert(image.rgba.end(), pixel.begin(), pixel.end());
+    const std::string path = WritePng("row.png", image);
+    StartFileMode(8, 1);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+
+    const struct {
+        float source;
+        std::vector<int> coverage;
+    } cases[] = {
+        {2, {127, 179, 105, 226, 0, 255, 0, 128}},    // "Helligkeit"
+        {1, {255, 255, 255, 255, 0, 255, 128, 128}},  // "Transparenz"
+        {0, {255, 255, 255, 255, 0, 255, 128, 128}},  // "Automatisch": alphas below 250 present
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(instance->SetFloat(kMaskSource, c.source), FF_SUCCESS);
+        const PixelsF pixels = Frame();
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(CoverageAt(pixels, x, 0), c.coverage[x]) << c.source << " at " << x;
+    }
+}
+
+TEST_F(FileMaskTest, AutomaticChoosesTransparencyForASingleAlphaBelow250) {
+    Image opaque = Filled(4, 3, {255, 255, 255, 250});
+    opaque.rgba[0] = opaque.rgba[1] = opaque.rgba[2] = 0;  // one black pixel: brightness shows it
+    Image translucent = opaque;
+    translucent.rgba[(2 * 4 + 3) * 4 + 3] = 249;
+    StartFileMode(4, 3);
+
+    ASSERT_EQ(instance->SetText(kMaskFile, WritePng("opaque.png", opaque)), FF_SUCCESS);
+    PixelsF pixels = Frame();
+    EXPECT_EQ(CoverageAt(pixels, 0, 0), 250) << "brightness of black at alpha 250";
+    EXPECT_EQ(CoverageAt(pixels, 1, 0), 0);
+
+    ASSERT_EQ(instance->SetText(kMaskFile, WritePng("translucent.png", translucent)), FF_SUCCESS);
+    pixels = Frame();
+    EXPECT_EQ(CoverageAt(pixels, 1, 0), 250) << "transparency for every pixel";
+    EXPECT_EQ(CoverageAt(pixels, 3, 2), 249);
+}
+
+TEST_F(FileMaskTest, FittedImageLeavesEmptyStrips) {
+    const std::string path = WritePng("wide.png", Filled(8, 4, {0, 0, 0, 255}));
+    StartFileMode(32, 32);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kMaskSource, 1.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kFileFit, 1.0f), FF_SUCCESS);
+    PixelsF pixels = Frame();
+    for (int y : {0, 7, 24, 31}) EXPECT_EQ(pixels.At(16, y).a, 0.0f) << y;
+    for (int y : {8, 16, 23}) EXPECT_EQ(pixels.At(16, y).a, 1.0f) << y;
+    ASSERT_EQ(instance->SetFloat(kFileFit, 0.0f), FF_SUCCESS);  // stretched over everything
+    pixels = Frame();
+    EXPECT_EQ(pixels.At(16, 0).a, 1.0f);
+    ASSERT_EQ(instance->SetFloat(kInvert, 1.0f), FF_SUCCESS);
+    pixels = Frame();
+    EXPECT_EQ(pixels.At(16, 0).a, 0.0f);
+}
+
+TEST_F(FileMaskTest, FilesThatDoNotLoadGiveTheFailureLine) {
+    const std::string png = ReadBytes(WritePng("good.png", Filled(4, 4, {0, 0, 0, 255})));
+    const std::string tiff("II*\0\x08\0\0\0\0\0", 10);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"missing", folder + "/nicht-da.png"},
+        {"truncated PNG", WriteBytes("truncated.png", png.substr(0, png.size() / 2))},
+        {"TIFF", WriteBytes("bild.tif", tiff)},
+        {"8193 pixels wide", WritePng("wide.png", Filled(8193, 1, {0, 0, 0, 255}))},
+        {"directory", folder},
+    };
+    StartFileMode(16, 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugin->Log().Clear();
+        ASSERT_EQ(instance->SetText(kMaskFile, c.path), FF_SUCCESS);
+        const PixelsF pixels = Frame();
+        EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Failed(c.path)});
+        EXPECT_EQ(pixels.At(8, 8).a, 0.0f) << "no image, no mask";
+    }
+    // A good path after a failure loads; an empty path then drops the image without a line.
+    const std::string good = WritePng("after.png", Filled(8192, 2, {0, 0, 0, 255}));
+    plugin->Log().Clear();
+    ASSERT_EQ(instance->SetText(kMaskFile, good), FF_SUCCESS);
+    EXPECT_EQ(Frame().At(8, 8).a, 1.0f);
+    EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Loaded(8192, 2, good)});
+    plugin->Log().Clear();
+    ASSERT_EQ(instance->SetText(kMaskFile, ""), FF_SUCCESS);
+    EXPECT_EQ(Frame().At(8, 8).a, 0.0f);
+    EXPECT_TRUE(plugin->Log().Lines().empty());
+}
+
+TEST_F(FileMaskTest, PathsLoadOnceAndSurviveLeavingFileMode) {
+    const std::string path = WritePng("png-named.jpg", Filled(2, 2, {0, 0, 0, 255}));
+    StartFileMode(8, 8);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    EXPECT_EQ(Frame().At(4, 4).a, 1.0f) << "a PNG loads whatever its extension";
+    Frame();
+    EXPECT_EQ(plugin->Log().Lines().size(), 1u) << "the same path loads once";
+
+    ASSERT_EQ(instance->SetFloat(kMode, 0.0f), FF_SUCCESS);
+    Frame();
+    // Replacing the file while another mode is shown changes nothing: only a new path loads.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+    EXPECT_EQ(Frame().At(4, 4).a, 1.0f) << "the map and its texture were kept";
+    EXPECT_EQ(plugin->Log().Lines().size(), 1u);
+}
+
+TEST_F(FileMaskTest, LongLinesAreCutAndLinesWithoutCallbackDropped) {
+    const std::string longPath = folder + "/" + std::string(2000, 'x') + ".png";
+    StartFileMode(8, 8);
+    ASSERT_EQ(instance->SetText(kMaskFile, longPath), FF_SUCCESS);
+    Frame();
+    const auto lines = plugin->Log().Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], Failed(longPath).substr(0, 1023));
+
+    plugin->Log().Clear();
+    plugin->GetModule().SetLogCallback()(nullptr);
+    ASSERT_EQ(instance->SetText(kMaskFile, folder + "/auch-nicht-da.png"), FF_SUCCESS);
+    Frame();
+    EXPECT_TRUE(plugin->Log().Lines().empty());
+}
