@@ -52,3 +52,49 @@ inline int32_t FirstWindowSum(SampleAt sampleAt, int32_t n, int32_t radius) {
 }
 
 }  // namespace maskfile::detail
+
+namespace maskfile::detail {
+
+// Rounding of small windows in 16-bit integers: while every window sum and the half divisor
+// fit 16 bits (radius up to 128), the rounded mean is ((sum + add) * multiplier) >> (16 + shift)
+// for a 16-bit multiplier, which SSE2 evaluates eight lanes at a time (pmulhuw). The pair is only
+// used after it has been checked against RoundWindowSum for every sum 0..255*(2r+1), so the
+// result is that of lroundf by construction; `usable` is false when no pair passes.
+struct ShortDivision {
+    bool usable = false;
+    uint16_t add = 0;
+    uint16_t multiplier = 0;
+    int shift = 0;
+};
+
+inline ShortDivision FindShortDivision(int32_t radius) {
+    ShortDivision division;
+    const int64_t divisor = 2 * static_cast<int64_t>(radius) + 1;
+    const int64_t largestSum = 255 * divisor;
+    const int64_t half = divisor / 2;
+    if (largestSum + half > 0xFFFF) {
+        return division;
+    }
+    const float factor = 1.0f / static_cast<float>(divisor);
+    for (int shift = 0; shift < 16; ++shift) {
+        const int64_t multiplier = ((int64_t{1} << (16 + shift)) + divisor - 1) / divisor;
+        if (multiplier > 0xFFFF) {
+            break;
+        }
+        bool exact = true;
+        for (int64_t sum = 0; sum <= largestSum && exact; ++sum) {
+            const int64_t quotient = ((sum + half) * multiplier) >> (16 + shift);
+            exact = quotient == RoundWindowSum(static_cast<int32_t>(sum), factor);
+        }
+        if (exact) {
+            division.usable = true;
+            division.add = static_cast<uint16_t>(half);
+            division.multiplier = static_cast<uint16_t>(multiplier);
+            division.shift = shift;
+            return division;
+        }
+    }
+    return division;
+}
+
+}  // namespace maskfile::detail

@@ -57,6 +57,50 @@ inline __m128i RoundSixteen(const Sums& sums, __m128 factor) {
     return _mm_packus_epi16(low, high);
 }
 
+// The 16-bit form: sixteen sums in two vectors of eight, rounded by a checked multiply-high.
+struct ShortSums {
+    __m128i low;   // lanes 0-7
+    __m128i high;  // lanes 8-15
+};
+
+struct ShortRounding {
+    __m128i add;
+    __m128i multiplier;
+    __m128i shift;
+    explicit ShortRounding(const ShortDivision& d)
+        : add(_mm_set1_epi16(static_cast<short>(d.add))),
+          multiplier(_mm_set1_epi16(static_cast<short>(d.multiplier))),
+          shift(_mm_cvtsi32_si128(d.shift)) {}
+};
+
+inline __m128i RoundEight(__m128i sum, const ShortRounding& r) {
+    return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(sum, r.add), r.multiplier), r.shift);
+}
+
+inline __m128i RoundSixteenShort(const ShortSums& sums, const ShortRounding& r) {
+    return _mm_packus_epi16(RoundEight(sums.low, r), RoundEight(sums.high, r));
+}
+
+// Sums stay below 2^16, so the lanes may wrap in between: modulo 2^16 the result is exact.
+inline void SlideShort(ShortSums& sums, __m128i head, __m128i tail) {
+    const __m128i zero = _mm_setzero_si128();
+    sums.low = _mm_add_epi16(sums.low, _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)));
+    sums.high = _mm_add_epi16(sums.high, _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero)));
+}
+
+inline ShortSums Narrow(const Sums& sums) {
+    alignas(16) int32_t wide[16];
+    alignas(16) uint16_t narrow[16];
+    for (int q = 0; q < 4; ++q) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(wide + 4 * q), sums.lane[q]);
+    }
+    for (int j = 0; j < 16; ++j) {
+        narrow[j] = static_cast<uint16_t>(wide[j]);
+    }
+    return ShortSums{_mm_load_si128(reinterpret_cast<const __m128i*>(narrow)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(narrow + 8))};
+}
+
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -147,19 +191,27 @@ void TransposeOutOfBlock(__m128i block[16], int32_t count, uint8_t* rows, ptrdif
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                   int32_t lastRow, int32_t radius, float factor, uint8_t* band) {
     const __m128 factors = _mm_set1_ps(factor);
+    const ShortDivision division = FindShortDivision(radius);
+    const ShortRounding shortRounding(division);
     const ptrdiff_t stride = width;
     const int32_t last = width - 1;
     int32_t row = firstRow;
     for (; row + 16 <= lastRow; row += 16) {
         TransposeIntoBand(source + row * stride, stride, width, band);
         Sums sums = FirstWindowSums(band, 16, width, radius);
+        ShortSums shortSums = Narrow(sums);
         __m128i block[16];
         int32_t filled = 0;
         for (int32_t k = 0; k < width; ++k) {
-            block[filled++] = RoundSixteen(sums, factors);
             const int32_t head = k < last - radius ? k + radius + 1 : last;
             const int32_t tail = k > radius ? k - radius : 0;
-            Slide(sums, Load(band + head * 16), Load(band + tail * 16));
+            if (division.usable) {
+                block[filled++] = RoundSixteenShort(shortSums, shortRounding);
+                SlideShort(shortSums, Load(band + head * 16), Load(band + tail * 16));
+            } else {
+                block[filled++] = RoundSixteen(sums, factors);
+                Slide(sums, Load(band + head * 16), Load(band + tail * 16));
+            }
             if (filled == 16) {
                 TransposeOutOfBlock(block, 16, destination + row * stride, stride, k - 15);
                 filled = 0;
@@ -178,7 +230,10 @@ void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width,
     // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
     constexpr int32_t kBlock = 1024;
     alignas(16) int32_t sums[kBlock];
+    alignas(16) uint16_t shortSums[kBlock];
     const __m128 factors = _mm_set1_ps(factor);
+    const ShortDivision division = FindShortDivision(radius);
+    const ShortRounding shortRounding(division);
     const ptrdiff_t stride = width;
     const int32_t last = height - 1;
     for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
@@ -205,6 +260,30 @@ void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width,
             for (int32_t i = vectorCount; i < count; ++i) {
                 sums[i] += row[i];
             }
+        }
+        if (division.usable) {
+            for (int32_t i = 0; i < count; ++i) {
+                shortSums[i] = static_cast<uint16_t>(sums[i]);
+            }
+            for (int32_t k = 0; k < height; ++k) {
+                const uint8_t* head = base + (k < last - radius ? k + radius + 1 : last) * stride;
+                const uint8_t* tail = base + (k > radius ? k - radius : 0) * stride;
+                uint8_t* out = destination + x0 + k * stride;
+                for (int32_t i = 0; i < vectorCount; i += 16) {
+                    __m128i* lanes = reinterpret_cast<__m128i*>(shortSums + i);
+                    ShortSums s{_mm_load_si128(lanes), _mm_load_si128(lanes + 1)};
+                    Store(out + i, RoundSixteenShort(s, shortRounding));
+                    SlideShort(s, Load(head + i), Load(tail + i));
+                    _mm_store_si128(lanes, s.low);
+                    _mm_store_si128(lanes + 1, s.high);
+                }
+                for (int32_t i = vectorCount; i < count; ++i) {
+                    out[i] = static_cast<uint8_t>(
+                        ((shortSums[i] + division.add) * division.multiplier) >> (16 + division.shift));
+                    shortSums[i] = static_cast<uint16_t>(shortSums[i] + head[i] - tail[i]);
+                }
+            }
+            continue;
         }
         for (int32_t k = 0; k < height; ++k) {
             const uint8_t* head = base + (k < last - radius ? k + radius + 1 : last) * stride;

@@ -80,4 +80,23 @@ TEST(BoxBlurRounding, SumsNearEveryHalfOfLargeRadii) {
     }
 }
 
+// The 16-bit multiply-high rounding of small windows: equal to lroundf for every sum wherever it
+// is used, and available for the common radii (otherwise the kernels quietly fall back to the
+// float form and lose their fast path).
+TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
+    for (int32_t radius = 0; radius <= 140; ++radius) {
+        const maskfile::detail::ShortDivision division = maskfile::detail::FindShortDivision(radius);
+        if (radius >= 1 && radius <= 100) {
+            EXPECT_TRUE(division.usable) << "radius " << radius;
+        }
+        if (!division.usable) continue;
+        const float factor = FactorFor(radius);
+        for (int32_t sum = 0; sum <= 255 * (2 * radius + 1); ++sum) {
+            const int32_t rounded =
+                ((sum + division.add) * division.multiplier) >> (16 + division.shift);
+            ASSERT_EQ(rounded, ByLroundf(sum, factor)) << "radius " << radius << " sum " << sum;
+        }
+    }
+}
+
 }  // namespace
