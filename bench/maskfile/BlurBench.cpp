@@ -1,0 +1,123 @@
+// Speed of the coverage pipeline on the largest map (8192 x 8192), measured against the floor of
+// six plain copies of 64 MiB: the six blur passes read and write about as much memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "BoxBlurKernels.h"
+#include "maskfile/MaskFile.h"
+
+namespace {
+
+constexpr int32_t kSide = 8192;
+constexpr size_t kMapBytes = static_cast<size_t>(kSide) * kSide;
+
+std::vector<uint8_t> NoiseMap(int32_t width, int32_t height) {
+    std::vector<uint8_t> map(static_cast<size_t>(width) * height);
+    std::mt19937 random(1);
+    for (uint8_t& b : map) b = static_cast<uint8_t>(random());
+    return map;
+}
+
+void SixCopies(benchmark::State& state) {
+    std::vector<uint8_t> a = NoiseMap(kSide, kSide);
+    std::vector<uint8_t> b(kMapBytes, 1);
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(b.data(), a.data(), kMapBytes);
+            benchmark::ClobberMemory();
+            std::memcpy(a.data(), b.data(), kMapBytes);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+BENCHMARK(SixCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BlurCoverage as the plug-in calls it (SSE2, two workers where there are two cores).
+void BlurCoverage8192(benchmark::State& state) {
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    const std::vector<uint8_t> original = NoiseMap(kSide, kSide);
+    std::vector<uint8_t> coverage = original;
+    std::vector<uint8_t> scratch;
+    for (auto _ : state) {
+        maskfile::BlurCoverage(coverage, scratch, kSide, kSide, radius);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The six passes with one path and worker count, to see what SIMD and the second core bring.
+template <maskfile::detail::BlurPath path, int workers>
+void SixPassesUsing(benchmark::State& state) {
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
+    std::vector<uint8_t> scratch(kMapBytes);
+    for (auto _ : state) {
+        for (int pair = 0; pair < 3; ++pair) {
+            maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
+            maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
+        }
+        benchmark::DoNotOptimize(coverage.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+using maskfile::detail::BlurPath;
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass along rows (1) or columns (0), radius 4, one SSE2 worker: where the time goes.
+void OnePassSse2(benchmark::State& state) {
+    const bool horizontal = state.range(0) != 0;
+    const std::vector<uint8_t> source = NoiseMap(kSide, kSide);
+    std::vector<uint8_t> destination(kMapBytes);
+    for (auto _ : state) {
+        maskfile::detail::BoxBlurPassUsing(BlurPath::kSse2, 1, source, destination, kSide, kSide, 4, horizontal);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMapBytes);
+}
+BENCHMARK(OnePassSse2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference on a 2048 x 2048 map (1/16 of the pixels; its column passes stride through
+// memory and its window fill walks the radius, so the full size takes too long).
+void SixReferencePasses2048(benchmark::State& state) {
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kSmall = 2048;
+    std::vector<uint8_t> coverage = NoiseMap(kSmall, kSmall);
+    std::vector<uint8_t> scratch;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 3; ++pair) {
+            maskfile::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
+            maskfile::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
+        }
+        benchmark::DoNotOptimize(coverage.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kSmall * kSmall);
+}
+BENCHMARK(SixReferencePasses2048)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BuildCoverage8192(benchmark::State& state) {
+    const int32_t mode = static_cast<int32_t>(state.range(0));
+    const std::vector<uint8_t> rgba = NoiseMap(kSide, kSide * 4);
+    std::vector<uint8_t> coverage(kMapBytes);
+    for (auto _ : state) {
+        maskfile::BuildCoverage(mode, rgba.data(), kMapBytes, coverage.data());
+        benchmark::DoNotOptimize(coverage.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * kMapBytes);
+}
+BENCHMARK(BuildCoverage8192)
+    ->Arg(maskfile::kSourceTransparency)
+    ->Arg(maskfile::kSourceBrightness)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
