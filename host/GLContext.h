@@ -1,0 +1,33 @@
+// An OpenGL 4.1+ core-profile context without a window, as a host would give a plug-in.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace velcora::host {
+
+class GLContext {
+public:
+    // Creates the context, makes it current on the calling thread and loads the GL entry points.
+    // Null with *error set on failure.
+    static std::unique_ptr<GLContext> Create(std::string* error);
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool MakeCurrent();
+
+    // What the driver reports for the current context.
+    int MajorVersion() const;
+    int MinorVersion() const;
+    bool IsCoreProfile() const;
+    std::string Version() const;
+    std::string Renderer() const;
+
+private:
+    struct Native;
+    explicit GLContext(std::unique_ptr<Native> native);
+    std::unique_ptr<Native> native_;
+};
+
+}  // namespace velcora::host

@@ -1,0 +1,35 @@
+// The command line of velcora-render, parsed without touching a plug-in or GL.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velcora::render_cli {
+
+struct CliOptions {
+    std::string pluginPath;  // empty: the module beside the executable
+    int width = 640;
+    int height = 360;
+    std::vector<std::pair<std::string, std::string>> settings;  // --set LABEL=VALUE, in order
+    int frames = 1;
+    std::string output;  // -o
+    bool info = false;
+    bool help = false;
+};
+
+struct CliParseResult {
+    bool ok = false;
+    CliOptions options;
+    std::string error;  // one line, when !ok
+};
+
+// `args` excludes the program name. -o is required unless --info or --help is given.
+CliParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// "WxH" with both sides in 1..16384.
+bool ParseSize(const std::string& text, int* width, int* height);
+
+std::string UsageText(const std::string& program);
+
+}  // namespace velcora::render_cli

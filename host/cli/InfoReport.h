@@ -1,0 +1,22 @@
+// The text velcora-render --info prints: identity, then the parameter table as a host lists it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ffgl/FFGLTypes.h"
+#include "host/ParameterTable.h"
+#include "host/Plugin.h"
+
+namespace velcora::render_cli {
+
+std::string FormatIdentity(const PluginInfoStruct& info,
+                           const std::optional<velcora::host::ExtendedInfo>& extended);
+
+std::string FormatParameterTable(const std::vector<velcora::host::ParameterDescription>& table);
+
+// The shortest decimal text that reads back as the same float.
+std::string FormatFloat(float value);
+
+}  // namespace velcora::render_cli
