@@ -533,16 +533,16 @@ private:
         for (const char* n : kContainers) container = container || name == n;
         for (const char* n : kShapes) shape = shape || name == n;
         if (!container && !shape) return;  // defs, symbol, clipPath, text, unknown...: not drawn.
+        if (++elements_ > limits_.maxElements) {
+            Fail("too many elements after <use> expansion");
+            return;
+        }
         const ComputedStyle style = ComputeStyle(e, parentStyle, sheet_);
         if (!style.display) return;
         const Matrix m = parentMatrix * ElementTransform(e);
 
         if (shape) {
             if (!style.visible) return;
-            if (++shapes_ > limits_.maxShapes) {
-                Fail("too many shapes");
-                return;
-            }
             auto s = std::make_unique<Shape>();
             if (!ShapePath(e, name, &s->path)) return;
             s->matrix = m;
@@ -669,7 +669,7 @@ private:
     std::unordered_set<const XmlElement*> activeClips_;
     std::vector<const XmlElement*> useStack_;
     Viewport viewport_;
-    size_t shapes_ = 0;
+    size_t elements_ = 0;
     size_t totalPoints_ = 0;
 };
 

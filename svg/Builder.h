@@ -11,7 +11,7 @@
 namespace svg {
 
 struct BuildLimits {
-    size_t maxShapes = 1000000;        // Shapes after <use> expansion.
+    size_t maxElements = 200000;       // Elements drawn, counted after <use> expansion.
     size_t maxPathPoints = 1 << 22;    // Points in one path.
     size_t maxTotalPoints = 1 << 24;   // Points in the whole drawing.
     size_t maxUseDepth = 32;           // Nested <use> instantiations.

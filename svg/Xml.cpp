@@ -1,6 +1,8 @@
 #include "Xml.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace svg {
 
@@ -106,6 +108,17 @@ private:
 
     std::unique_ptr<XmlElement> Finish(std::unique_ptr<XmlElement> root) {
         // Only comments, processing instructions and white space may follow the root.
+        while (p_ < end_) {
+            if (IsSpace(*p_)) {
+                ++p_;
+            } else if (StartsWith("<!--")) {
+                if (!SkipPast("-->")) return Fail("unterminated comment");
+            } else if (StartsWith("<?")) {
+                if (!SkipPast("?>")) return Fail("unterminated processing instruction");
+            } else {
+                return Fail("content after the root element");
+            }
+        }
         return root;
     }
 

@@ -1,0 +1,126 @@
+// Drawing size rules and the inputs that must fail cleanly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "svg/Svg.h"
+
+namespace svg {
+namespace {
+
+std::unique_ptr<Drawing> Parse(const std::string& text, std::string* error = nullptr) {
+    return ParseSvg(text.data(), text.size(), 96.0f, error);
+}
+
+TEST(DrawingSize, FollowsWidthHeightViewBoxAndBounds) {
+    struct Case {
+        const char* attributes;
+        const char* content;
+        float width, height;
+    };
+    const char* kRect = "<rect x='5' y='5' width='10' height='20'/>";
+    const Case kCases[] = {
+        {"width='100' height='50'", kRect, 100, 50},
+        {"width='1in' height='72pt'", kRect, 96, 96},
+        {"width='2cm' height='10mm'", kRect, 2 * 96 / 2.54f, 10 * 96 / 25.4f},
+        {"width='1em' height='2ex'", kRect, 16, 16},
+        {"viewBox='0 0 40 30'", kRect, 40, 30},
+        {"width='80' viewBox='0 0 40 30'", kRect, 80, 60},
+        {"height='60' viewBox='0 0 40 30'", kRect, 80, 60},
+        {"width='100%' height='50%' viewBox='0 0 40 30'", kRect, 40, 30},
+        {"viewBox='0,0,40,30' width='10' height='10'", kRect, 10, 10},
+        {"", kRect, 15, 25},                     // From what it draws.
+        {"width='50%'", kRect, 15, 25},
+        {"width='30'", kRect, 30, 25},
+        {"viewBox='0 0 -1 10'", kRect, 15, 25},  // An invalid viewBox is ignored.
+    };
+    for (const Case& c : kCases) {
+        const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + c.attributes + ">" +
+                                c.content + "</svg>";
+        std::string error;
+        auto d = Parse(doc, &error);
+        ASSERT_TRUE(d) << c.attributes << ": " << error;
+        EXPECT_NEAR(d->width, c.width, 1e-3) << c.attributes;
+        EXPECT_NEAR(d->height, c.height, 1e-3) << c.attributes;
+    }
+}
+
+TEST(DrawingSize, ZeroNegativeOrInfiniteSizesFail) {
+    const char* const kBad[] = {
+        "<svg width='0' height='10'/>",
+        "<svg width='-5' height='10'/>",
+        "<svg width='1e39' height='10'/>",
+        "<svg/>",  // Draws nothing: no size.
+        "<svg width='10'/>",
+        "<svg viewBox='0 0 0 10'/>",
+    };
+    for (const char* doc : kBad) {
+        std::string error;
+        EXPECT_FALSE(Parse(doc, &error)) << doc;
+        EXPECT_FALSE(error.empty()) << doc;
+    }
+}
+
+TEST(Parse, HostileInputsFailOrParseWithoutCrashing) {
+    std::string deep = "<svg width='10' height='10'>";
+    for (int i = 0; i < 1000; ++i) deep += "<g>";
+    for (int i = 0; i < 1000; ++i) deep += "</g>";
+    deep += "</svg>";
+
+    // Each <use> layer doubles the shapes: 2^30 instances unless limited.
+    std::string laughs = "<svg width='10' height='10' xmlns:xlink='http://www.w3.org/1999/xlink'><defs>"
+                         "<rect id='l0' width='1' height='1'/>";
+    for (int i = 1; i <= 30; ++i)
+        laughs += "<g id='l" + std::to_string(i) + "'><use xlink:href='#l" + std::to_string(i - 1) +
+                  "'/><use xlink:href='#l" + std::to_string(i - 1) + "'/></g>";
+    laughs += "</defs><use xlink:href='#l30'/></svg>";
+
+    struct Case {
+        std::string doc;
+        bool parses;
+    };
+    const Case kCases[] = {
+        {"not xml at all", false},
+        {"<html/>", false},
+        {std::string("<svg\0 width='1'/>", 17), false},
+        {deep, false},
+        {laughs, false},
+        {"<svg width='10' height='10'><use id='a' href='#a'/></svg>", true},
+        {"<svg width='10' height='10'><g id='a'><use href='#a'/></g></svg>", true},
+        {"<svg width='10' height='10'><linearGradient id='a' href='#b'/><linearGradient id='b' href='#a'/>"
+         "<rect width='5' height='5' fill='url(#a)'/></svg>", true},
+        {"<svg width='10' height='10'><clipPath id='c' clip-path='url(#c)'><rect width='5' height='5'/></clipPath>"
+         "<rect width='5' height='5' clip-path='url(#c)'/></svg>", true},
+        {"<svg width='10' height='10'><path d='M1e38 1e38 L-1e38 -1e38 Z' stroke='red' stroke-width='1e38'/></svg>", true},
+        {"<svg width='10' height='10'><rect width='5' height='5' stroke='red' stroke-dasharray='0.0001'/></svg>", true},
+    };
+    for (const Case& c : kCases) {
+        auto d = Parse(c.doc);
+        EXPECT_EQ(bool(d), c.parses) << c.doc.substr(0, 80);
+        if (d) {
+            std::vector<uint8_t> pixels(10 * 10 * 4);
+            Rasteriser r;
+            r.Rasterise(*d, 0, 0, 1, pixels.data(), 10, 10, 40);  // May fail; must not crash.
+        }
+    }
+}
+
+TEST(Parse, ReadsFilesAndReportsMissingOnes) {
+    const std::string path = testing::TempDir() + "svg_parse_test.svg";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='7'/>";
+    }
+    // A drawing with a size but nothing in it is still a drawing.
+    auto d = ParseSvgFile(path, 96.0f, nullptr);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->width, 12.0f);
+    std::string error;
+    EXPECT_FALSE(ParseSvgFile(path + ".missing", 96.0f, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace svg

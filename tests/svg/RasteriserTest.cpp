@@ -1,0 +1,198 @@
+// Rasterised pixels: coverage, straight alpha, strokes, paint servers, groups and references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "svg/Svg.h"
+
+namespace svg {
+namespace {
+
+struct Raster {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
+    int Alpha(int x, int y) const { return At(x, y)[3]; }
+};
+
+Raster Render(const std::string& body, int w, int h, float scale = 1.0f, const char* size = nullptr) {
+    const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' ") +
+                            (size ? size : ("width='" + std::to_string(w) + "' height='" + std::to_string(h) + "'")) +
+                            ">" + body + "</svg>";
+    std::string error;
+    auto d = ParseSvg(doc.data(), doc.size(), 96.0f, &error);
+    EXPECT_TRUE(d) << error;
+    Raster r;
+    r.w = w;
+    r.h = h;
+    r.rgba.assign(size_t(w) * size_t(h) * 4, 0xAB);  // Garbage that must be overwritten.
+    if (d) {
+        Rasteriser rasteriser(0.25f, 0.01f);
+        EXPECT_TRUE(rasteriser.Rasterise(*d, 0, 0, scale, r.rgba.data(), w, h, w * 4));
+    }
+    return r;
+}
+
+TEST(Raster, PixelAlignedRectIsExactAndTheRestStaysZero) {
+    const Raster r = Render("<rect x='2' y='3' width='4' height='5' fill='#00ff00'/>", 10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 8;
+            const uint8_t* p = r.At(x, y);
+            if (inside) {
+                EXPECT_EQ(p[0], 0);
+                EXPECT_EQ(p[1], 255);
+                EXPECT_EQ(p[2], 0);
+                EXPECT_EQ(p[3], 255);
+            } else {
+                EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0) << x << "," << y;
+            }
+        }
+}
+
+TEST(Raster, HalfPixelEdgesGiveHalfCoverageWithStraightColour) {
+    // Half a pixel on each side, horizontally and vertically; colour stays unpremultiplied.
+    const Raster r = Render("<rect x='1.5' y='1.5' width='3' height='3' fill='#ff8000'/>", 6, 6);
+    EXPECT_EQ(r.Alpha(2, 2), 255);
+    EXPECT_NEAR(r.Alpha(1, 2), 128, 1);
+    EXPECT_NEAR(r.Alpha(2, 1), 128, 1);
+    EXPECT_NEAR(r.Alpha(1, 1), 64, 1);
+    EXPECT_NEAR(r.At(1, 2)[0], 255, 1);
+    EXPECT_NEAR(r.At(1, 2)[1], 128, 2);
+    EXPECT_EQ(r.Alpha(0, 0), 0);
+    // A quarter-pixel sliver.
+    const Raster s = Render("<rect x='0' y='0' width='0.25' height='4' fill='black'/>", 4, 4);
+    EXPECT_NEAR(s.Alpha(0, 1), 64, 1);
+}
+
+TEST(Raster, ScaleIsAboutTheOriginAndRowsAreTopDown) {
+    const Raster r = Render("<rect x='1' y='0' width='1' height='1' fill='red'/>", 8, 8, 4.0f,
+                            "width='2' height='2'");
+    EXPECT_EQ(r.Alpha(4, 0), 255);
+    EXPECT_EQ(r.Alpha(7, 3), 255);
+    EXPECT_EQ(r.Alpha(3, 0), 0);
+    EXPECT_EQ(r.Alpha(4, 4), 0);
+}
+
+TEST(Raster, FillRulesAndOpacities) {
+    const char* rings = "<path fill-rule='%s' d='M0 0H10V10H0Z M2 2H8V8H2Z'/>";
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, rings, "evenodd");
+    EXPECT_EQ(Render(buffer, 10, 10).Alpha(5, 5), 0);
+    std::snprintf(buffer, sizeof buffer, rings, "nonzero");
+    EXPECT_EQ(Render(buffer, 10, 10).Alpha(5, 5), 255);
+
+    // Group opacity is a layer: the overlap of two opaque rects is not darker.
+    const Raster g = Render("<g opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
+    EXPECT_NEAR(g.Alpha(1, 1), 128, 1);
+    EXPECT_NEAR(g.Alpha(4, 1), 128, 1);
+    // fill-opacity applies per shape, so the overlap is darker.
+    const Raster f = Render("<g fill-opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
+    EXPECT_NEAR(f.Alpha(4, 1), 191, 1);
+    EXPECT_EQ(Render("<rect width='4' height='4' visibility='hidden'/>", 4, 4).Alpha(1, 1), 0);
+    EXPECT_EQ(Render("<g display='none'><rect width='4' height='4'/></g>", 4, 4).Alpha(1, 1), 0);
+    EXPECT_EQ(Render("<g visibility='hidden'><rect width='4' height='4' visibility='visible'/></g>", 4, 4).Alpha(1, 1), 255);
+}
+
+TEST(Raster, StylesCascadeFromAttributesSheetsAndStyle) {
+    const Raster r = Render(
+        "<style type='text/css'><![CDATA[ rect { fill: red } .b { fill: #00f } #c { fill: lime } ]]></style>"
+        "<rect width='2' height='2' fill='black'/>"
+        "<rect class='b' x='2' width='2' height='2'/>"
+        "<rect id='c' class='b' x='4' width='2' height='2'/>"
+        "<rect id='c2' class='b' x='6' width='2' height='2' style='fill:yellow'/>",
+        8, 2);
+    EXPECT_EQ(r.At(0, 0)[0], 255);  // The sheet beats the presentation attribute.
+    EXPECT_EQ(r.At(2, 0)[2], 255);
+    EXPECT_EQ(r.At(4, 0)[1], 255);
+    EXPECT_EQ(r.At(6, 0)[0], 255);
+    EXPECT_EQ(r.At(6, 0)[1], 255);
+}
+
+TEST(Raster, StrokesAreOutlinedInUserSpace) {
+    // A horizontal line 2 units wide, scaled 1 x 4: 8 pixels tall, butt caps.
+    const Raster r = Render("<g transform='scale(1 4)'><line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2'/></g>",
+                            10, 20);
+    EXPECT_EQ(r.Alpha(5, 8), 255);
+    EXPECT_EQ(r.Alpha(5, 15), 255);
+    EXPECT_EQ(r.Alpha(5, 7), 0);
+    EXPECT_EQ(r.Alpha(5, 16), 0);
+    EXPECT_EQ(r.Alpha(1, 12), 0);
+    // Square caps extend by half the width; round caps on a zero-length path make a dot.
+    const Raster s = Render("<line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2' stroke-linecap='square'/>", 10, 6);
+    EXPECT_EQ(s.Alpha(1, 3), 255);
+    EXPECT_EQ(s.Alpha(8, 3), 255);
+    const Raster dot = Render("<path d='M5 5 z' stroke='black' stroke-width='4' stroke-linecap='round'/>", 10, 10);
+    EXPECT_EQ(dot.Alpha(5, 5), 255);
+    EXPECT_EQ(dot.Alpha(9, 9), 0);
+    // Dashes: 2 on, 2 off.
+    const Raster d = Render("<line x1='0' y1='1' x2='8' y2='1' stroke='black' stroke-width='2' stroke-dasharray='2'/>", 8, 2);
+    EXPECT_EQ(d.Alpha(0, 1), 255);
+    EXPECT_EQ(d.Alpha(2, 1), 0);
+    EXPECT_EQ(d.Alpha(5, 1), 255);
+    // Closing a path joins instead of capping: no notch at the start corner of a square.
+    const Raster sq = Render("<path d='M2 2H8V8H2Z' fill='none' stroke='black' stroke-width='2'/>", 10, 10);
+    EXPECT_EQ(sq.Alpha(1, 1), 255);
+}
+
+TEST(Raster, GradientsInterpolateAndSpread) {
+    const Raster r = Render(
+        "<linearGradient id='g'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+        "<rect width='256' height='1' fill='url(#g)'/>",
+        256, 1);
+    EXPECT_NEAR(r.At(0, 0)[0], 0, 1);
+    EXPECT_NEAR(r.At(128, 0)[0], 128, 2);
+    EXPECT_NEAR(r.At(255, 0)[0], 255, 1);
+    // Reflect: a gradient over the first quarter comes back down in the second.
+    const Raster s = Render(
+        "<linearGradient id='g' x2='0.25' spreadMethod='reflect'><stop offset='0' stop-color='black'/>"
+        "<stop offset='1' stop-color='white'/></linearGradient><rect width='256' height='1' fill='url(#g)'/>",
+        256, 1);
+    EXPECT_NEAR(s.At(64, 0)[0], 255, 4);
+    EXPECT_NEAR(s.At(127, 0)[0], 0, 6);
+    // Inherited stops via href; an unknown reference uses the fallback.
+    const Raster h = Render(
+        "<linearGradient id='a'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/></linearGradient>"
+        "<radialGradient id='b' xlink:href='#a'/>"
+        "<rect width='2' height='2' fill='url(#b)'/><rect x='2' width='2' height='2' fill='url(#nothing) lime'/>",
+        4, 2);
+    EXPECT_EQ(h.At(1, 1)[0], 255);
+    EXPECT_EQ(h.At(3, 1)[1], 255);
+}
+
+TEST(Raster, ReferencedContentDrawsOnlyWhereUsed) {
+    const Raster r = Render(
+        "<defs><rect id='r' width='2' height='2' fill='blue'/></defs>"
+        "<symbol id='s'><rect width='2' height='2'/></symbol>"
+        "<clipPath id='c'><rect x='6' width='1' height='2'/></clipPath>"
+        "<marker id='m'><rect width='10' height='10'/></marker>"
+        "<use xlink:href='#r' x='2'/>"
+        "<rect x='5' width='3' height='2' fill='red' clip-path='url(#c)'/>",
+        8, 2);
+    EXPECT_EQ(r.Alpha(0, 0), 0);
+    EXPECT_EQ(r.Alpha(2, 0), 255);
+    EXPECT_EQ(r.At(3, 1)[2], 255);
+    EXPECT_EQ(r.Alpha(5, 0), 0);
+    EXPECT_EQ(r.Alpha(6, 0), 255);
+    EXPECT_EQ(r.Alpha(7, 0), 0);
+}
+
+TEST(Raster, RefusesBadArguments) {
+    const std::string doc = "<svg width='4' height='4'><rect width='4' height='4'/></svg>";
+    auto d = ParseSvg(doc.data(), doc.size(), 96.0f, nullptr);
+    ASSERT_TRUE(d);
+    std::vector<uint8_t> px(64);
+    Rasteriser r;
+    EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, nullptr, 4, 4, 16));
+    EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), 0, 4, 16));
+    EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), 4, 4, 8));
+    EXPECT_FALSE(r.Rasterise(*d, 0, 0, NAN, px.data(), 4, 4, 16));
+    EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), kMaxRasterSide + 1, 1, (kMaxRasterSide + 1) * 4));
+    EXPECT_TRUE(r.Rasterise(*d, 0, 0, 1, px.data(), 4, 4, 16));
+}
+
+}  // namespace
+}  // namespace svg

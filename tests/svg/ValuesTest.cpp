@@ -1,0 +1,131 @@
+// Attribute value grammars: colours, lengths, numbers and transforms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Color.h"
+#include "Css.h"
+#include "Values.h"
+
+namespace svg {
+namespace {
+
+TEST(Color, ParsesEveryNotation) {
+    struct Case {
+        const char* text;
+        Rgba expected;
+    };
+    const Case kCases[] = {
+        {"#f00", {255, 0, 0, 255}},
+        {"#F008", {255, 0, 0, 136}},
+        {"#123456", {0x12, 0x34, 0x56, 255}},
+        {"#12345678", {0x12, 0x34, 0x56, 0x78}},
+        {"rgb(1, 2, 3)", {1, 2, 3, 255}},
+        {"rgb(100%, 50%, 0%)", {255, 128, 0, 255}},
+        {"rgb(300, -5, 0)", {255, 0, 0, 255}},
+        {"rgba(0, 0, 255, 0.5)", {0, 0, 255, 128}},
+        {"rgb(0 0 255 / 50%)", {0, 0, 255, 128}},
+        {"hsl(120, 100%, 50%)", {0, 255, 0, 255}},
+        {"hsla(240, 100%, 50%, 0.25)", {0, 0, 255, 64}},
+        {"hsl(0, 0%, 100%)", {255, 255, 255, 255}},
+        {"  red  ", {255, 0, 0, 255}},
+        {"CornflowerBlue", {100, 149, 237, 255}},
+        {"yellowgreen", {154, 205, 50, 255}},
+        {"aliceblue", {240, 248, 255, 255}},
+        {"transparent", {0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        Rgba got;
+        ASSERT_EQ(ParseColor(c.text, &got), ColorParse::Color) << c.text;
+        EXPECT_EQ(got, c.expected) << c.text;
+    }
+    Rgba unused;
+    EXPECT_EQ(ParseColor("currentColor", &unused), ColorParse::CurrentColor);
+    for (const char* bad : {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
+        EXPECT_EQ(ParseColor(bad, &unused), ColorParse::Invalid) << bad;
+}
+
+TEST(Length, ConvertsAbsoluteAndRelativeUnitsAt96Dpi) {
+    struct Case {
+        const char* text;
+        float pixels;
+    };
+    const Case kCases[] = {
+        {"10", 10}, {"10px", 10}, {"72pt", 96}, {"6pc", 96}, {"25.4mm", 96}, {"2.54cm", 96},
+        {"1in", 96}, {"2em", 32}, {"2ex", 16}, {"50%", 100}, {" 1e1 ", 10}, {"-.5", -0.5f},
+    };
+    for (const Case& c : kCases) {
+        Length l;
+        ASSERT_TRUE(ParseLength(c.text, &l)) << c.text;
+        EXPECT_NEAR(LengthToPixels(l, 96.0f, 200.0f), c.pixels, 1e-4) << c.text;
+    }
+    Length l;
+    for (const char* bad : {"", "px", "10 px", "10qq", "1e400", "nan"}) EXPECT_FALSE(ParseLength(bad, &l)) << bad;
+}
+
+TEST(Numbers, ListsSplitOnCommasSpacesSignsAndDots) {
+    std::vector<float> v;
+    ASSERT_TRUE(ParseNumberList("1,2 3-4.5.5e1,-.5", &v));
+    const std::vector<float> expected{1, 2, 3, -4.5f, 5, -0.5f};
+    ASSERT_EQ(v.size(), expected.size());
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_FLOAT_EQ(v[i], expected[i]);
+    EXPECT_FALSE(ParseNumberList("1 x 2", &v));
+}
+
+TEST(Transform, ParsesAndComposesLeftToRight) {
+    struct Case {
+        const char* text;
+        Point in, out;
+    };
+    const Case kCases[] = {
+        {"translate(10)", {1, 1}, {11, 1}},
+        {"translate(10, 20)", {1, 1}, {11, 21}},
+        {"scale(2)", {1, 3}, {2, 6}},
+        {"scale(2 3)", {1, 1}, {2, 3}},
+        {"rotate(90)", {1, 0}, {0, 1}},
+        {"rotate(90 10 10)", {10, 0}, {20, 10}},
+        {"skewX(45)", {0, 1}, {1, 1}},
+        {"skewY(45)", {1, 0}, {1, 1}},
+        {"matrix(1 2 3 4 5 6)", {1, 1}, {9, 12}},
+        {"translate(10,0) scale(2)", {1, 1}, {12, 2}},
+        {"scale(2),translate(10,0)", {1, 1}, {22, 2}},
+        {"  ", {1, 2}, {1, 2}},
+    };
+    for (const Case& c : kCases) {
+        Matrix m;
+        ASSERT_TRUE(ParseTransform(c.text, &m)) << c.text;
+        const Point p = m.Apply(c.in);
+        EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.text;
+        EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.text;
+    }
+    Matrix m;
+    for (const char* bad : {"translate(", "scale()", "rotate(1 2)", "foo(1)", "matrix(1 2 3)", "translate(1) x"})
+        EXPECT_FALSE(ParseTransform(bad, &m)) << bad;
+}
+
+TEST(Css, DeclarationsAndSelectorsCascadeBySpecificityThenOrder) {
+    std::vector<CssDeclaration> decls;
+    ParseDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", &decls);
+    ASSERT_EQ(decls.size(), 2u);
+    EXPECT_EQ(decls[0].name, "fill");
+    EXPECT_EQ(decls[0].value, "red");
+    EXPECT_TRUE(decls[1].important);
+
+    const std::string doc = "<svg><g class='outer'><rect id='r' class='a b'/></g></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    const XmlElement& rect = *root->children[0]->children[0];
+    StyleSheet sheet;
+    sheet.Parse("@import url(x.css); #r{fill:id} .a.b{fill:classes} rect{fill:type} "
+                "g > rect{fill:child} svg rect{fill:descendant} .missing{fill:no} rect + rect{fill:no}"
+                "@media print { rect { fill: print } } *{fill:any} [id=r]{stroke:attr}");
+    std::vector<const CssDeclaration*> matched;
+    sheet.Match(rect, &matched);
+    std::vector<std::string> values;
+    for (const auto* d : matched) values.push_back(d->value);
+    const std::vector<std::string> expected{"any", "type", "child", "descendant", "attr", "classes", "id"};
+    EXPECT_EQ(values, expected);
+}
+
+}  // namespace
+}  // namespace svg

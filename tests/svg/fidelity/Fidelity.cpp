@@ -1,0 +1,203 @@
+// svg-fidelity: renders SVG files with our library and compares them with a reference rendering,
+// either the PNG stored next to each file or one made by rsvg-convert.
+//
+//   svg-fidelity [--rsvg] [--verbose] [--list-failures] FILE_OR_DIR...
+//
+// A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
+// pixels differ by more than 64 in alpha or premultiplied colour from every value found in the
+// reference's 3x3 neighbourhood (so a one-pixel shift of an edge is not counted). Files that use
+// text, raster images, masks or filters are counted separately as unsupported.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "svg/Svg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;  // Premultiplied after loading.
+};
+
+void Premultiply(Image* img) {
+    for (size_t i = 0; i < img->rgba.size(); i += 4) {
+        const int a = img->rgba[i + 3];
+        for (int c = 0; c < 3; ++c) img->rgba[i + size_t(c)] = uint8_t((img->rgba[i + size_t(c)] * a + 127) / 255);
+    }
+}
+
+bool ReadPng(const std::string& path, Image* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out->w = int(image.width);
+    out->h = int(image.height);
+    out->rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr)) return false;
+    Premultiply(out);
+    return true;
+}
+
+bool Unsupported(const std::string& text) {
+    static const char* const kMarkers[] = {"<text", "<image", "<mask", "mask=", "filter=", "<filter",
+                                           "<foreignObject", "<feFlood", "mask:"};
+    for (const char* m : kMarkers)
+        if (text.find(m) != std::string::npos) return true;
+    return false;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Result {
+    bool ok = false;
+    double meanAlpha = 0;
+    double offFraction = 0;
+    std::string note;
+};
+
+Result Compare(const Image& ours, const Image& ref) {
+    Result r;
+    if (ours.w != ref.w || ours.h != ref.h) {
+        r.note = "size differs";
+        return r;
+    }
+    double alphaSum = 0;
+    size_t off = 0;
+    const int w = ref.w, h = ref.h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* o = &ours.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            const uint8_t* q = &ref.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            alphaSum += std::abs(int(o[3]) - int(q[3]));
+            int worst = 0;
+            for (int c = 0; c < 4; ++c) {
+                int lo = 255, hi = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
+                        const int v = ref.rgba[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(c)];
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                const int v = o[c];
+                worst = std::max(worst, v < lo ? lo - v : v > hi ? v - hi : 0);
+            }
+            if (worst > 64) ++off;
+        }
+    }
+    r.meanAlpha = alphaSum / (double(w) * h);
+    r.offFraction = double(off) / (double(w) * h);
+    r.ok = r.meanAlpha <= 2.0 && r.offFraction <= 0.001;
+    return r;
+}
+
+bool RenderOurs(const std::string& path, int w, int h, Image* out, std::string* note) {
+    std::string error;
+    auto drawing = svg::ParseSvgFile(path, 96.0f, &error);
+    if (!drawing) {
+        *note = "parse: " + error;
+        return false;
+    }
+    // Fit the drawing to the reference size the way a viewer would (uniform scale).
+    const float scale = std::min(float(w) / drawing->width, float(h) / drawing->height);
+    out->w = w;
+    out->h = h;
+    out->rgba.assign(size_t(w) * size_t(h) * 4, 0);
+    svg::Rasteriser rasteriser(0.25f, 0.01f);
+    if (!rasteriser.Rasterise(*drawing, 0, 0, scale, out->rgba.data(), w, h, w * 4)) {
+        *note = "rasterise failed";
+        return false;
+    }
+    Premultiply(out);
+    return true;
+}
+
+bool RenderRsvg(const std::string& path, int* w, int* h, Image* out, const std::string& tmpDir) {
+    // Render at the document's own size; the caller then renders ours to match.
+    const std::string css = tmpDir + "/fidelity.css";
+    {
+        std::ofstream f(css);
+        f << "svg{color:#000}\n";
+    }
+    const std::string png = tmpDir + "/fidelity-ref.png";
+    std::string cmd = "rsvg-convert --stylesheet '" + css + "' -o '" + png + "' '" + path + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return false;
+    if (!ReadPng(png, out)) return false;
+    *w = out->w;
+    *h = out->h;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool useRsvg = false, verbose = false, listFailures = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rsvg") useRsvg = true;
+        else if (a == "--verbose") verbose = true;
+        else if (a == "--list-failures") listFailures = true;
+        else if (fs::is_directory(a)) {
+            for (const auto& entry : fs::recursive_directory_iterator(a))
+                if (entry.is_regular_file() && entry.path().extension() == ".svg") files.push_back(entry.path().string());
+        } else {
+            files.push_back(a);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    const std::string tmpDir = fs::temp_directory_path().string();
+    int pass = 0, fail = 0, unsupported = 0, noReference = 0;
+    for (const std::string& file : files) {
+        const std::string text = ReadFile(file);
+        if (Unsupported(text)) {
+            ++unsupported;
+            continue;
+        }
+        Image ref;
+        int w = 0, h = 0;
+        if (useRsvg) {
+            if (!RenderRsvg(file, &w, &h, &ref, tmpDir)) {
+                ++noReference;
+                continue;
+            }
+        } else {
+            const std::string png = fs::path(file).replace_extension(".png").string();
+            if (!ReadPng(png, &ref)) {
+                ++noReference;
+                continue;
+            }
+            w = ref.w;
+            h = ref.h;
+        }
+        Image ours;
+        Result r;
+        if (RenderOurs(file, w, h, &ours, &r.note)) r = Compare(ours, ref);
+        if (r.ok) ++pass;
+        else ++fail;
+        if (verbose || (listFailures && !r.ok))
+            std::printf("%s %s mean=%.2f off=%.3f%% %s\n", r.ok ? "PASS" : "FAIL", file.c_str(), r.meanAlpha,
+                        r.offFraction * 100, r.note.c_str());
+    }
+    const int compared = pass + fail;
+    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); %d without reference\n",
+                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, noReference);
+    return fail == 0 ? 0 : 1;
+}
