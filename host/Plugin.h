@@ -5,6 +5,10 @@
 // calls live on Instance. Nothing is called implicitly: tests drive the lifecycle themselves
 // (Initialise, Instantiate, ..., Deinitialise). Failed text queries answer std::nullopt; calls
 // whose result is a status answer the raw 32-bit result (FF_SUCCESS, FF_FAIL, counts, ...).
+//
+// Loading the same path twice gives the same module (the loader counts references), so its one
+// log callback then goes to the Plugin loaded last; a copy under another name is a module of its
+// own.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // the binary interface lays it out and read the answer back the same way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "GLTestContext.h"
 #include "host/Instance.h"
 #include "host/Mixed.h"
@@ -155,6 +158,35 @@ TEST_F(ConversationTest, LogLinesAreCollectedPerModuleAndCleared) {
     EXPECT_TRUE(plugin_->Log().Contains("instantiated"));
     EXPECT_EQ(plugin_->Log().TakeLines().size(), 1u);
     EXPECT_TRUE(plugin_->Log().Lines().empty());
+}
+
+// A copy of the module under another name is a second module with its own log callback; each
+// Plugin must receive only its own module's lines.
+TEST_F(ConversationTest, TwoModulesKeepTheirLogsApart) {
+    std::string copyPath = ::testing::TempDir() + "host-fixture-copy.so";
+    {
+        std::ifstream source(VELCORA_HOST_FIXTURE_MODULE, std::ios::binary);
+        std::ofstream copy(copyPath, std::ios::binary | std::ios::trunc);
+        copy << source.rdbuf();
+    }
+    std::string error;
+    auto second = Plugin::Load(copyPath, &error);
+    ASSERT_NE(second, nullptr) << error;
+    ASSERT_EQ(second->Initialise(), FF_SUCCESS);
+
+    auto fromSecond = second->Instantiate({0, 0, 4, 4}, &error);
+    ASSERT_NE(fromSecond, nullptr) << error;
+    EXPECT_EQ(second->Log().Lines().size(), 1u);
+    EXPECT_TRUE(plugin_->Log().Lines().empty());
+
+    auto fromFirst = MakeInstance();
+    EXPECT_EQ(plugin_->Log().Lines().size(), 1u);
+    EXPECT_EQ(second->Log().Lines().size(), 1u);
+
+    fromSecond.reset();
+    second->Deinitialise();
+    second.reset();
+    std::remove(copyPath.c_str());
 }
 
 TEST_F(ConversationTest, InstantiateFailureIsReported) {
