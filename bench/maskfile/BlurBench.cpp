@@ -68,6 +68,7 @@ void SixPassesUsing(benchmark::State& state) {
 }
 using maskfile::detail::BlurPath;
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
