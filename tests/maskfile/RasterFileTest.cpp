@@ -150,6 +150,23 @@ Bytes TgaDeclaring(uint32_t width, uint32_t height) {
     return tga;
 }
 
+// An uncompressed RGB PSD: header, empty colour-mode, resource and layer sections, then one
+// plane per channel.
+Bytes Psd(int width, int height, const Bytes& interleavedRgb) {
+    Bytes psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    Append(psd, BigEndian32(static_cast<uint32_t>(height)));
+    Append(psd, BigEndian32(static_cast<uint32_t>(width)));
+    Append(psd, {0, 8, 0, 3});  // 8 bits, RGB colour mode
+    Append(psd, BigEndian32(0));
+    Append(psd, BigEndian32(0));
+    Append(psd, BigEndian32(0));
+    Append(psd, {0, 0});        // raw data
+    for (size_t channel = 0; channel < 3; ++channel) {
+        for (size_t i = channel; i < interleavedRgb.size(); i += 3) psd.push_back(interleavedRgb[i]);
+    }
+    return psd;
+}
+
 TEST_F(RasterFile, DecodesByContentIntoStraightRgba) {
     struct Case {
         const char* what;
@@ -169,6 +186,7 @@ TEST_F(RasterFile, DecodesByContentIntoStraightRgba) {
         {"UTF-8 name", WritePng("Maske-\xC3\xA4\xE2\x82\xAC.png", 3, 2, 4), 3, 2, 4},
         {"TGA with alpha", PathOf("alpha.tga"), 4, 3, 4},
         {"BMP", PathOf("colour.bmp"), 5, 3, 3},
+        {"PSD", WriteBytes("layers.psd", Psd(5, 3, rgb)), 5, 3, 3},
     };
     for (const Case& c : cases) {
         const Decoded d = Decode(c.path);
