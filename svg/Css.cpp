@@ -201,6 +201,7 @@ void StyleSheet::Parse(const std::string& input) {
                 rule.declarations = declarations;
                 rule.order = rules_.size();
                 rules_.push_back(std::move(rule));
+                IndexRule(rules_.size() - 1);
             }
             start = comma + 1;
         }
@@ -278,10 +279,41 @@ bool StyleSheet::MatchFrom(const Selector& s, size_t index, const XmlElement& e)
     return false;
 }
 
+void StyleSheet::IndexRule(size_t index) {
+    const Compound& last = rules_[index].selector.compounds.back();
+    if (!last.id.empty()) byId_[last.id].push_back(index);
+    else if (!last.classes.empty()) byClass_[last.classes[0]].push_back(index);
+    else if (!last.tag.empty()) byTag_[last.tag].push_back(index);
+    else universal_.push_back(index);
+}
+
 void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclaration*>* out) const {
+    std::vector<size_t> candidates = universal_;
+    auto add = [&](const std::unordered_map<std::string, std::vector<size_t>>& map, const std::string& key) {
+        auto it = map.find(key);
+        if (it != map.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    };
+    if (const std::string* id = element.Attribute("id")) add(byId_, *id);
+    if (const std::string* cls = element.Attribute("class")) {
+        size_t i = 0;
+        while (i < cls->size()) {
+            while (i < cls->size() && IsSpace((*cls)[i])) ++i;
+            size_t j = i;
+            while (j < cls->size() && !IsSpace((*cls)[j])) ++j;
+            if (j > i) add(byClass_, cls->substr(i, j - i));
+            i = j;
+        }
+    }
+    add(byTag_, LocalName(element));
+    if (candidates.empty()) return;
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<const Rule*> matched;
-    for (const Rule& r : rules_)
+    for (size_t index : candidates) {
+        const Rule& r = rules_[index];
         if (MatchFrom(r.selector, r.selector.compounds.size() - 1, element)) matched.push_back(&r);
+    }
+    // Candidates are in source order; a stable sort by specificity keeps it among equals.
     std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;
     });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Xml.h"
@@ -58,7 +59,13 @@ private:
     static bool MatchCompound(const Compound& c, const XmlElement& e);
     static bool MatchFrom(const Selector& s, size_t index, const XmlElement& e);
 
+    void IndexRule(size_t index);
+
     std::vector<Rule> rules_;
+    // Rules by the id, first class or tag of their rightmost compound, so matching an element
+    // only looks at rules that can apply to it.
+    std::unordered_map<std::string, std::vector<size_t>> byId_, byClass_, byTag_;
+    std::vector<size_t> universal_;
 };
 
 // The element's local name: the qualified name without an "svg:" prefix.

@@ -37,6 +37,12 @@ struct Mask {
     float At(int x, int y) const { return values[size_t(y - y0) * size_t(w) + size_t(x - x0)]; }
 };
 
+// x / 255 rounded, for x in [0, 255 * 255].
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
 inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
 
 class Renderer {
@@ -85,21 +91,52 @@ private:
     void Composite(const Contours& contours, FillRule rule, const Paint& paint, const Matrix& m,
                    const Layer& target) {
         if (!paintSource_.Prepare(paint, m)) return;
+        const bool solid = paintSource_.IsSolid();
+        const PremultipliedColor sc = paintSource_.solid();
+        const bool opaque = solid && sc.a >= 1.0f;
+        const uint8_t opaqueBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), 255};
+        const uint32_t solidBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), ToByte(sc.a)};
         scan_.Fill(contours, rule, target.x0, target.y0, target.x0 + target.w, target.y0 + target.h,
                    [&](int y, int x0, int x1, const float* coverage) {
-                       colors_.resize(size_t(x1 - x0));
-                       paintSource_.Row(y, x0, x1, colors_.data());
-                       uint8_t* row = target.data + size_t(y - target.y0) * target.stride;
-                       for (int x = x0; x < x1; ++x) {
-                           const float c = coverage[x - x0];
+                       // Trim uncovered ends (the inside of a stroked ring, say) before painting.
+                       while (x0 < x1 && coverage[0] <= 0.0f) {
+                           ++x0;
+                           ++coverage;
+                       }
+                       while (x1 > x0 && coverage[x1 - x0 - 1] <= 0.0f) --x1;
+                       if (x0 >= x1) return;
+                       const PremultipliedColor* colors = &sc;
+                       if (!solid) {
+                           colors_.resize(size_t(x1 - x0));
+                           paintSource_.Row(y, x0, x1, colors_.data());
+                           colors = colors_.data();
+                       }
+                       uint8_t* d = target.data + size_t(y - target.y0) * target.stride + size_t(x0 - target.x0) * 4;
+                       if (solid) {
+                           // Integer source-over for solid paint, the common case.
+                           for (int i = 0; i < x1 - x0; ++i, d += 4) {
+                               const float c = coverage[i];
+                               if (c <= 0.0f) continue;
+                               if (opaque && c >= 1.0f) {
+                                   std::memcpy(d, opaqueBytes, 4);
+                                   continue;
+                               }
+                               const uint32_t k = uint32_t(c * 256.0f + 0.5f);  // 0..256
+                               const uint32_t keep = 255u - ((solidBytes[3] * k + 128u) >> 8);
+                               for (int ch = 0; ch < 4; ++ch)
+                                   d[ch] = uint8_t(((solidBytes[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
+                           }
+                           return;
+                       }
+                       for (int i = 0; i < x1 - x0; ++i, d += 4) {
+                           const float c = coverage[i];
                            if (c <= 0.0f) continue;
-                           const PremultipliedColor& s = colors_[size_t(x - x0)];
-                           uint8_t* d = row + size_t(x - target.x0) * 4;
-                           const float keep = 1.0f - s.a * c;
-                           d[0] = ToByte(s.r * c + d[0] / 255.0f * keep);
-                           d[1] = ToByte(s.g * c + d[1] / 255.0f * keep);
-                           d[2] = ToByte(s.b * c + d[2] / 255.0f * keep);
-                           d[3] = ToByte(s.a * c + d[3] / 255.0f * keep);
+                           const PremultipliedColor& s = colors[i];
+                           const float keep = (1.0f - s.a * c) * (1.0f / 255.0f);
+                           d[0] = ToByte(s.r * c + d[0] * keep);
+                           d[1] = ToByte(s.g * c + d[1] * keep);
+                           d[2] = ToByte(s.b * c + d[2] * keep);
+                           d[3] = ToByte(s.a * c + d[3] * keep);
                        }
                    });
     }

@@ -34,7 +34,7 @@ private:
     struct Crossing {
         float x;
         int dir;
-        bool operator<(const Crossing& o) const { return x < o.x; }
+        uint32_t edge;
     };
     void AddSpan(float a, float b, float weight);
 
@@ -85,6 +85,7 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
     if (delta_.size() < width + 2) delta_.assign(width + 2, 0.0f);
     if (coverage_.size() < width + 1) coverage_.resize(width + 1);
     active_.clear();
+    if (crossings_.size() < edges_.size()) crossings_.resize(edges_.size());
     size_t next = 0;
     const float weight = 1.0f / kSubScanlines;
     for (int y = rowStart; y < rowEnd; ++y) {
@@ -93,19 +94,25 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
         for (int s = 0; s < kSubScanlines; ++s) {
             const float sy = float(y) + (float(s) + 0.5f) / kSubScanlines;
             while (next < edges_.size() && edges_[next].y0 <= sy) active_.push_back(uint32_t(next++));
-            crossings_.clear();
-            size_t keep = 0;
+            // Active edges are kept in the order of their last crossings, which rarely changes
+            // from one sample line to the next, so an insertion sort is close to linear.
+            size_t count = 0;
             for (uint32_t index : active_) {
                 const Edge& e = edges_[index];
                 if (e.y1 <= sy) continue;  // Finished: drop it.
-                active_[keep++] = index;
-                crossings_.push_back({e.x0 + (sy - e.y0) * e.dxdy, e.dir});
+                Crossing c{e.x0 + (sy - e.y0) * e.dxdy, e.dir, index};
+                size_t j = count++;
+                while (j > 0 && crossings_[j - 1].x > c.x) {
+                    crossings_[j] = crossings_[j - 1];
+                    --j;
+                }
+                crossings_[j] = c;
             }
-            active_.resize(keep);
-            if (crossings_.size() < 2) continue;
-            std::sort(crossings_.begin(), crossings_.end());
+            active_.resize(count);
+            for (size_t i = 0; i < count; ++i) active_[i] = crossings_[i].edge;
+            if (count < 2) continue;
             int winding = 0;
-            for (size_t i = 0; i + 1 < crossings_.size(); ++i) {
+            for (size_t i = 0; i + 1 < count; ++i) {
                 winding += crossings_[i].dir;
                 const bool inside = rule == FillRule::kNonZero ? winding != 0 : (winding & 1) != 0;
                 if (inside) AddSpan(crossings_[i].x, crossings_[i + 1].x, weight);

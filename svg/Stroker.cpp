@@ -11,8 +11,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 float Length(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-// Ends the current contour, turning it around first if it winds the wrong way.
-void EndPositive(Contours* out, size_t start) {
+// Ends the current contour, turned around if needed to wind negatively. Stroke outlines below always wind negatively (shoelace sign in y-down space), so
+// separate dots and caps must too, or overlaps would cancel under the non-zero rule.
+void EndOriented(Contours* out, size_t start) {
     double area = 0;
     const size_t n = out->points.size() - start;
     for (size_t i = 0; i < n; ++i) {
@@ -23,138 +24,179 @@ void EndPositive(Contours* out, size_t start) {
         out->points.resize(start);
         return;
     }
-    if (area < 0) std::reverse(out->points.begin() + long(start), out->points.end());
+    if (area > 0) std::reverse(out->points.begin() + long(start), out->points.end());
     out->EndContour();
 }
 
-int CircleSegments(float radius, float tolerance) {
-    if (!(radius > tolerance)) return 8;
-    const double n = std::ceil(kPi / std::acos(1.0 - double(tolerance) / radius));
-    if (!(n >= 8)) return 8;
+int ArcSegments(float radius, float tolerance, double angle) {
+    if (!(radius > tolerance)) return std::max(1, int(std::ceil(std::fabs(angle) / (kPi / 4))));
+    const double step = 2.0 * std::acos(1.0 - double(tolerance) / radius);
+    const double n = std::ceil(std::fabs(angle) / std::max(step, 1e-3));
+    if (!(n >= 1)) return 1;
     if (n > 1024) return 1024;
     return int(n);
 }
 
-void AddCircle(Point c, float r, float tolerance, Contours* out) {
-    const size_t start = out->points.size();
-    const int n = CircleSegments(r, tolerance);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * kPi * i / n;
+// Points on the arc around c from direction `from` (length r) turning by `angle` radians,
+// excluding the start, including the end.
+void AddArc(Point c, Point from, double angle, float r, float tolerance, Contours* out) {
+    const int n = ArcSegments(r, tolerance, angle);
+    const double a0 = std::atan2(from.y, from.x);
+    for (int i = 1; i <= n; ++i) {
+        const double a = a0 + angle * i / n;
         out->Add({c.x + r * float(std::cos(a)), c.y + r * float(std::sin(a))});
     }
-    EndPositive(out, start);
 }
 
-void AddPolygon(std::initializer_list<Point> pts, Contours* out) {
-    const size_t start = out->points.size();
-    for (Point p : pts) out->Add(p);
-    EndPositive(out, start);
-}
-
+// The stroke of a polyline as one outline per side pass: along the left offset forwards, round
+// the end cap, back along the right offset, round the start cap. Inner corners go through the
+// vertex itself; the small loops that makes are covered by the band and filled by the non-zero
+// rule, as are places where the path crosses itself (every band winds the same way).
 struct StrokeContext {
     const StrokeStyle& style;
     float hw;
     float tolerance;
     Contours* out;
 
-    void Join(Point p, Point d0, Point d1) const {
+    // Appends the offset points at vertex p between directions d0 (in) and d1 (out), on the side
+    // of the normal (-d.y, d.x).
+    void Corner(Point p, Point d0, Point d1) const {
+        const Point n0{-d0.y * hw, d0.x * hw}, n1{-d1.y * hw, d1.x * hw};
         const float cross = d0.x * d1.y - d0.y * d1.x;
         const float dot = d0.x * d1.x + d0.y * d1.y;
-        if (std::fabs(cross) < 1e-6f && dot > 0) return;  // Straight on.
-        const float s = cross > 0 ? -1.0f : 1.0f;
-        const Point n0{-d0.y * hw * s, d0.x * hw * s}, n1{-d1.y * hw * s, d1.x * hw * s};
         const Point a{p.x + n0.x, p.y + n0.y}, b{p.x + n1.x, p.y + n1.y};
-        // cos of half the turn angle: how far a round join would bulge past a bevel.
-        const float cosHalf = std::sqrt(std::max(0.0f, (1.0f + dot) / 2.0f));
-        LineJoin join = style.join;
-        if (join == LineJoin::kRound) {
-            if (hw * (1.0f - cosHalf) <= tolerance) join = LineJoin::kBevel;
-            else {
-                AddCircle(p, hw, tolerance, out);
-                return;
-            }
-        }
-        if (join != LineJoin::kBevel && cosHalf > 1e-6f && 1.0f / cosHalf <= style.miterLimit) {
-            const float k = 1.0f / (1.0f + dot);
-            const Point m{p.x + (n0.x + n1.x) * k, p.y + (n0.y + n1.y) * k};
-            AddPolygon({p, a, m, b}, out);
+        if (std::fabs(cross) < 1e-6f && dot > 0) {
+            out->Add(a);
             return;
         }
-        if (join == LineJoin::kMiterClip && cosHalf > 1e-6f) {
-            // Cut the miter off at miterLimit * hw from the joint.
-            const Point dir{(n0.x + n1.x), (n0.y + n1.y)};
-            const float len = std::hypot(dir.x, dir.y);
-            if (len > 0) {
-                const Point u{dir.x / len, dir.y / len};
-                const float clipDist = style.miterLimit * hw;
-                // Points on the two outer edges where they cross the clip line.
-                const float ta = (clipDist - (n0.x * u.x + n0.y * u.y)) / (d0.x * u.x + d0.y * u.y);
-                const float tb = (clipDist - (n1.x * u.x + n1.y * u.y)) / (-d1.x * u.x - d1.y * u.y);
-                if (std::isfinite(ta) && std::isfinite(tb) && ta > 0 && tb > 0) {
-                    AddPolygon({p, a, {a.x + d0.x * ta, a.y + d0.y * ta},
-                                {b.x - d1.x * tb, b.y - d1.y * tb}, b},
-                               out);
-                    return;
-                }
-            }
+        if (cross > 0) {
+            // The offset side is the inside of the turn.
+            out->Add(a);
+            out->Add(p);
+            out->Add(b);
+            return;
         }
-        AddPolygon({p, a, b}, out);
+        out->Add(a);
+        const float cosHalf = std::sqrt(std::max(0.0f, (1.0f + dot) / 2.0f));
+        switch (style.join) {
+            case LineJoin::kRound: {
+                double turn = std::atan2(double(cross), double(dot));  // Negative here.
+                AddArc(p, n0, turn, hw, tolerance, out);
+                return;
+            }
+            case LineJoin::kMiter:
+            case LineJoin::kArcs:
+            case LineJoin::kMiterClip:
+                if (cosHalf > 1e-6f && 1.0f / cosHalf <= style.miterLimit) {
+                    const float k = 1.0f / (1.0f + dot);
+                    out->Add({p.x + (n0.x + n1.x) * k, p.y + (n0.y + n1.y) * k});
+                } else if (style.join == LineJoin::kMiterClip && cosHalf > 1e-6f) {
+                    // Cut the miter off at miterLimit * hw from the vertex.
+                    const Point dir{n0.x + n1.x, n0.y + n1.y};
+                    const float len = std::hypot(dir.x, dir.y);
+                    const Point u{dir.x / len, dir.y / len};
+                    const float clip = style.miterLimit * hw;
+                    const float ta = (clip - (n0.x * u.x + n0.y * u.y)) / (d0.x * u.x + d0.y * u.y);
+                    const float tb = (clip - (n1.x * u.x + n1.y * u.y)) / (-d1.x * u.x - d1.y * u.y);
+                    if (std::isfinite(ta) && std::isfinite(tb) && ta > 0 && tb > 0) {
+                        out->Add({a.x + d0.x * ta, a.y + d0.y * ta});
+                        out->Add({b.x - d1.x * tb, b.y - d1.y * tb});
+                    }
+                }
+                break;
+            case LineJoin::kBevel: break;
+        }
+        out->Add(b);
     }
 
-    void Cap(Point p, Point d, bool atStart) const {
-        // d points along the line away from the line's body at this end.
-        (void)atStart;
-        if (style.cap == LineCap::kRound) {
-            AddCircle(p, hw, tolerance, out);
-        } else if (style.cap == LineCap::kSquare) {
-            const Point n{-d.y * hw, d.x * hw}, f{d.x * hw, d.y * hw};
-            AddPolygon({{p.x + n.x, p.y + n.y},
-                        {p.x + n.x + f.x, p.y + n.y + f.y},
-                        {p.x - n.x + f.x, p.y - n.y + f.y},
-                        {p.x - n.x, p.y - n.y}},
-                       out);
+    // From p + n to p - n around the end p of a line going in direction d.
+    void Cap(Point p, Point d) const {
+        const Point n{-d.y * hw, d.x * hw};
+        switch (style.cap) {
+            case LineCap::kButt: break;
+            case LineCap::kSquare:
+                out->Add({p.x + n.x + d.x * hw, p.y + n.y + d.y * hw});
+                out->Add({p.x - n.x + d.x * hw, p.y - n.y + d.y * hw});
+                break;
+            case LineCap::kRound:
+                AddArc(p, n, -kPi, hw, tolerance, out);
+                return;  // The arc ends on p - n.
         }
+        out->Add({p.x - n.x, p.y - n.y});
+    }
+
+    void Dot(Point p) const {
+        // A zero-length subpath shows only its caps, facing along x.
+        const size_t start = out->points.size();
+        if (style.cap == LineCap::kRound) {
+            out->Add({p.x + hw, p.y});
+            AddArc(p, {hw, 0}, 2 * kPi - 1e-9, hw, tolerance, out);
+            out->points.pop_back();
+        } else if (style.cap == LineCap::kSquare) {
+            out->Add({p.x - hw, p.y - hw});
+            out->Add({p.x + hw, p.y - hw});
+            out->Add({p.x + hw, p.y + hw});
+            out->Add({p.x - hw, p.y + hw});
+        }
+        if (out->points.size() > start) EndOriented(out, start);
+    }
+
+    // One side of a polyline, vertices in the given order.
+    void Side(const std::vector<Point>& pts, const std::vector<Point>& dirs, bool closed) const {
+        const size_t n = pts.size();
+        const size_t segments = dirs.size();
+        if (closed) {
+            for (size_t i = 0; i < n; ++i) Corner(pts[i], dirs[(i + segments - 1) % segments], dirs[i]);
+            return;
+        }
+        out->Add({pts[0].x - dirs[0].y * hw, pts[0].y + dirs[0].x * hw});
+        for (size_t i = 1; i + 1 < n; ++i) Corner(pts[i], dirs[i - 1], dirs[i]);
+        const Point d = dirs[segments - 1];
+        out->Add({pts[n - 1].x - d.y * hw, pts[n - 1].y + d.x * hw});
     }
 
     void Line(const Polyline& input) const {
         // Repeated points carry no direction; drop them so every segment has one.
-        Polyline line;
-        line.closed = input.closed;
+        std::vector<Point> pts;
         for (const Point& p : input.points)
-            if (line.points.empty() || p.x != line.points.back().x || p.y != line.points.back().y)
-                line.points.push_back(p);
-        if (line.closed && line.points.size() > 1 && line.points.back().x == line.points[0].x &&
-            line.points.back().y == line.points[0].y)
-            line.points.pop_back();
-        const auto& pts = line.points;
-        const size_t n = pts.size();
-        if (n == 0) return;
-        if (n == 1) {
-            // A zero-length subpath shows only its caps, facing along x.
-            if (style.cap != LineCap::kButt) {
-                Cap(pts[0], {1, 0}, false);
-                Cap(pts[0], {-1, 0}, true);
-            }
+            if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+        // A closed two-point path is the segment out and back, with joins at both ends.
+        const bool closed = input.closed;
+        if (closed && pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y) pts.pop_back();
+        if (pts.empty()) return;
+        if (pts.size() == 1) {
+            Dot(pts[0]);
             return;
         }
-        const size_t segments = line.closed ? n : n - 1;
-        std::vector<Point> dirs(segments);
+        const size_t n = pts.size();
+        const size_t segments = closed ? n : n - 1;
+        std::vector<Point> dirs(segments), backDirs(segments), back(pts.rbegin(), pts.rend());
         for (size_t i = 0; i < segments; ++i) {
             const Point a = pts[i], b = pts[(i + 1) % n];
             const float len = Length(a, b);
-            dirs[i] = len > 0 ? Point{(b.x - a.x) / len, (b.y - a.y) / len} : Point{1, 0};
-            const Point nn{-dirs[i].y * hw, dirs[i].x * hw};
-            AddPolygon({{a.x + nn.x, a.y + nn.y}, {b.x + nn.x, b.y + nn.y},
-                        {b.x - nn.x, b.y - nn.y}, {a.x - nn.x, a.y - nn.y}},
-                       out);
+            dirs[i] = {(b.x - a.x) / len, (b.y - a.y) / len};
         }
-        for (size_t i = 1; i < segments; ++i) Join(pts[i], dirs[i - 1], dirs[i]);
-        if (line.closed) {
-            Join(pts[0], dirs[segments - 1], dirs[0]);
-        } else {
-            Cap(pts[n - 1], dirs[segments - 1], false);
-            Cap(pts[0], {-dirs[0].x, -dirs[0].y}, true);
+        // Reversed order: back[i] = pts[n-1-i]; segment i of back runs opposite to a forward one.
+        for (size_t i = 0; i < segments; ++i) {
+            const Point d = closed ? dirs[(2 * n - 2 - i) % n] : dirs[segments - 1 - i];
+            backDirs[i] = {-d.x, -d.y};
         }
+        Side(pts, dirs, closed);
+        if (closed) {
+            out->EndContour();
+            Side(back, backDirs, closed);
+            out->EndContour();
+            return;
+        }
+        Cap(pts[n - 1], dirs[segments - 1]);
+        // Side() of the reversed line begins at its own offset of the last point, which is where
+        // the cap ended, so drop that duplicate.
+        const size_t before = out->points.size();
+        Side(back, backDirs, false);
+        out->points.erase(out->points.begin() + long(before));
+        Cap(pts[0], {-dirs[0].x, -dirs[0].y});
+        out->points.pop_back();  // The cap ends where the contour began.
+        out->EndContour();
     }
 };
 

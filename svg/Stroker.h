@@ -1,6 +1,6 @@
-// Stroke outlining. Each straight piece, join and cap of a stroke becomes its own small polygon,
-// all wound the same way, so filling them together with the non-zero rule gives exactly the
-// union: no self-intersection handling is needed, and overlaps never cancel out.
+// Stroke outlining: each polyline becomes one outline running along both offsets with its joins
+// and caps (two outlines for a closed line). Filled with the non-zero rule the outlines give the
+// exact union of the stroke, overlaps included.
 #pragma once
 
 #include <vector>
