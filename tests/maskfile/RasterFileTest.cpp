@@ -11,21 +11,12 @@
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "maskfile/MaskFile.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
 #include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -267,7 +258,8 @@ TEST_F(RasterFile, BadFilesFailCleanly) {
 // Headers that declare more than the limit must be refused before a pixel buffer is taken: in a
 // child process, decoding each of them may not raise the peak resident size by more than a few
 // MiB (8193 x 8193 x 4 would be 256 MiB, 60000 x 60000 x 4 over 13 GiB). The address space is
-// capped as well, so a regression fails the test instead of exhausting the machine.
+// capped at 1 GiB more than the child maps already, so a regression fails the test instead of
+// exhausting the machine, while 256 MiB would still fit and show up in the peak.
 TEST_F(RasterFile, OversizedHeadersCostNoMemory) {
     const std::string paths[] = {
         WriteBytes("huge.png", PngDeclaring(60000, 60000)),
@@ -278,8 +270,16 @@ TEST_F(RasterFile, OversizedHeadersCostNoMemory) {
     for (const std::string& path : paths) {
         EXPECT_EXIT(
             {
+                // 1 GiB above what the process maps already (sanitizer builds map a lot).
+                unsigned long long mappedPages = 0;
+                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(statm, "%llu", &mappedPages) != 1) mappedPages = 0;
+                    std::fclose(statm);
+                }
                 rlimit cap{};
-                cap.rlim_cur = cap.rlim_max = rlim_t{4} << 30;
+                cap.rlim_cur = cap.rlim_max =
+                    static_cast<rlim_t>(mappedPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                    (rlim_t{1} << 30);
                 setrlimit(RLIMIT_AS, &cap);
                 rusage before{};
                 getrusage(RUSAGE_SELF, &before);
