@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Windows x86-64 plug-in (Velcora.dll) with the mingw-w64 cross compiler: configure and
+# build the "windows" preset into build/windows, then copy the DLL to out/windows/Velcora.dll,
+# the stable place to pick it up from.
+#
+# Needs (Debian 12): cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64 libstb-dev
+# googletest, and npm (Debian's nodejs + npm, or any other npm on PATH) to fetch the pinned GLEW
+# source once into the build folder.
+#   scripts/build-windows.sh            # everything, tests included
+#   scripts/build-windows.sh Velcora    # only the given targets
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+missing=()
+for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump npm; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+    echo "build-windows: missing ${missing[*]}" >&2
+    echo "build-windows: apt-get install -y cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64 libstb-dev googletest nodejs npm" >&2
+    exit 1
+fi
+
+# At most two jobs: the machines this runs on have two cores.
+jobs="${VELCORA_BUILD_JOBS:-2}"
+
+cmake --preset windows
+if (($#)); then
+    cmake --build --preset windows -j "$jobs" --target "$@"
+else
+    cmake --build --preset windows -j "$jobs"
+fi
+
+dll="build/windows/plugin/Velcora.dll"
+mkdir -p out/windows
+cp "$dll" out/windows/Velcora.dll
+echo "build-windows: built $root/$dll"
+echo "build-windows: copied to $root/out/windows/Velcora.dll ($(stat -c %s out/windows/Velcora.dll) bytes)"
