@@ -167,8 +167,13 @@ private:
     }
 
     float ToPixels(const Length& l, Axis axis) const {
-        const float base = axis == Axis::kX ? viewport_.w : axis == Axis::kY ? viewport_.h : viewport_.Diagonal();
-        return LengthToPixels(l, dpi_, base);
+        LengthContext context;
+        context.dpi = dpi_;
+        context.percentBase = axis == Axis::kX ? viewport_.w : axis == Axis::kY ? viewport_.h : viewport_.Diagonal();
+        context.fontSize = fontSize_;
+        context.viewportWidth = viewport_.w;
+        context.viewportHeight = viewport_.h;
+        return LengthToPixels(l, context);
     }
 
     static Matrix ElementTransform(const XmlElement& e) {
@@ -177,6 +182,47 @@ private:
             if (!ParseTransform(*t, &m)) m = Matrix{};
         }
         return m;
+    }
+
+    // The transform with a style sheet's override and transform-origin applied.
+    Matrix ElementTransform(const XmlElement& e, const ComputedStyle& style) const {
+        Matrix m;
+        if (style.cssTransform.empty()) m = ElementTransform(e);
+        else if (style.cssTransform != "none" && !ParseCssTransform(style.cssTransform, &m)) m = Matrix{};
+        if (style.transformOrigin.empty()) return m;
+        // One or two of: a length, a percentage, or left/center/right/top/bottom.
+        float origin[2] = {0, 0};
+        TextCursor c(style.transformOrigin);
+        c.SkipSpace();
+        int index = 0;
+        while (!c.AtEnd() && index < 2) {
+            const char* start = c.p;
+            while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+            const std::string word(start, size_t(c.p - start));
+            c.SkipSpace();
+            float fraction = -1;
+            int axis = index;
+            if (word == "left") fraction = 0, axis = 0;
+            else if (word == "right") fraction = 1, axis = 0;
+            else if (word == "top") fraction = 0, axis = 1;
+            else if (word == "bottom") fraction = 1, axis = 1;
+            else if (word == "center") fraction = 0.5f;
+            if (fraction >= 0) {
+                origin[axis] = fraction * (axis == 0 ? viewport_.w : viewport_.h);
+            } else {
+                Length l;
+                if (!ParseLength(word, &l)) return m;
+                origin[axis] = ToPixels(l, axis == 0 ? Axis::kX : Axis::kY);
+            }
+            if (index == 0 && axis == 1 && word != "center") {
+                // A lone vertical keyword: the horizontal position is the centre.
+                origin[0] = 0.5f * viewport_.w;
+            }
+            ++index;
+        }
+        if (index == 1 && origin[1] == 0 && style.transformOrigin.find_first_of("tb") == std::string::npos)
+            origin[1] = 0.5f * viewport_.h;  // A single value leaves the vertical at the centre.
+        return Matrix::Translate(origin[0], origin[1]) * m * Matrix::Translate(-origin[0], -origin[1]);
     }
 
     // ---- Geometry -------------------------------------------------------------------------
@@ -306,7 +352,8 @@ private:
         g->radial = LocalName(first) == "radialGradient";
         // Stops come from the first gradient in the chain that has any.
         for (const XmlElement* e : chain) {
-            ComputedStyle base;
+            // Stops inherit from their gradient (color for currentColor, inherit values).
+            const ComputedStyle base = ComputeStyle(*e, ComputedStyle{}, sheet_);
             for (const auto& child : e->children) {
                 if (LocalName(*child) != "stop") continue;
                 const ComputedStyle st = ComputeStyle(*child, base, sheet_);
@@ -537,9 +584,18 @@ private:
             Fail("too many elements after <use> expansion");
             return;
         }
+        if (!PassesConditions(e)) return;
         const ComputedStyle style = ComputeStyle(e, parentStyle, sheet_);
         if (!style.display) return;
-        const Matrix m = parentMatrix * ElementTransform(e);
+        const float savedFontSize = fontSize_;
+        fontSize_ = style.fontSize;
+        BuildStyledElement(e, name, shape, style, parentStyle, parentMatrix, parent);
+        fontSize_ = savedFontSize;
+    }
+
+    void BuildStyledElement(const XmlElement& e, const std::string& name, bool shape, const ComputedStyle& style,
+                            const ComputedStyle& parentStyle, const Matrix& parentMatrix, Node* parent) {
+        const Matrix m = parentMatrix * ElementTransform(e, style);
 
         if (shape) {
             if (!style.visible) return;
@@ -622,11 +678,9 @@ private:
         if (!(w > 0 && h > 0)) return;
         float vb[4];
         const bool hasViewBox = ParseViewBox(e.Attribute("viewBox"), vb);
+        // A symbol's own transform is not applied: SVG 1.1 gives symbols none.
         Matrix inner = m;
-        if (isSymbol) {
-            inner = inner * ElementTransform(e);
-            inner = inner * Matrix::Translate(Len(e, "x", Axis::kX, 0), Len(e, "y", Axis::kY, 0));
-        }
+        if (isSymbol) inner = inner * Matrix::Translate(Len(e, "x", Axis::kX, 0), Len(e, "y", Axis::kY, 0));
         const Viewport saved = viewport_;
         Node content;
         Matrix contentMatrix = inner;
@@ -654,7 +708,7 @@ private:
             clip->shapes.push_back(std::move(cs));
             clipped.clip = clip;
         }
-        clipped.opacity = use ? 1.0f : style.opacity;
+        clipped.opacity = style.opacity;
         clipped.children = std::move(content.children);
         group->children.push_back(std::move(clipped));
     }
@@ -669,6 +723,7 @@ private:
     std::unordered_set<const XmlElement*> activeClips_;
     std::vector<const XmlElement*> useStack_;
     Viewport viewport_;
+    float fontSize_ = kFontSizePx;
     size_t elements_ = 0;
     size_t totalPoints_ = 0;
 };

@@ -90,7 +90,7 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
     } else if (name == "stroke-width") {
         Length l;
         if (inherit) s->strokeWidth = parent.strokeWidth;
-        else if (ParseLength(value, &l) && l.value >= 0) s->strokeWidth = l;
+        else if (ParseLength(value, &l)) s->strokeWidth = l.value >= 0 ? l : Length{};  // Negative: no stroke.
     } else if (name == "stroke-linecap") {
         if (inherit) s->lineCap = parent.lineCap;
         else if (value == "butt") s->lineCap = LineCap::kButt;
@@ -157,6 +157,22 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
         else ParseOpacity(value, &s->stopOpacity);
     } else if (name == "overflow") {
         s->overflow = value;
+    } else if (name == "transform") {
+        s->cssTransform = value.empty() ? "none" : value;
+    } else if (name == "transform-origin") {
+        s->transformOrigin = value;
+    } else if (name == "font-size") {
+        Length l;
+        if (inherit) {
+            s->fontSize = parent.fontSize;
+        } else if (ParseLength(value, &l) && l.value >= 0) {
+            if (l.unit == LengthUnit::Percent) s->fontSize = parent.fontSize * l.value / 100.0f;
+            else {
+                LengthContext context;
+                context.fontSize = parent.fontSize;
+                s->fontSize = LengthToPixels(l, context);
+            }
+        }
     }
 }
 
@@ -165,7 +181,7 @@ bool IsProperty(const std::string& name) {
         "fill", "stroke", "fill-opacity", "stroke-opacity", "opacity", "fill-rule", "clip-rule",
         "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
         "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
-        "stop-opacity", "overflow"};
+        "stop-opacity", "overflow", "transform-origin", "font-size"};
     for (const char* p : kProperties)
         if (name == p) return true;
     return false;
@@ -180,6 +196,8 @@ void ComputedStyle::ResetNonInherited() {
     stopColor = Rgba{0, 0, 0, 255};
     stopOpacity = 1.0f;
     overflow.clear();
+    cssTransform.clear();
+    transformOrigin.clear();
 }
 
 bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest) {

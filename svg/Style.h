@@ -39,6 +39,7 @@ struct ComputedStyle {
     Length dashOffset;
     bool visible = true;
     Rgba color{0, 0, 0, 255};
+    float fontSize = kFontSizePx;  // Pixels; em units of lengths refer to it.
 
     // Not inherited.
     bool display = true;
@@ -47,6 +48,8 @@ struct ComputedStyle {
     Rgba stopColor{0, 0, 0, 255};
     float stopOpacity = 1.0f;
     std::string overflow;  // As written; empty means the element's default.
+    std::string cssTransform;     // A `transform` from a style sheet or style="", overriding the attribute.
+    std::string transformOrigin;  // As written.
 
     // Resets the properties that do not inherit, for a child's style.
     void ResetNonInherited();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace svg {
@@ -80,7 +81,10 @@ bool ReadLength(TextCursor& c, Length* out) {
                                       {"pc", LengthUnit::Pc}, {"mm", LengthUnit::Mm},
                                       {"cm", LengthUnit::Cm}, {"in", LengthUnit::In},
                                       {"em", LengthUnit::Em}, {"ex", LengthUnit::Ex},
-                                      {"%", LengthUnit::Percent}};
+                                      {"ch", LengthUnit::Ch}, {"rem", LengthUnit::Rem},
+                                      {"vmin", LengthUnit::Vmin}, {"vmax", LengthUnit::Vmax},
+                                      {"vw", LengthUnit::Vw}, {"vh", LengthUnit::Vh},
+                                      {"Q", LengthUnit::Q}, {"%", LengthUnit::Percent}};
     for (const auto& u : kUnits) {
         const size_t n = std::strlen(u.text);
         if (size_t(c.end - c.p) >= n && std::strncmp(c.p, u.text, n) == 0) {
@@ -101,17 +105,31 @@ bool ParseLength(const std::string& text, Length* out) {
 }
 
 float LengthToPixels(const Length& l, float dpi, float percentBase) {
+    LengthContext context;
+    context.dpi = dpi;
+    context.percentBase = percentBase;
+    return LengthToPixels(l, context);
+}
+
+float LengthToPixels(const Length& l, const LengthContext& c) {
     switch (l.unit) {
         case LengthUnit::None:
         case LengthUnit::Px: return l.value;
-        case LengthUnit::Pt: return l.value * dpi / 72.0f;
-        case LengthUnit::Pc: return l.value * dpi / 6.0f;
-        case LengthUnit::Mm: return l.value * dpi / 25.4f;
-        case LengthUnit::Cm: return l.value * dpi / 2.54f;
-        case LengthUnit::In: return l.value * dpi;
-        case LengthUnit::Em: return l.value * kFontSizePx;
-        case LengthUnit::Ex: return l.value * kFontSizePx / 2.0f;
-        case LengthUnit::Percent: return l.value / 100.0f * percentBase;
+        case LengthUnit::Pt: return l.value * c.dpi / 72.0f;
+        case LengthUnit::Pc: return l.value * c.dpi / 6.0f;
+        case LengthUnit::Mm: return l.value * c.dpi / 25.4f;
+        case LengthUnit::Cm: return l.value * c.dpi / 2.54f;
+        case LengthUnit::In: return l.value * c.dpi;
+        case LengthUnit::Q: return l.value * c.dpi / 101.6f;
+        case LengthUnit::Em: return l.value * c.fontSize;
+        case LengthUnit::Ex:
+        case LengthUnit::Ch: return l.value * c.fontSize / 2.0f;
+        case LengthUnit::Rem: return l.value * kFontSizePx;
+        case LengthUnit::Vw: return l.value * c.viewportWidth / 100.0f;
+        case LengthUnit::Vh: return l.value * c.viewportHeight / 100.0f;
+        case LengthUnit::Vmin: return l.value * std::min(c.viewportWidth, c.viewportHeight) / 100.0f;
+        case LengthUnit::Vmax: return l.value * std::max(c.viewportWidth, c.viewportHeight) / 100.0f;
+        case LengthUnit::Percent: return l.value / 100.0f * c.percentBase;
     }
     return l.value;
 }
@@ -170,6 +188,24 @@ bool ParseTransform(const std::string& text, Matrix* out) {
     }
     *out = result;
     return true;
+}
+
+bool ParseCssTransform(const std::string& text, Matrix* out) {
+    // Drop the units CSS allows after the numbers; the SVG grammar handles the rest.
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "deg") == 0) {
+            i += 2;
+            continue;
+        }
+        if (text.compare(i, 2, "px") == 0) {
+            ++i;
+            continue;
+        }
+        plain.push_back(text[i]);
+    }
+    return ParseTransform(plain, out);
 }
 
 }  // namespace svg

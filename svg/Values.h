@@ -24,15 +24,24 @@ struct TextCursor {
     bool ReadNumber(float* out);
 };
 
-enum class LengthUnit { None, Px, Pt, Pc, Mm, Cm, In, Em, Ex, Percent };
+enum class LengthUnit { None, Px, Pt, Pc, Mm, Cm, In, Q, Em, Ex, Ch, Rem, Vw, Vh, Vmin, Vmax, Percent };
 
 struct Length {
     float value = 0.0f;
     LengthUnit unit = LengthUnit::None;
 };
 
-// The font size em and ex units refer to; we do not render text, so it is a constant.
+// The initial font size (the root's font size for rem). We draw no text, so ex and ch are taken
+// as half an em rather than measured from a font.
 constexpr float kFontSizePx = 16.0f;
+
+// What relative units refer to.
+struct LengthContext {
+    float dpi = 96.0f;
+    float percentBase = 0.0f;   // What 100% means.
+    float fontSize = kFontSizePx;
+    float viewportWidth = 100.0f, viewportHeight = 100.0f;  // For vw, vh, vmin, vmax.
+};
 
 // Parses "12", "1.5mm", "50%"... The whole text must be a length (white space around it allowed).
 bool ParseLength(const std::string& text, Length* out);
@@ -40,11 +49,14 @@ bool ReadLength(TextCursor& cursor, Length* out);
 
 // Converts to user units (pixels). `percentBase` is what 100% means.
 float LengthToPixels(const Length& length, float dpi, float percentBase);
+float LengthToPixels(const Length& length, const LengthContext& context);
 
 bool ParseNumber(const std::string& text, float* out);
 // A list of numbers separated by white space and/or commas; false on junk.
 bool ParseNumberList(const std::string& text, std::vector<float>* out);
 // A transform list; false when malformed (the attribute is then ignored).
 bool ParseTransform(const std::string& text, Matrix* out);
+// The CSS form of a transform list (as in style sheets): also accepts "deg" and "px" units.
+bool ParseCssTransform(const std::string& text, Matrix* out);
 
 }  // namespace svg
