@@ -141,7 +141,7 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
         return;
     }
     try {
-        scratch.resize(coverage.size());
+        ResizeForOverwrite(scratch, coverage.size());
     } catch (const std::bad_alloc&) {
         scratch.clear();
         coverage.clear();

@@ -3,6 +3,7 @@
 // every function here is tested and benchmarked without a context.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,5 +104,13 @@ void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_
 // rather than an unblurred one.
 void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
                   int32_t height, int32_t radius);
+
+// Resizes a byte vector whose bytes are all about to be overwritten (the coverage map before
+// BuildCoverage, the scratch map, a decoded image). Storage that is large enough is reused as
+// std::vector::resize would; when the vector must grow, its old bytes are dropped rather than
+// copied and the new block is prepared for a cheap first touch (large pages where the system
+// offers them), which on a virtual machine saves a few hundred milliseconds per 64 MiB.
+// Throws std::bad_alloc like resize, leaving the vector empty.
+void ResizeForOverwrite(std::vector<uint8_t>& buffer, size_t size);
 
 }  // namespace maskfile

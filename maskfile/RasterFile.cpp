@@ -5,11 +5,27 @@
 // header and its warnings are silenced around the include to keep our build warning-free.
 #include "maskfile/MaskFile.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "LargeBuffer.h"
 #include "Utf8File.h"
+
+namespace {
+// The decoder's own blocks (up to 256 MiB for the largest picture) get the same large-page hint
+// as our buffers before it writes them.
+void* AllocateDecoderBlock(size_t size) {
+    void* block = std::malloc(size);
+    maskfile::AdviseLargePages(block, size);
+    return block;
+}
+}  // namespace
+
+#define STBI_MALLOC(size) AllocateDecoderBlock(size)
+#define STBI_REALLOC(block, size) std::realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -87,7 +103,7 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
     }
     const size_t byteCount = static_cast<size_t>(decodedWidth) *
                              static_cast<size_t>(decodedHeight) * 4u;
-    pixels.resize(byteCount);  // may throw std::bad_alloc; the caller turns it into failure
+    ResizeForOverwrite(pixels, byteCount);  // may throw std::bad_alloc: the caller's failure
     std::memcpy(pixels.data(), block.get(), byteCount);
     width = decodedWidth;
     height = decodedHeight;
