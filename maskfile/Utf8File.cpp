@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -36,7 +41,22 @@ FILE* OpenFileForReading(const std::string& utf8Path) {
     }
     return _wfopen(widePath.data(), L"rb");
 #else
-    return std::fopen(utf8Path.c_str(), "rb");
+    // Opened without waiting: a named pipe with no writer would otherwise block the render
+    // thread until one appears. The flag is cleared again so reads behave as fopen's would.
+    const int descriptor = open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
 #endif
 }
 

@@ -11,6 +11,7 @@
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -255,6 +256,15 @@ TEST_F(RasterFile, BadFilesFailCleanly) {
 }
 
 #if defined(__linux__)
+// A named pipe without a writer: opening it must neither block the render thread nor succeed.
+TEST_F(RasterFile, NamedPipeFailsWithoutWaiting) {
+    const std::string path = PathOf("pipe.png");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const Decoded d = Decode(path);
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.pixels.empty());
+}
+
 // Headers that declare more than the limit must be refused before a pixel buffer is taken: in a
 // child process, decoding each of them may not raise the peak resident size by more than a few
 // MiB (8193 x 8193 x 4 would be 256 MiB, 60000 x 60000 x 4 over 13 GiB). The address space is
