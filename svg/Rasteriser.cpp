@@ -24,6 +24,7 @@ constexpr size_t kMaxFlattenedPoints = size_t(1) << 22;
 constexpr size_t kMaxDashes = size_t(1) << 20;
 constexpr int64_t kMaxLayerBytes = int64_t(1) << 30;
 constexpr float kMaxDeviceCoordinate = 1.0e7f;
+constexpr float kCurveErrorDivisor = 8.0f;
 
 struct Layer {
     int x0 = 0, y0 = 0, w = 0, h = 0;
@@ -66,7 +67,10 @@ private:
     bool Flatten(const Path& path, const Matrix& m, std::vector<Polyline>* lines, float* userTol) {
         const float scale = m.MaxScale();
         if (!(scale > 0) || !std::isfinite(scale)) return false;
-        *userTol = tessTol_ / scale;
+        // The tolerance follows the small libraries' meaning (a bound on control-point distance,
+        // which keeps the real error far below it); measured as the distance from the true curve
+        // it would visibly shrink small round shapes, so the curve is held to an eighth of it.
+        *userTol = tessTol_ / kCurveErrorDivisor / scale;
         lines->clear();
         if (!FlattenPath(path, *userTol, distTol_ / scale, kMaxFlattenedPoints, lines)) {
             failed_ = true;

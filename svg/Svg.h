@@ -43,7 +43,8 @@ constexpr size_t kMaxFileBytes = size_t(32) << 20;
 // serve a series of calls; not shareable between threads.
 class Rasteriser {
 public:
-    // tessTol: how far a flattened curve may deviate from the true curve, in output pixels.
+    // tessTol: curve flattening tolerance in output pixels, in the sense small rasterisers give it;
+    // flattened curves and round joins stay within tessTol / 8 of the true curve.
     // distTol: points closer than this (output pixels) are merged.
     explicit Rasteriser(float tessTol = 0.25f, float distTol = 0.01f);
     ~Rasteriser();

@@ -1,7 +1,9 @@
 // svg-fidelity: renders SVG files with our library and compares them with a reference rendering,
 // either the PNG stored next to each file or one made by rsvg-convert.
 //
-//   svg-fidelity [--rsvg] [--verbose] [--list-failures] FILE_OR_DIR...
+//   svg-fidelity [--rsvg] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
+//
+// --every N compares only every Nth file (sorted by path), for a quick look at a large corpus.
 //
 // A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
 // pixels differ by more than 64 in alpha or premultiplied colour from every value found in the
@@ -149,12 +151,14 @@ bool RenderRsvg(const std::string& path, int* w, int* h, Image* out, const std::
 
 int main(int argc, char** argv) {
     bool useRsvg = false, verbose = false, listFailures = false;
+    size_t every = 1;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rsvg") useRsvg = true;
         else if (a == "--verbose") verbose = true;
         else if (a == "--list-failures") listFailures = true;
+        else if (a == "--every" && i + 1 < argc) every = std::max(1, std::atoi(argv[++i]));
         else if (fs::is_directory(a)) {
             for (const auto& entry : fs::recursive_directory_iterator(a))
                 if (entry.is_regular_file() && entry.path().extension() == ".svg") files.push_back(entry.path().string());
@@ -163,7 +167,16 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(files.begin(), files.end());
-    const std::string tmpDir = fs::temp_directory_path().string();
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    if (every > 1) {
+        std::vector<std::string> sample;
+        for (size_t i = 0; i < files.size(); i += every) sample.push_back(files[i]);
+        files.swap(sample);
+    }
+    // A private directory for rsvg-convert's output, so parallel runs do not collide.
+    std::string tmpTemplate = (fs::temp_directory_path() / "svg-fidelity-XXXXXX").string();
+    const char* made = useRsvg ? mkdtemp(tmpTemplate.data()) : nullptr;
+    const std::string tmpDir = made ? made : fs::temp_directory_path().string();
     int pass = 0, fail = 0, unsupported = 0, noReference = 0;
     for (const std::string& file : files) {
         const std::string text = ReadFile(file);
@@ -196,6 +209,7 @@ int main(int argc, char** argv) {
             std::printf("%s %s mean=%.2f off=%.3f%% %s\n", r.ok ? "PASS" : "FAIL", file.c_str(), r.meanAlpha,
                         r.offFraction * 100, r.note.c_str());
     }
+    if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
     std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); %d without reference\n",
                 pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, noReference);
