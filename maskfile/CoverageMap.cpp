@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace maskfile {
 namespace {
 
@@ -40,9 +44,49 @@ void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage)
     }
 }
 
+#ifdef __SSE2__
+// Four pixels, one per 32-bit lane, through the same IEEE single-precision operations as the
+// scalar form (divps and divss both round correctly), so the bytes are identical.
+inline __m128i BrightnessOfFour(__m128i pixels) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i alpha = _mm_srli_epi32(pixels, 24);
+    // Each channel times alpha is below 2^16, so the low half of a 16-bit multiply is exact and
+    // the high half of every lane stays zero.
+    const __m128i red = _mm_mullo_epi16(_mm_and_si128(pixels, low), alpha);
+    const __m128i green = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(pixels, 8), low), alpha);
+    const __m128i blue = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(pixels, 16), low), alpha);
+    const __m128 divisor = _mm_set1_ps(255.0f);
+    const __m128 white = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(255), alpha));
+    const __m128 r = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(red), divisor), white);
+    const __m128 g = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(green), divisor), white);
+    const __m128 b = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(blue), divisor), white);
+    const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, _mm_set1_ps(0.299f)),
+                                              _mm_mul_ps(g, _mm_set1_ps(0.587f))),
+                                   _mm_mul_ps(b, _mm_set1_ps(0.114f)));
+    __m128 v = _mm_sub_ps(divisor, luma);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), divisor);
+    const __m128i truncated = _mm_cvttps_epi32(v);
+    const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(truncated));
+    return _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+}
+#endif
+
 void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     const float* overWhite = OverWhite().value.data();
-    for (uint64_t i = 0; i < pixelCount; ++i) {
+    uint64_t first = 0;
+#ifdef __SSE2__
+    for (; first + 16 <= pixelCount; first += 16) {
+        const uint8_t* in = rgba + first * 4;
+        __m128i four[4];
+        for (int q = 0; q < 4; ++q) {
+            four[q] = BrightnessOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)));
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]),
+                                               _mm_packs_epi32(four[2], four[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + first), bytes);
+    }
+#endif
+    for (uint64_t i = first; i < pixelCount; ++i) {
         const uint8_t* pixel = rgba + i * 4;
         const float* row = overWhite + static_cast<size_t>(pixel[3]) * 256;
         // Luma over white with the BT.601 weights, in this grouping.

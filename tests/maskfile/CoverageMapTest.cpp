@@ -85,10 +85,14 @@ TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
         pixels.push_back({static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                           static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)});
     }
+    // Whole runs take the vector path, single pixels the scalar one; both must match.
     const std::vector<uint8_t> coverage = Build(kSourceBrightness, pixels);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Pixel p = pixels[i];
-        ASSERT_EQ(coverage[i], BrightnessByFormula(p))
+        const uint8_t expected = BrightnessByFormula(p);
+        ASSERT_EQ(coverage[i], expected)
+            << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+        ASSERT_EQ(Build(kSourceBrightness, {p})[0], expected)
             << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
     }
 }
