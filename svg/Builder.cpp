@@ -84,6 +84,7 @@ public:
         Index(root_);
         ComputedStyle initial;
         const ComputedStyle rootStyle = ComputeStyle(root_, initial, sheet_);
+        fontSize_ = rootFontSize_ = rootStyle.fontSize;
 
         // The drawing size: width/height in absolute units, else from the viewBox, else from
         // what the drawing covers.
@@ -171,6 +172,7 @@ private:
         context.dpi = dpi_;
         context.percentBase = axis == Axis::kX ? viewport_.w : axis == Axis::kY ? viewport_.h : viewport_.Diagonal();
         context.fontSize = fontSize_;
+        context.rootFontSize = rootFontSize_;
         context.viewportWidth = viewport_.w;
         context.viewportHeight = viewport_.h;
         return LengthToPixels(l, context);
@@ -191,17 +193,23 @@ private:
         else if (style.cssTransform != "none" && !ParseCssTransform(style.cssTransform, &m)) m = Matrix{};
         if (style.transformOrigin.empty()) return m;
         // One or two of: a length, a percentage, or left/center/right/top/bottom.
-        float origin[2] = {0, 0};
+        // A missing coordinate is the centre.
+        float origin[2] = {0.5f * viewport_.w, 0.5f * viewport_.h};
         TextCursor c(style.transformOrigin);
         c.SkipSpace();
-        int index = 0;
-        while (!c.AtEnd() && index < 2) {
+        std::vector<std::string> words;
+        while (!c.AtEnd() && words.size() < 3) {
             const char* start = c.p;
             while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
-            const std::string word(start, size_t(c.p - start));
+            words.emplace_back(start, size_t(c.p - start));
             c.SkipSpace();
+        }
+        // Keywords name their axis; a vertical keyword first swaps the usual order.
+        if (words.size() >= 2 && (words[0] == "top" || words[0] == "bottom")) std::swap(words[0], words[1]);
+        for (size_t i = 0; i < words.size() && i < 2; ++i) {
+            const std::string& word = words[i];
+            int axis = int(i);
             float fraction = -1;
-            int axis = index;
             if (word == "left") fraction = 0, axis = 0;
             else if (word == "right") fraction = 1, axis = 0;
             else if (word == "top") fraction = 0, axis = 1;
@@ -214,14 +222,7 @@ private:
                 if (!ParseLength(word, &l)) return m;
                 origin[axis] = ToPixels(l, axis == 0 ? Axis::kX : Axis::kY);
             }
-            if (index == 0 && axis == 1 && word != "center") {
-                // A lone vertical keyword: the horizontal position is the centre.
-                origin[0] = 0.5f * viewport_.w;
-            }
-            ++index;
         }
-        if (index == 1 && origin[1] == 0 && style.transformOrigin.find_first_of("tb") == std::string::npos)
-            origin[1] = 0.5f * viewport_.h;  // A single value leaves the vertical at the centre.
         return Matrix::Translate(origin[0], origin[1]) * m * Matrix::Translate(-origin[0], -origin[1]);
     }
 
@@ -353,14 +354,15 @@ private:
         // Stops come from the first gradient in the chain that has any.
         for (const XmlElement* e : chain) {
             // Stops inherit from their gradient (color for currentColor, inherit values).
-            const ComputedStyle base = ComputeStyle(*e, ComputedStyle{}, sheet_);
+            const ComputedStyle base = StyleInDocument(*e);
             for (const auto& child : e->children) {
                 if (LocalName(*child) != "stop") continue;
                 const ComputedStyle st = ComputeStyle(*child, base, sheet_);
                 GradientStop stop;
                 if (const std::string* o = child->Attribute("offset")) {
                     Length l;
-                    if (ParseLength(*o, &l)) stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
+                    if (ParseLength(*o, &l) && (l.unit == LengthUnit::None || l.unit == LengthUnit::Percent))
+                        stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
                 }
                 stop.offset = std::clamp(stop.offset, 0.0f, 1.0f);
                 if (!g->stops.empty()) stop.offset = std::max(stop.offset, g->stops.back().offset);
@@ -432,6 +434,15 @@ private:
             g->toUser = Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0} * gt;
         }
         return g;
+    }
+
+    // The style an element has where it stands in the document (for elements used by reference).
+    ComputedStyle StyleInDocument(const XmlElement& e) const {
+        std::vector<const XmlElement*> chain;
+        for (const XmlElement* p = &e; p && chain.size() < 512; p = p->parent) chain.push_back(p);
+        ComputedStyle style;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) style = ComputeStyle(**it, style, sheet_);
+        return style;
     }
 
     // ---- Clipping ---------------------------------------------------------------------------
@@ -644,7 +655,9 @@ private:
             if (targetName == "symbol") {
                 BuildViewport(*target, style, um, &e, &group);
             } else if (targetName == "svg") {
-                BuildViewport(*target, style, um, &e, &group);
+                BuildViewport(*target, style,
+                              um * Matrix::Translate(Len(*target, "x", Axis::kX, 0), Len(*target, "y", Axis::kY, 0)),
+                              &e, &group);
             } else {
                 BuildElement(*target, style, um, &group);
             }
@@ -724,6 +737,7 @@ private:
     std::vector<const XmlElement*> useStack_;
     Viewport viewport_;
     float fontSize_ = kFontSizePx;
+    float rootFontSize_ = kFontSizePx;
     size_t elements_ = 0;
     size_t totalPoints_ = 0;
 };

@@ -124,7 +124,7 @@ float LengthToPixels(const Length& l, const LengthContext& c) {
         case LengthUnit::Em: return l.value * c.fontSize;
         case LengthUnit::Ex:
         case LengthUnit::Ch: return l.value * c.fontSize / 2.0f;
-        case LengthUnit::Rem: return l.value * kFontSizePx;
+        case LengthUnit::Rem: return l.value * c.rootFontSize;
         case LengthUnit::Vw: return l.value * c.viewportWidth / 100.0f;
         case LengthUnit::Vh: return l.value * c.viewportHeight / 100.0f;
         case LengthUnit::Vmin: return l.value * std::min(c.viewportWidth, c.viewportHeight) / 100.0f;

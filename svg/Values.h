@@ -40,6 +40,7 @@ struct LengthContext {
     float dpi = 96.0f;
     float percentBase = 0.0f;   // What 100% means.
     float fontSize = kFontSizePx;
+    float rootFontSize = kFontSizePx;  // For rem.
     float viewportWidth = 100.0f, viewportHeight = 100.0f;  // For vw, vh, vmin, vmax.
 };
 
