@@ -2,7 +2,7 @@
 // allocation failure inside (see BoxBlurPass and BlurCoverage in MaskFile.h).
 #include <algorithm>
 #include <new>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "BoxBlurKernels.h"
@@ -112,8 +112,9 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     std::thread helper;
     try {
         helper = std::thread(blurLines, 1, split, lines);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does the whole pass.
+    } catch (const std::exception&) {
+        // No thread to be had (std::system_error, or std::bad_alloc for its state): this one
+        // does the whole pass.
         blurLines(0, 0, lines);
         return;
     }
