@@ -1,0 +1,131 @@
+// Out-of-memory behaviour: this executable replaces the global operator new so that a test can
+// make every allocation above a size fail, and checks that no std::bad_alloc leaves the mask
+// pipeline, that failures are reported the documented way, and that optional work memory only
+// costs speed. Kept apart from the other tests because the replacement is process-wide.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+#include "BoxBlurKernels.h"
+#include "maskfile/MaskFile.h"
+
+namespace {
+std::atomic<size_t> gLargestAllowed{SIZE_MAX};
+
+void* Allocate(size_t size) {
+    if (size > gLargestAllowed.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+
+namespace {
+
+using Map = std::vector<uint8_t>;
+
+// While alive, every operator new above `largest` bytes throws std::bad_alloc.
+class LargeAllocationsFail {
+public:
+    explicit LargeAllocationsFail(size_t largest) { gLargestAllowed = largest; }
+    ~LargeAllocationsFail() { gLargestAllowed = SIZE_MAX; }
+    LargeAllocationsFail(const LargeAllocationsFail&) = delete;
+    LargeAllocationsFail& operator=(const LargeAllocationsFail&) = delete;
+};
+
+Map Noise(size_t size) {
+    Map map(size);
+    std::mt19937 random(11);
+    for (uint8_t& b : map) b = static_cast<uint8_t>(random());
+    return map;
+}
+
+TEST(AllocationFailure, BlurWithoutScratchEmptiesTheMap) {
+    Map coverage = Noise(1200 * 1000);
+    Map scratch;
+    {
+        LargeAllocationsFail guard(1 << 20);
+        EXPECT_NO_THROW(maskfile::BlurCoverage(coverage, scratch, 1200, 1000, 5));
+    }
+    EXPECT_TRUE(coverage.empty());
+    EXPECT_TRUE(scratch.empty());
+}
+
+TEST(AllocationFailure, PassWithoutDestinationLeavesItEmpty) {
+    const Map source = Noise(1200 * 1000);
+    for (const bool horizontal : {true, false}) {
+        Map destination;
+        {
+            LargeAllocationsFail guard(1 << 20);
+            EXPECT_NO_THROW(maskfile::BoxBlurPass(source, destination, 1200, 1000, 5, horizontal));
+        }
+        EXPECT_TRUE(destination.empty());
+    }
+}
+
+// The SSE2 row bands and the portable rounding table are optional: without them the pass takes
+// the slower route and still gives the reference's bytes.
+TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
+    using maskfile::detail::BlurPath;
+    const int32_t width = 4099;
+    const int32_t height = 300;
+    const Map source = Noise(static_cast<size_t>(width) * height);
+    for (const BlurPath path : {BlurPath::kPortable, BlurPath::kSse2}) {
+        for (const int32_t radius : {3, 200}) {
+            Map expected;
+            maskfile::BoxBlurPassReference(source, expected, width, height, radius, true);
+            Map actual(source.size());
+            {
+                LargeAllocationsFail guard(16 * 1024);  // below a band (64 KiB) and the tables
+                EXPECT_NO_THROW(maskfile::detail::BoxBlurPassUsing(path, 2, source, actual, width,
+                                                                   height, radius, true));
+            }
+            EXPECT_EQ(actual, expected) << "radius " << radius;
+        }
+    }
+}
+
+TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() /
+                          ("velcora-alloc-" + std::to_string(std::random_device{}()) + ".png");
+    const Map rgba = Noise(512 * 512 * 4);
+    ASSERT_NE(stbi_write_png(file.string().c_str(), 512, 512, 4, rgba.data(), 512 * 4), 0);
+    std::vector<uint8_t> pixels;
+    int32_t width = 5;
+    int32_t height = 5;
+    bool ok = true;
+    {
+        LargeAllocationsFail guard(64 * 1024);
+        EXPECT_NO_THROW(ok = maskfile::DecodeRasterFile(file.string(), pixels, width, height));
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_TRUE(maskfile::DecodeRasterFile(file.string(), pixels, width, height));
+    EXPECT_EQ(pixels, rgba);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+}  // namespace
