@@ -127,7 +127,6 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
                     } else {
                         t.op = '=';
                     }
-                    if (t.op == '|') return false;
                     t.name = Trim(inner.substr(0, nameEnd));
                     t.value = Trim(inner.substr(eq + 1));
                     if (t.value.size() >= 2 && (t.value[0] == '"' || t.value[0] == '\''))
@@ -139,8 +138,13 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
                 any = true;
             } else if (ch == ':') {
                 const size_t j = ident(i + 1);
-                if (text.compare(i + 1, j - i - 1, "first-child") != 0) return false;
-                c.firstChild = true;
+                const std::string name = text.substr(i + 1, j - i - 1);
+                static const char* const kSupported[] = {"first-child", "last-child", "only-child", "root",
+                                                         "empty", "first-of-type", "last-of-type", "only-of-type"};
+                bool known = false;
+                for (const char* k : kSupported) known = known || name == k;
+                if (!known) return false;
+                c.pseudoClasses.push_back(name);
                 ++classes;
                 i = j;
                 any = true;
@@ -243,6 +247,9 @@ bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) {
                     return false;
                 break;
             case '*': if (v->find(t.value) == std::string::npos) return false; break;
+            case '|':
+                if (*v != t.value && v->compare(0, t.value.size() + 1, t.value + "-") != 0) return false;
+                break;
             case '~': {
                 bool found = false;
                 size_t i = 0;
@@ -258,12 +265,29 @@ bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) {
             }
         }
     }
-    if (c.firstChild) {
-        if (!e.parent) return false;
-        for (const auto& sibling : e.parent->children) {
-            if (sibling.get() == &e) break;
-            return false;  // An earlier element sibling exists.
+    for (const std::string& pseudo : c.pseudoClasses) {
+        if (pseudo == "root") {
+            if (e.parent) return false;
+            continue;
         }
+        if (pseudo == "empty") {
+            if (!e.children.empty() || !e.text.empty()) return false;
+            continue;
+        }
+        if (!e.parent) return false;
+        const auto& siblings = e.parent->children;
+        const bool ofType = pseudo.find("of-type") != std::string::npos;
+        const std::string type = LocalName(e);
+        size_t before = 0, after = 0;
+        for (size_t i = 0; i < siblings.size(); ++i) {
+            if (ofType && LocalName(*siblings[i]) != type) continue;
+            if (i < e.indexInParent) ++before;
+            else if (i > e.indexInParent) ++after;
+        }
+        const bool first = before == 0, last = after == 0;
+        if (pseudo.compare(0, 5, "first") == 0 && !first) return false;
+        if (pseudo.compare(0, 4, "last") == 0 && !last) return false;
+        if (pseudo.compare(0, 4, "only") == 0 && !(first && last)) return false;
     }
     return true;
 }

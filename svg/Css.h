@@ -1,6 +1,6 @@
 // The CSS subset SVG files use: <style> sheets with type, universal, .class, #id, attribute and
-// :first-child selectors joined by descendant or child combinators, and declaration lists as in
-// style="" attributes.
+// structural pseudo-class selectors (first/last/only child or of type, root, empty) joined by
+// descendant or child combinators, and declaration lists as in style="" attributes.
 #pragma once
 
 #include <string>
@@ -34,7 +34,7 @@ public:
 private:
     struct AttributeTest {
         std::string name;
-        char op = 0;  // 0: present; '=', '~', '^', '$', '*'.
+        char op = 0;  // 0: present; '=', '~', '|', '^', '$', '*'.
         std::string value;
     };
     struct Compound {
@@ -42,7 +42,7 @@ private:
         std::string id;
         std::vector<std::string> classes;
         std::vector<AttributeTest> attributes;
-        bool firstChild = false;
+        std::vector<std::string> pseudoClasses;  // first-child, last-child, root, ...
     };
     struct Selector {
         std::vector<Compound> compounds;  // Left to right.

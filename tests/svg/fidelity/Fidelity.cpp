@@ -1,8 +1,10 @@
 // svg-fidelity: renders SVG files with our library and compares them with a reference rendering,
 // either the PNG stored next to each file or one made by rsvg-convert.
 //
-//   svg-fidelity [--rsvg] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
+//   svg-fidelity [--rsvg [--zoom Z]] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
 //
+// --zoom Z has rsvg-convert render at Z times the document size (icons are compared at a size
+// where anti-aliasing differences do not dominate the mean).
 // --every N compares only every Nth file (sorted by path), for a quick look at a large corpus.
 //
 // A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
@@ -110,7 +112,9 @@ Result Compare(const Image& ours, const Image& ref) {
     return r;
 }
 
-bool RenderOurs(const std::string& path, int w, int h, Image* out, std::string* note) {
+// `zoom` > 0: draw at that scale (rsvg-convert's canvas is the zoomed size rounded up); else fit
+// the drawing to w x h.
+bool RenderOurs(const std::string& path, double zoom, int w, int h, Image* out, std::string* note) {
     std::string error;
     auto drawing = svg::ParseSvgFile(path, 96.0f, &error);
     if (!drawing) {
@@ -118,7 +122,7 @@ bool RenderOurs(const std::string& path, int w, int h, Image* out, std::string* 
         return false;
     }
     // Fit the drawing to the reference size the way a viewer would (uniform scale).
-    const float scale = std::min(float(w) / drawing->width, float(h) / drawing->height);
+    const float scale = zoom > 0 ? float(zoom) : std::min(float(w) / drawing->width, float(h) / drawing->height);
     out->w = w;
     out->h = h;
     out->rgba.assign(size_t(w) * size_t(h) * 4, 0);
@@ -131,7 +135,7 @@ bool RenderOurs(const std::string& path, int w, int h, Image* out, std::string* 
     return true;
 }
 
-bool RenderRsvg(const std::string& path, int* w, int* h, Image* out, const std::string& tmpDir) {
+bool RenderRsvg(const std::string& path, double zoom, int* w, int* h, Image* out, const std::string& tmpDir) {
     // Render at the document's own size; the caller then renders ours to match.
     const std::string css = tmpDir + "/fidelity.css";
     {
@@ -139,7 +143,8 @@ bool RenderRsvg(const std::string& path, int* w, int* h, Image* out, const std::
         f << "svg{color:#000}\n";
     }
     const std::string png = tmpDir + "/fidelity-ref.png";
-    std::string cmd = "rsvg-convert --stylesheet '" + css + "' -o '" + png + "' '" + path + "' 2>/dev/null";
+    std::string cmd = "rsvg-convert --zoom " + std::to_string(zoom) + " --stylesheet '" + css + "' -o '" + png +
+                      "' '" + path + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return false;
     if (!ReadPng(png, out)) return false;
     *w = out->w;
@@ -152,12 +157,14 @@ bool RenderRsvg(const std::string& path, int* w, int* h, Image* out, const std::
 int main(int argc, char** argv) {
     bool useRsvg = false, verbose = false, listFailures = false;
     size_t every = 1;
+    double zoom = 1.0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rsvg") useRsvg = true;
         else if (a == "--verbose") verbose = true;
         else if (a == "--list-failures") listFailures = true;
+        else if (a == "--zoom" && i + 1 < argc) zoom = std::max(0.01, std::atof(argv[++i]));
         else if (a == "--every" && i + 1 < argc) every = std::max(1, std::atoi(argv[++i]));
         else if (fs::is_directory(a)) {
             for (const auto& entry : fs::recursive_directory_iterator(a))
@@ -187,7 +194,7 @@ int main(int argc, char** argv) {
         Image ref;
         int w = 0, h = 0;
         if (useRsvg) {
-            if (!RenderRsvg(file, &w, &h, &ref, tmpDir)) {
+            if (!RenderRsvg(file, zoom, &w, &h, &ref, tmpDir)) {
                 ++noReference;
                 continue;
             }
@@ -202,7 +209,7 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
-        if (RenderOurs(file, w, h, &ours, &r.note)) r = Compare(ours, ref);
+        if (RenderOurs(file, useRsvg ? zoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
         if (r.ok) ++pass;
         else ++fail;
         if (verbose || (listFailures && !r.ok))
