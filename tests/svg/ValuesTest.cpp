@@ -127,5 +127,47 @@ TEST(Css, DeclarationsAndSelectorsCascadeBySpecificityThenOrder) {
     EXPECT_EQ(values, expected);
 }
 
+TEST(Css, StructuralPseudoClassesAndAttributeOperators) {
+    const std::string doc =
+        "<svg><rect id='a-1'/><circle id='b'/><rect id='c' class='x y'/><g/></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    struct Case {
+        const char* selector;
+        std::vector<size_t> matches;  // Indices of matching children of the root.
+    };
+    const Case kCases[] = {
+        {":first-child", {0}},
+        {":last-child", {3}},
+        {"rect:first-of-type", {0}},
+        {"rect:last-of-type", {2}},
+        {"circle:only-of-type", {1}},
+        {":empty", {0, 1, 2, 3}},
+        {"[id|=a]", {0}},
+        {"[id^=b]", {1}},
+        {"[id$='1']", {0}},
+        {"[id*=-]", {0}},
+        {"[class~=y]", {2}},
+        {"svg > :root", {}},
+        {":nth-child(2)", {}},  // Unsupported: the rule is dropped.
+    };
+    for (const Case& c : kCases) {
+        StyleSheet sheet;
+        sheet.Parse(std::string(c.selector) + "{fill:red}");
+        std::vector<size_t> got;
+        for (size_t i = 0; i < root->children.size(); ++i) {
+            std::vector<const CssDeclaration*> matched;
+            sheet.Match(*root->children[i], &matched);
+            if (!matched.empty()) got.push_back(i);
+        }
+        EXPECT_EQ(got, c.matches) << c.selector;
+    }
+    StyleSheet rootSheet;
+    rootSheet.Parse(":root{fill:red}");
+    std::vector<const CssDeclaration*> matched;
+    rootSheet.Match(*root, &matched);
+    EXPECT_EQ(matched.size(), 1u);
+}
+
 }  // namespace
 }  // namespace svg
