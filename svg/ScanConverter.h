@@ -66,7 +66,9 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
                 std::swap(a, b);
                 dir = -1;
             }
-            edges_.push_back({a.x, a.y, b.y, (b.x - a.x) / (b.y - a.y), dir});
+            const float dxdy = (b.x - a.x) / (b.y - a.y);
+            if (!std::isfinite(dxdy)) continue;  // Flatter than float can slope: no area to add.
+            edges_.push_back({a.x, a.y, b.y, dxdy, dir});
             minY = std::min(minY, a.y);
             maxY = std::max(maxY, b.y);
         }
@@ -132,6 +134,7 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
 
 inline void ScanConverter::AddSpan(float a, float b, float weight) {
     const float lo = float(clipX0_), hi = float(clipX1_);
+    if (!(a == a) || !(b == b)) return;  // NaN never reaches the integer conversions below.
     a = std::clamp(a, lo, hi) - lo;
     b = std::clamp(b, lo, hi) - lo;
     if (!(b > a)) return;
