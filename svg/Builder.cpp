@@ -410,14 +410,7 @@ private:
                 g->stops.erase(g->stops.begin(), g->stops.end() - 1);
                 return g;
             }
-            // A focal point outside the end circle is moved onto it, just inside.
-            const float dx = g->fx - g->cx, dy = g->fy - g->cy;
-            const float d = std::hypot(dx, dy);
-            const float limit = g->r * 0.999f;
-            if (d > limit) {
-                g->fx = g->cx + dx * limit / d;
-                g->fy = g->cy + dy * limit / d;
-            }
+            // A focal point outside the end circle makes a cone, as SVG 2 draws it.
         } else {
             g->x1 = coord("x1", Axis::kX, 0.0f);
             g->y1 = coord("y1", Axis::kY, 0.0f);
