@@ -91,7 +91,7 @@ void Velcora::RebuildCoverage(float viewportWidth, float viewportHeight) {
 
     const uint64_t count = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight);
     const int32_t mode = maskfile::ResolveCoverageSource(source, imagePixels.data(), count);
-    coverage.resize(count);
+    maskfile::ResizeForOverwrite(coverage, count);
     maskfile::BuildCoverage(mode, imagePixels.data(), count, coverage.data());
     if (radius > 0) {
         std::vector<uint8_t> scratch;
