@@ -351,6 +351,14 @@ private:
         };
         auto g = std::make_shared<Gradient>();
         g->radial = LocalName(first) == "radialGradient";
+        // Geometry comes only from gradients of the same kind; units, transform, spread and stops
+        // from any gradient in the chain.
+        auto geometry = [&](const char* name) -> const std::string* {
+            for (const XmlElement* e : chain)
+                if ((LocalName(*e) == "radialGradient") == g->radial)
+                    if (const std::string* v = e->Attribute(name)) return v;
+            return nullptr;
+        };
         // Stops come from the first gradient in the chain that has any.
         for (const XmlElement* e : chain) {
             // Stops inherit from their gradient (color for currentColor, inherit values).
@@ -387,7 +395,7 @@ private:
             if (!ParseTransform(*t, &gt)) gt = Matrix{};
         }
         auto coord = [&](const char* name, Axis axis, float fallbackFraction) {
-            const std::string* text = attr(name);
+            const std::string* text = geometry(name);
             Length l;
             const bool ok = text && ParseLength(*text, &l);
             if (userSpace) {
@@ -402,8 +410,8 @@ private:
             g->cx = coord("cx", Axis::kX, 0.5f);
             g->cy = coord("cy", Axis::kY, 0.5f);
             g->r = coord("r", Axis::kOther, 0.5f);
-            g->fx = attr("fx") ? coord("fx", Axis::kX, 0.5f) : g->cx;
-            g->fy = attr("fy") ? coord("fy", Axis::kY, 0.5f) : g->cy;
+            g->fx = geometry("fx") ? coord("fx", Axis::kX, 0.5f) : g->cx;
+            g->fy = geometry("fy") ? coord("fy", Axis::kY, 0.5f) : g->cy;
             g->fr = std::max(0.0f, coord("fr", Axis::kOther, 0.0f));
             if (!(g->r > 0)) {
                 // Zero radius paints the last stop colour.
