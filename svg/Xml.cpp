@@ -41,7 +41,7 @@ bool IsNameChar(char c) {
 class Reader {
 public:
     Reader(const char* data, size_t size, const XmlLimits& limits, std::string* error)
-        : p_(data), end_(data + size), limits_(limits), error_(error) {}
+        : p_(data), end_(data + size), limits_(limits), error_(error), budget_(limits.maxEntityExpansion) {}
 
     std::unique_ptr<XmlElement> Parse() {
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -51,7 +51,7 @@ public:
             if (*p_ != '<') {
                 const char* start = p_;
                 while (p_ < end_ && *p_ != '<') ++p_;
-                if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text))
+                if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text, &entities_, &budget_))
                     return Fail("bad character reference");
                 continue;
             }
@@ -139,10 +139,16 @@ private:
     }
 
     // <!DOCTYPE ...> with an optional [internal subset] that may contain quoted '>' characters.
+    // General entities declared there are remembered for later references.
     bool SkipDeclaration() {
         p_ += 2;
         int bracket = 0;
         while (p_ < end_) {
+            if (bracket > 0 && StartsWith("<!ENTITY")) {
+                p_ += 8;
+                ReadEntity();
+                continue;
+            }
             const char c = *p_++;
             if (c == '"' || c == '\'') {
                 while (p_ < end_ && *p_ != c) ++p_;
@@ -157,6 +163,26 @@ private:
             }
         }
         return false;
+    }
+
+    // After "<!ENTITY": name and quoted value; parameter and external entities are skipped.
+    void ReadEntity() {
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        if (p_ < end_ && *p_ == '%') return;
+        const char* nameStart = p_;
+        while (p_ < end_ && IsNameChar(*p_)) ++p_;
+        std::string name(nameStart, size_t(p_ - nameStart));
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'') || name.empty()) return;
+        const char quote = *p_++;
+        const char* valueStart = p_;
+        while (p_ < end_ && *p_ != quote) ++p_;
+        if (p_ >= end_) return;
+        std::string value(valueStart, size_t(p_ - valueStart));
+        ++p_;
+        for (const auto& e : entities_)
+            if (e.first == name) return;  // The first declaration wins.
+        entities_.emplace_back(std::move(name), std::move(value));
     }
 
     bool ReadStartTag(XmlElement* element, bool* selfClosing) {
@@ -191,7 +217,7 @@ private:
             while (p_ < end_ && *p_ != quote) ++p_;
             if (p_ >= end_) return false;
             std::string value;
-            if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value)) return false;
+            if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value, &entities_, &budget_)) return false;
             ++p_;
             // A repeated attribute keeps its first value.
             if (!element->Attribute(name.c_str()))
@@ -204,11 +230,14 @@ private:
     XmlLimits limits_;
     std::string* error_;
     size_t elementCount_ = 0;
+    XmlEntities entities_;
+    size_t budget_;
 };
 
 }  // namespace
 
-bool DecodeXmlText(const char* text, size_t size, std::string* out) {
+bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEntities* entities,
+                   size_t* budget) {
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
@@ -219,7 +248,7 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out) {
         }
         out->append(p, size_t(amp - p));
         const char* semi = static_cast<const char*>(std::memchr(amp, ';', size_t(end - amp)));
-        if (!semi || semi - amp > 12) return false;
+        if (!semi || semi - amp > 256) return false;
         const std::string ref(amp + 1, size_t(semi - amp - 1));
         if (ref == "lt") out->push_back('<');
         else if (ref == "gt") out->push_back('>');
@@ -244,8 +273,18 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out) {
             if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
             AppendUtf8(cp, out);
         } else {
-            // An entity declared in a DOCTYPE we do not expand: keep the text as written.
-            out->append(amp, size_t(semi + 1 - amp));
+            const std::string* replacement = nullptr;
+            if (entities)
+                for (const auto& e : *entities)
+                    if (e.first == ref) replacement = &e.second;
+            if (replacement) {
+                if (!budget || *budget < replacement->size()) return false;
+                *budget -= replacement->size();
+                out->append(*replacement);
+            } else {
+                // An entity we know nothing about: keep the text as written.
+                out->append(amp, size_t(semi + 1 - amp));
+            }
         }
         p = semi + 1;
     }

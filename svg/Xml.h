@@ -1,6 +1,6 @@
 // A minimal non-validating XML reader producing an element tree. It handles what SVG files in the
 // wild contain: comments, CDATA, processing instructions, a DOCTYPE (skipped, internal subset
-// included), the predefined entities and numeric character references, both quote styles and a
+// included; its internal entities are expanded in attribute values and text), the predefined entities and numeric character references, both quote styles and a
 // UTF-8 byte order mark. The input is read-only and needs no terminator.
 #pragma once
 
@@ -27,14 +27,21 @@ struct XmlElement {
 struct XmlLimits {
     size_t maxDepth = 256;
     size_t maxElements = 1000000;
+    size_t maxEntityExpansion = size_t(16) << 20;  // Bytes added by declared entities.
 };
 
 // Parses a document; returns its root element or null with a reason in `*error`.
 std::unique_ptr<XmlElement> ParseXml(const char* data, size_t size, const XmlLimits& limits,
                                      std::string* error);
 
-// Decodes entity and character references in `text` and appends the result to `out`. Returns
-// false for a malformed reference.
-bool DecodeXmlText(const char* text, size_t size, std::string* out);
+// Entities declared in the DOCTYPE's internal subset: name to replacement text.
+using XmlEntities = std::vector<std::pair<std::string, std::string>>;
+
+// Decodes entity and character references in `text` and appends the result to `out`. Declared
+// entities are replaced by their text as written (not expanded again, so nesting cannot blow up);
+// `budget` bounds the bytes they add. Returns false for a malformed reference or an exhausted
+// budget. An undeclared named entity is kept as written.
+bool DecodeXmlText(const char* text, size_t size, std::string* out,
+                   const XmlEntities* entities = nullptr, size_t* budget = nullptr);
 
 }  // namespace svg

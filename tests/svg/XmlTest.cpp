@@ -39,6 +39,26 @@ TEST(Xml, DecodesReferencesInAttributesAndText) {
     EXPECT_EQ(root->text, "a&b<raw & kept>");
 }
 
+TEST(Xml, ExpandsInternalEntitiesOnceAndWithinABudget) {
+    auto root = Parse(
+        "<!DOCTYPE svg [ <!ENTITY fill \"lime\"> <!ENTITY nested \"&fill;&fill;\"> <!ENTITY % param 'x'> ]>"
+        "<svg f='&fill;' n='&nested;' u='&unknown;'>&fill;</svg>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(*root->Attribute("f"), "lime");
+    EXPECT_EQ(*root->Attribute("n"), "&fill;&fill;");  // Replacement text is not expanded again.
+    EXPECT_EQ(*root->Attribute("u"), "&unknown;");
+    EXPECT_EQ(root->text, "lime");
+
+    std::string big = "<!DOCTYPE svg [ <!ENTITY e '" + std::string(1000, 'x') + "'> ]><svg>";
+    for (int i = 0; i < 1000; ++i) big += "&e;";
+    big += "</svg>";
+    XmlLimits limits;
+    limits.maxEntityExpansion = 100000;
+    EXPECT_FALSE(ParseXml(big.data(), big.size(), limits, nullptr));
+    limits.maxEntityExpansion = 1000000;
+    EXPECT_TRUE(ParseXml(big.data(), big.size(), limits, nullptr));
+}
+
 TEST(Xml, NeedsNoTerminatorAndNeverReadsPastTheEnd) {
     // The buffer holds a valid document followed by bytes that must not be seen.
     const std::string buffer = "<svg><g/></svg>GARBAGE";
