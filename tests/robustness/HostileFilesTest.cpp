@@ -1,0 +1,257 @@
+// Hostile mask files through plugMain with real GL: damaged files of every raster format,
+// headers that lie about the picture size, things that are not files at all, and paths that
+// are too long or not ASCII. Every attempt ends in exactly one log line, the failure line or a
+// correct load line, and the frame succeeds with GL left as the host expects.
+//
+// Peak memory: every case runs in a process of its own (one ctest entry per case), so the growth
+// of the peak resident set over the case is what the case cost. A file is accepted with at most
+// 8192 pixels a side, so the worst legitimate load of a tiny file that claims that size costs the
+// decoder's block and the image (4 bytes a pixel each) plus the coverage map and the blur's
+// scratch map (1 byte a pixel each): 8192 * 8192 * 10 bytes = 640 MiB. That case is allowed
+// 768 MiB of growth; every other case is allowed 64 MiB, far below what decoding any claimed
+// size over the limit would take (60000 x 60000 pixels are 13.4 GiB).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "RobustnessFixture.h"
+
+using namespace velcora::host;
+using namespace velcora::testimages;
+
+namespace {
+
+constexpr long kSmallCaseBoundKiB = 64 * 1024;
+constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
+
+constexpr int kWidth = 24;
+constexpr int kHeight = 16;
+
+enum class Outcome { Fails, Loads };
+
+struct FileCase {
+    std::string name;
+    // Makes the fixture inside the folder and returns the path the host sets.
+    std::function<std::string(const std::string& folder)> make;
+    Outcome outcome;
+    int width = kWidth;  // the size the load line reports
+    int height = kHeight;
+    long peakBoundKiB = kSmallCaseBoundKiB;
+    // A failed SVG is attempted again on every frame while the viewport differs from the one of
+    // its last successful rasterisation; every other outcome stands until the path changes.
+    bool retriedEveryFrame = false;
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<uint8_t> ValidFile(Format format) {
+    return Encode(format, Pattern(kWidth, kHeight, format != Format::Jpeg));
+}
+
+std::string Write(const std::string& folder, const std::string& name,
+                  const std::vector<uint8_t>& bytes) {
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(WriteFile(path, bytes)) << path;
+    return path;
+}
+
+FileCase Case(std::string name, std::string fileName, std::vector<uint8_t> bytes, Outcome outcome,
+              int width = kWidth, int height = kHeight) {
+    FileCase c;
+    c.name = std::move(name);
+    c.make = [fileName, bytes](const std::string& folder) { return Write(folder, fileName, bytes); };
+    c.outcome = outcome;
+    c.width = width;
+    c.height = height;
+    return c;
+}
+
+// What each damage does to each format. The raster decoder reads zeros past the end of a file,
+// so BMP, TGA and PSD still load a truncated file, and inverted bytes inside their pixel data
+// only change colours; PNG's deflate stream (checked to its last checksum but for the final
+// chunk), PSD's run lengths and JPEG's segments up to the end marker stop the decoder.
+struct FormatExpectations {
+    Format format;
+    Outcome truncatedToHalf;
+    Outcome lastByteMissing;
+    Outcome middleInverted;
+};
+
+constexpr FormatExpectations kFormats[] = {
+    {Format::Png, Outcome::Fails, Outcome::Loads, Outcome::Fails},
+    {Format::Bmp, Outcome::Loads, Outcome::Loads, Outcome::Loads},
+    {Format::Tga, Outcome::Loads, Outcome::Loads, Outcome::Loads},
+    {Format::Jpeg, Outcome::Fails, Outcome::Fails, Outcome::Fails},
+    {Format::Psd, Outcome::Loads, Outcome::Loads, Outcome::Loads},
+    {Format::PsdRle, Outcome::Loads, Outcome::Loads, Outcome::Fails},
+};
+
+std::vector<FileCase> AllCases() {
+    std::vector<FileCase> cases;
+    for (const FormatExpectations& expect : kFormats) {
+        const std::string name = Name(expect.format);
+        const std::string file = std::string("mask.") + Extension(expect.format);
+        const std::vector<uint8_t> valid = ValidFile(expect.format);
+        const size_t size = valid.size();
+        cases.push_back(Case(name + "Valid", file, valid, Outcome::Loads));
+        cases.push_back(Case(name + "SignatureOnly", file, Truncated(valid, 8), Outcome::Fails));
+        cases.push_back(Case(name + "TruncatedToHalf", file, Truncated(valid, size / 2),
+                             expect.truncatedToHalf));
+        cases.push_back(Case(name + "LastByteMissing", file, Truncated(valid, size - 1),
+                             expect.lastByteMissing));
+        cases.push_back(Case(name + "MiddleInverted", file,
+                             Inverted(valid, size * 4 / 10, size / 5), expect.middleInverted));
+        cases.push_back(Case(name + "Claims60000x60000", file,
+                             ClaimingSize(expect.format, valid, 60000, 60000), Outcome::Fails));
+        cases.push_back(Case(name + "ClaimsOnePixelTooWide", file,
+                             ClaimingSize(expect.format, valid, 8193, kHeight), Outcome::Fails));
+    }
+    // The one costly case: a few hundred bytes that claim the largest accepted size are decoded
+    // (reading zeros past the end) into a full 8192 x 8192 image, its map and its blur.
+    FileCase largest = Case("BmpClaimsLargestAcceptedSize", "mask.bmp",
+                            ClaimingSize(Format::Bmp, ValidFile(Format::Bmp), 8192, 8192),
+                            Outcome::Loads, 8192, 8192);
+    largest.peakBoundKiB = kLargestAcceptedBoundKiB;
+    cases.push_back(largest);
+    cases.push_back(Case("PngClaimsLargestAcceptedSize", "mask.png",
+                         ClaimingSize(Format::Png, ValidFile(Format::Png), 8192, 8192),
+                         Outcome::Fails));
+
+    cases.push_back(Case("ZeroByteFile", "mask.png", {}, Outcome::Fails));
+    cases.push_back(Case("PlainText", "mask.png",
+                         {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}, Outcome::Fails));
+    cases.push_back(Case("TiffNameWithPngContent", "mask.tif", ValidFile(Format::Png),
+                         Outcome::Loads));
+    cases.push_back(Case("TiffContent", "mask.tiff",
+                         {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0}, Outcome::Fails));
+    cases.push_back(Case("NonAsciiName", "Maske-\xC3\xA4\xC3\xB6\xC3\xBC-\xE2\x82\xAC.png",
+                         ValidFile(Format::Png), Outcome::Loads));
+    cases.push_back(Case("InvalidUtf8Name", "\xFF\xFE\x80.png", ValidFile(Format::Png),
+                         Outcome::Loads));
+    cases.push_back(FileCase{"Directory",
+                             [](const std::string& folder) {
+                                 const std::string path = folder + "/masks.png";
+                                 EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+                                 return path;
+                             },
+                             Outcome::Fails});
+    cases.push_back(FileCase{"MissingFile",
+                             [](const std::string& folder) { return folder + "/missing.png"; },
+                             Outcome::Fails});
+    FileCase missingSvg{"MissingSvg",
+                        [](const std::string& folder) { return folder + "/missing.svg"; },
+                        Outcome::Fails};
+    missingSvg.retriedEveryFrame = true;
+    cases.push_back(missingSvg);
+    cases.push_back(FileCase{"VeryLongPath",
+                             [](const std::string& folder) {
+                                 std::string path = folder + "/";
+                                 while (path.size() < 4996) path += "abcdefgh/";
+                                 path.resize(4996);
+                                 return path + ".png";
+                             },
+                             Outcome::Fails});
+    // A named pipe with no writer: opening it for reading the ordinary way waits for a writer
+    // that never comes, which would stop the show on the render thread.
+    cases.push_back(FileCase{"NamedPipe",
+                             [](const std::string& folder) {
+                                 const std::string path = folder + "/mask.png";
+                                 EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                                 return path;
+                             },
+                             Outcome::Fails});
+    cases.push_back(FileCase{"CharacterDevice",
+                             [](const std::string& folder) {
+                                 const std::string path = folder + "/mask.png";
+                                 EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                                 return path;
+                             },
+                             Outcome::Fails});
+    return cases;
+}
+
+class HostileFileTest : public RobustnessTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
+    const FileCase& c = GetParam();
+    auto instance = Instantiate(64, 48);
+    auto target = Target(64, 48, TargetFormat::Rgba8);
+    ASSERT_TRUE(instance && target);
+    Frame(*instance, *target);  // GL warmed up before the baseline
+    TakeLog();
+    const long before = PeakResidentKiB();
+
+    const std::string path = c.make(Folder());
+    ShowFile(*instance, path);
+    Frame(*instance, *target);
+    const std::string expected = c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path)
+                                                             : FailedLine(path);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{expected});
+
+    // The outcome stands: no second attempt and no further line while the path is unchanged.
+    Frame(*instance, *target);
+    EXPECT_EQ(TakeLog(), c.retriedEveryFrame ? std::vector<std::string>{expected}
+                                             : std::vector<std::string>{});
+
+    const long grown = PeakResidentKiB() - before;
+    EXPECT_LT(grown, c.peakBoundKiB) << "peak resident memory grew by " << grown << " KiB";
+    RecordProperty("PeakGrowthKiB", static_cast<int>(grown));
+    EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<FileCase>& info) {
+                             return info.param.name;
+                         });
+
+// A file that changes under a loaded path. The plug-in loads on a path change only, so the image
+// in memory stays until the host sets the path anew; then the new content is what counts.
+TEST_F(RobustnessTest, FileReplacedOrDeletedBetweenFramesIsReadAnewOnlyOnAPathChange) {
+    auto instance = Instantiate(64, 48);
+    auto target = Target(64, 48, TargetFormat::Rgba8);
+    ASSERT_TRUE(instance && target);
+    const std::string path = WriteFixture("mask.png", ValidFile(Format::Png));
+    const std::string other = WriteFixture("other.bmp", ValidFile(Format::Bmp));
+    ShowFile(*instance, path);
+    Frame(*instance, *target);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{LoadedLine(kWidth, kHeight, path)});
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string lineOnReload;
+    };
+    const std::vector<uint8_t> larger = Encode(Format::Png, Pattern(40, 30, true));
+    const Step steps[] = {
+        {"replaced by a larger picture", [&] { WriteFile(path, larger); }, LoadedLine(40, 30, path)},
+        {"replaced by damaged bytes", [&] { WriteFile(path, Truncated(larger, 40)); },
+         FailedLine(path)},
+        {"emptied", [&] { WriteFile(path, {}); }, FailedLine(path)},
+        {"deleted", [&] { unlink(path.c_str()); }, FailedLine(path)},
+        {"written again", [&] { WriteFile(path, ValidFile(Format::Png)); },
+         LoadedLine(kWidth, kHeight, path)},
+        {"replaced by a folder",
+         [&] {
+             unlink(path.c_str());
+             mkdir(path.c_str(), 0700);
+         },
+         FailedLine(path)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Frame(*instance, *target);
+        EXPECT_TRUE(TakeLog().empty()) << "no attempt without a path change";
+        // The host picks another file and comes back.
+        ASSERT_EQ(instance->SetText(17, other), FF_SUCCESS);
+        Frame(*instance, *target);
+        ASSERT_EQ(instance->SetText(17, path), FF_SUCCESS);
+        Frame(*instance, *target);
+        EXPECT_EQ(TakeLog(), (std::vector<std::string>{LoadedLine(kWidth, kHeight, other),
+                                                       step.lineOnReload}));
+    }
+    EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// What the hostile-input tests share: the plug-in host fixture of the plug-in tests, a private
+// folder for the files a test writes, the two log lines a load attempt ends in, and the
+// process's peak resident memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PluginFixture.h"
+#include "TinyImages.h"
+
+class RobustnessTest : public PluginTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A fresh folder under the system's temporary folder, removed with everything in it after
+    // the test.
+    const std::string& Folder() const { return folder; }
+    std::string WriteFixture(const std::string& name, const std::vector<uint8_t>& bytes);
+
+    // Mode "Datei", blur on, and the path set; the next frame attempts the load.
+    static void ShowFile(velcora::host::Instance& instance, const std::string& path);
+
+    // One frame that must succeed and leave GL as the host expects.
+    void Frame(velcora::host::Instance& instance, velcora::host::RenderTarget& target);
+
+    std::vector<std::string> TakeLog() { return plugin->Log().TakeLines(); }
+
+    std::string folder;
+};
+
+// The lines a load attempt ends in, cut where the plug-in's 1024-byte line buffer cuts them.
+std::string LoadedLine(int width, int height, const std::string& path);
+std::string FailedLine(const std::string& path);
+
+// Peak resident set size of this process so far, in KiB.
+long PeakResidentKiB();
+
+// Removes a folder and everything below it (fixtures only; no links are followed).
+void RemoveTree(const std::string& path);
