@@ -1,11 +1,10 @@
 // File masks end to end: a file on disk, its path set as a host sets it, frames in file mode,
 // the log lines, and the coverage values read back from a float target.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "PluginFixture.h"
 #include "host/PngWriter.h"
@@ -31,16 +30,17 @@ class FileMaskTest : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        char pattern[] = "/tmp/velcora-filemask-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        const auto name = "velcora-filemask-" + std::to_string(std::random_device{}());
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        ASSERT_TRUE(std::filesystem::create_directories(path));
+        folder = path.generic_string();
     }
     void TearDown() override {
         instance.reset();
         target.reset();
         PluginTest::TearDown();
-        const std::string command = "rm -rf '" + folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string WritePng(const std::string& name, const Image& image) {
