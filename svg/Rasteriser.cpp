@@ -280,8 +280,10 @@ private:
                 float k = opacity;
                 if (node.clip) k *= mask.At(x, y);
                 if (k <= 0) continue;
-                const float keep = 1.0f - s[3] / 255.0f * k;
-                for (int i = 0; i < 4; ++i) d[i] = ToByte((s[i] * k + d[i] * keep) / 255.0f);
+                // Integer source-over of the layer pixel scaled by k.
+                const uint32_t kk = uint32_t(k * 256.0f + 0.5f);  // 0..256
+                const uint32_t keep = 255u - ((s[3] * kk + 128u) >> 8);
+                for (int i = 0; i < 4; ++i) d[i] = uint8_t(((s[i] * kk + 128u) >> 8) + Div255(d[i] * keep));
             }
         }
         layerBytes_ -= bytes;
@@ -321,13 +323,16 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Premultiplied to straight alpha.
+    // Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
+    uint32_t reciprocal[256];
+    reciprocal[0] = 0;
+    for (uint32_t a = 1; a < 256; ++a) reciprocal[a] = ((255u << 16) + a / 2) / a;
     for (int y = 0; y < h; ++y) {
         uint8_t* p = rgba + size_t(y) * size_t(stride);
         for (int x = 0; x < w; ++x, p += 4) {
-            const int a = p[3];
+            const uint32_t a = p[3];
             if (a == 0 || a == 255) continue;
-            for (int i = 0; i < 3; ++i) p[i] = uint8_t(std::min(255, (p[i] * 255 + a / 2) / a));
+            for (int i = 0; i < 3; ++i) p[i] = uint8_t(std::min(255u, (p[i] * reciprocal[a] + 32768u) >> 16));
         }
     }
     return true;

@@ -1,5 +1,6 @@
 // Parse + rasterise timings of our SVG library, next to librsvg (+ cairo) doing the same work in
-// the same process, on conformance cases, an icon and a large generated drawing fitted to 2048 px.
+// the same process: conformance cases and an icon at 512 px; two real illustrations and a dense
+// generated drawing fitted to 2048 px. Files that are not installed are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -66,12 +67,15 @@ std::vector<Input>& Inputs() {
             {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.5.svg"},
             {"suite-dasharray", "/work/shared/svg-suite/painting/stroke-dasharray/on-a-circle.svg"},
             {"icon", "/usr/share/icons/Adwaita/scalable/legacy/preferences-desktop-appearance-symbolic.svg"},
+            // Real illustrations from Debian packages (librsvg2-tests, breeze-icon-theme).
+            {"wilber", "/usr/libexec/installed-tests/RSVG/fixtures/dimensions/bug760112-wilber.svg"},
+            {"kgeography", "/usr/share/icons/breeze/apps/48/kgeography.svg"},
         };
         for (const auto& f : kFiles) {
             std::string data = ReadFile(f[1]);
             if (!data.empty()) v.push_back({f[0], std::move(data)});
         }
-        v.push_back({"large", LargeDrawing()});
+        v.push_back({"dense", LargeDrawing()});
         return v;
     }();
     return inputs;
@@ -90,6 +94,13 @@ void OursParseRasterise(benchmark::State& state, const Input& input, int side) {
         const float scale = std::min(side / drawing->width, side / drawing->height);
         rasteriser.Rasterise(*drawing, 0, 0, scale, pixels.data(), side, side, side * 4);
         benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void OursParseOnly(benchmark::State& state, const Input& input) {
+    for (auto _ : state) {
+        auto drawing = svg::ParseSvg(input.data.data(), input.data.size(), 96.0f, nullptr);
+        benchmark::DoNotOptimize(drawing.get());
     }
 }
 
@@ -119,11 +130,14 @@ void RsvgParseRasterise(benchmark::State& state, const Input& input, int side) {
 
 void RegisterAll() {
     for (const Input& input : Inputs()) {
-        const int side = std::string(input.name) == "large" ? 2048 : 512;
+        const std::string name = input.name;
+        const int side = name == "dense" || name == "wilber" || name == "kgeography" ? 2048 : 512;
         const std::string suffix = std::string(input.name) + "/" + std::to_string(side);
         benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input, side)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input, side)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ours-parse-only/" + std::string(input.name)).c_str(), OursParseOnly, input)
             ->Unit(benchmark::kMillisecond);
     }
 }
