@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace svg {
 
@@ -176,16 +177,19 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
     }
 }
 
+// Properties we use; everything else in a declaration list (fonts, text, Inkscape extensions)
+// is skipped with one hash lookup.
 bool IsProperty(const std::string& name) {
-    static const char* const kProperties[] = {
+    static const std::unordered_set<std::string> kProperties = {
         "fill", "stroke", "fill-opacity", "stroke-opacity", "opacity", "fill-rule", "clip-rule",
         "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
         "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
         "stop-opacity", "overflow", "transform-origin", "font-size"};
-    for (const char* p : kProperties)
-        if (name == p) return true;
-    return false;
+    return kProperties.count(name) != 0;
 }
+
+// Declarations from style sheets and style="" may also set the transform.
+bool IsStyleProperty(const std::string& name) { return name == "transform" || IsProperty(name); }
 
 }  // namespace
 
@@ -221,7 +225,12 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
         if (n == "color") Apply(n, v, parent, &s);
     };
     std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style")) ParseDeclarations(*style, &inlineStyle);
+    if (const std::string* style = element.Attribute("style")) {
+        ParseDeclarations(*style, &inlineStyle);
+        inlineStyle.erase(std::remove_if(inlineStyle.begin(), inlineStyle.end(),
+                                         [](const CssDeclaration& d) { return !IsStyleProperty(d.name); }),
+                          inlineStyle.end());
+    }
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 
