@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz", build/fuzz) and runs each for a bounded time.
+#
+#   scripts/fuzz.sh [seconds]      every target for that long (default 60; CI uses the default)
+#   scripts/fuzz.sh --seeds        rewrites the generated seeds in tests/fuzz/corpus/
+#   JOBS=4 scripts/fuzz.sh 600     more build jobs, a longer run by hand
+#
+# Seeds are read from tests/fuzz/corpus/ and never written there; what a run adds goes to
+# build/fuzz/work/<target>/corpus and is kept between runs. A crash leaves its input in
+# build/fuzz/work/<target>/ and makes the script fail; it belongs in a regression test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/fuzz
+jobs=${JOBS:-2}
+
+cmake --preset fuzz > /dev/null
+cmake --build "$build" -j "$jobs" --target velcora_fuzz_raster velcora_fuzz_plugin fuzz_svg velcora_fuzz_seeds
+
+# The sanitizer runtime is shared (the plug-in module is instrumented too) and comes from clang's
+# resource folder; the loader finds it through LD_LIBRARY_PATH, so it cannot be first in the
+# executable's own list, which is what verify_asan_link_order would insist on.
+export LD_LIBRARY_PATH="$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+if [ "${1:-}" = "--seeds" ]; then
+    "$build/tests/fuzz/velcora_fuzz_seeds" "$root/tests/fuzz/corpus"
+    exit 0
+fi
+seconds=${1:-60}
+
+# target, executable, seed folder, largest input in bytes
+targets=(
+    "raster $build/tests/fuzz/velcora_fuzz_raster raster 65536"
+    "plugin $build/tests/fuzz/velcora_fuzz_plugin plugin 65536"
+    "svg $build/tests/svg/fuzz_svg svg 16384"
+)
+status=0
+summary=""
+for entry in "${targets[@]}"; do
+    read -r name executable seeds maxlen <<< "$entry"
+    work=$build/work/$name
+    mkdir -p "$work/corpus"
+    echo "== $name: $seconds s"
+    log=$work/last-run.log
+    if "$executable" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len="$maxlen" -timeout=30 \
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$root/tests/fuzz/corpus/$seeds" \
+        > "$log" 2>&1; then
+        result=ok
+    else
+        result=FAILED
+        status=1
+        tail -n 60 "$log"
+    fi
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+    summary+="$name: $result, $execs runs in $seconds s"$'\n'
+done
+echo "== summary"
+printf '%s' "$summary"
+exit $status

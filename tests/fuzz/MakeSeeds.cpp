@@ -1,0 +1,72 @@
+// Writes the raster seed corpus (tiny valid files of every decoded format) and the plug-in
+// target's seeds (the same files, and the SVG seeds, behind the control byte that PluginFuzz.cpp
+// reads). Usage: velcora_fuzz_seeds <corpus folder>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include "TinyImages.h"
+
+using namespace velcora::testimages;
+
+namespace {
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (!WriteFile(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> WithControl(uint8_t control, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> seed{control};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    bool ok = true;
+    struct Seed {
+        Format format;
+        int width, height;
+        bool alpha;
+    };
+    const Seed seeds[] = {{Format::Png, 5, 4, true},  {Format::Png, 3, 7, false},
+                          {Format::Bmp, 5, 3, true},  {Format::Bmp, 4, 4, false},
+                          {Format::Tga, 6, 2, true},  {Format::Jpeg, 8, 8, false},
+                          {Format::Jpeg, 17, 9, false}, {Format::Psd, 4, 3, true},
+                          {Format::PsdRle, 5, 5, true}};
+    int n = 0;
+    for (const Seed& seed : seeds) {
+        const std::vector<uint8_t> bytes = Encode(seed.format, Pattern(seed.width, seed.height, seed.alpha));
+        const std::string name = std::to_string(n++) + "-" + Name(seed.format) + "." + Extension(seed.format);
+        ok &= Write(root + "/raster/" + name, bytes);
+        // Control byte: ".png" name, "Maske aus" cycling, blur 16 or 32.
+        const uint8_t control = static_cast<uint8_t>(((n % 3) << 1) | ((n % 2) << 3) | ((1 + n % 2) << 4));
+        ok &= Write(root + "/plugin/" + name, WithControl(control, bytes));
+    }
+    // The SVG seeds, as plug-in inputs with the ".svg" name.
+    if (DIR* dir = opendir((root + "/svg").c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() < 5 || name.substr(name.size() - 4) != ".svg") continue;
+            std::ifstream in(root + "/svg/" + name, std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            ok &= Write(root + "/plugin/" + name, WithControl(0x11, bytes));
+        }
+        closedir(dir);
+    }
+    return ok ? 0 : 1;
+}

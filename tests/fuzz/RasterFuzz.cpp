@@ -1,0 +1,67 @@
+// libFuzzer target for the raster route of the mask-file loader: the input becomes a file, which
+// is decoded (header size check first), turned into a coverage map from each source and blurred.
+// The decoder reads files by path, so the bytes go through a real file, as on stage.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "maskfile/MaskFile.h"
+
+namespace {
+
+const std::string& ScratchPath() {
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        return std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+               "/velcora-fuzz-raster-" + std::to_string(getpid());
+    }();
+    return path;
+}
+
+bool WriteScratch(const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(ScratchPath().c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!WriteScratch(data, size)) std::abort();
+    std::vector<uint8_t> pixels;
+    int32_t width = -1;
+    int32_t height = -1;
+    const bool loaded = maskfile::DecodeRasterFile(ScratchPath(), pixels, width, height);
+    if (!loaded) {
+        // The failure contract: nothing left behind.
+        if (!pixels.empty() || width != 0 || height != 0) std::abort();
+        return 0;
+    }
+    if (width < 1 || height < 1 || width > maskfile::kMaxRasterSide ||
+        height > maskfile::kMaxRasterSide ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4u)
+        std::abort();
+
+    const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    std::vector<uint8_t> coverage(count);
+    std::vector<uint8_t> scratch;
+    // The blur amount and the fit come from the file's size, so the corpus reaches many radii
+    // (including ones longer than the image) without a separate input field.
+    const float blur = static_cast<float>(size % 1001);
+    const int32_t fit = static_cast<int32_t>(size % 2);
+    const int32_t radius = maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
+    for (int32_t source = 0; source <= 2; ++source) {
+        const int32_t mode = maskfile::ResolveCoverageSource(source, pixels.data(), count);
+        maskfile::BuildCoverage(mode, pixels.data(), count, coverage.data());
+        if (radius > 0) {
+            maskfile::BlurCoverage(coverage, scratch, width, height, radius);
+            if (coverage.size() != count) std::abort();
+        }
+    }
+    return 0;
+}
