@@ -77,9 +77,87 @@ struct StbiFree {
 
 bool IsAcceptedSide(int side) { return side >= 1 && side <= kMaxRasterSide; }
 
+// The JPEG decoder of stb_image 2.27 trusts the sixteen code counts of a Huffman table (DHT
+// segment): counts summing past 256 make it write past its 257-entry size table, into the rest
+// of its state. Every DHT segment of the file, also those between the scans of a progressive
+// file, is checked here before the decoder sees the file; a file that is not a JPEG passes.
+// The file position is restored.
+bool JpegHuffmanTablesFit(FILE* file) {
+    const long start = std::ftell(file);
+    if (start < 0) {
+        return false;
+    }
+    const auto readByte = [file]() { return std::getc(file); };
+    const auto readLength = [&readByte]() {
+        const int high = readByte();
+        const int low = readByte();
+        return (high < 0 || low < 0) ? -1 : (high << 8) | low;
+    };
+    bool fits = true;
+    if (readByte() == 0xFF && readByte() == 0xD8) {
+        for (;;) {
+            int byte = readByte();
+            if (byte < 0) {
+                break;
+            }
+            if (byte != 0xFF) {
+                continue;  // entropy-coded data after a scan header, where markers are 0xFF xx
+            }
+            int marker = readByte();
+            while (marker == 0xFF) {
+                marker = readByte();
+            }
+            if (marker < 0 || marker == 0xD9) {
+                break;
+            }
+            if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+                continue;  // stuffed byte, restart marker or TEM: no segment follows
+            }
+            const int length = readLength();
+            if (length < 2) {
+                break;  // the decoder rejects the file on its own
+            }
+            int remaining = length - 2;
+            if (marker == 0xC4) {
+                while (remaining >= 17) {
+                    readByte();  // table class and number
+                    int count = 0;
+                    for (int i = 0; i < 16; ++i) {
+                        const int codes = readByte();
+                        count += codes < 0 ? 0 : codes;
+                    }
+                    remaining -= 17;
+                    if (count > 256) {
+                        fits = false;
+                        break;
+                    }
+                    for (int i = 0; i < count; ++i) {
+                        readByte();
+                    }
+                    remaining -= count;
+                }
+                if (!fits) {
+                    break;
+                }
+            }
+            if (remaining > 0 && std::fseek(file, remaining, SEEK_CUR) != 0) {
+                break;
+            }
+        }
+    }
+    std::clearerr(file);
+    if (std::fseek(file, start, SEEK_SET) != 0) {
+        return false;
+    }
+    return fits;
+}
+
 bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
                     int32_t& height) {
     if (!IsRegularFile(file)) {
+        return false;
+    }
+    if (!JpegHuffmanTablesFit(file)) {
         return false;
     }
     // The header alone decides whether the picture is worth decoding: a few bytes can declare
