@@ -158,6 +158,13 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
         else ParseOpacity(value, &s->stopOpacity);
     } else if (name == "overflow") {
         s->overflow = value;
+    } else if (name == "marker-start" || name == "marker-mid" || name == "marker-end" || name == "marker") {
+        std::string id, rest;
+        if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
+        auto set = [&](std::string& target, const std::string& inherited) { target = inherit ? inherited : id; };
+        if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
+        if (name == "marker-mid" || name == "marker") set(s->markerMid, parent.markerMid);
+        if (name == "marker-end" || name == "marker") set(s->markerEnd, parent.markerEnd);
     } else if (name == "transform") {
         s->cssTransform = value.empty() ? "none" : value;
     } else if (name == "transform-origin") {
@@ -184,12 +191,16 @@ bool IsProperty(const std::string& name) {
         "fill", "stroke", "fill-opacity", "stroke-opacity", "opacity", "fill-rule", "clip-rule",
         "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
         "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
-        "stop-opacity", "overflow", "transform-origin", "font-size"};
+        "stop-opacity", "overflow", "transform-origin", "font-size", "marker-start", "marker-mid",
+        "marker-end"};
     return kProperties.count(name) != 0;
 }
 
 // Declarations from style sheets and style="" may also set the transform.
-bool IsStyleProperty(const std::string& name) { return name == "transform" || IsProperty(name); }
+// (`marker` is a shorthand that only style sheets and style="" may use.)
+bool IsStyleProperty(const std::string& name) {
+    return name == "transform" || name == "marker" || IsProperty(name);
+}
 
 }  // namespace
 

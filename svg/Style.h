@@ -40,6 +40,7 @@ struct ComputedStyle {
     bool visible = true;
     Rgba color{0, 0, 0, 255};
     float fontSize = kFontSizePx;  // Pixels; em units of lengths refer to it.
+    std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.
 
     // Not inherited.
     bool display = true;

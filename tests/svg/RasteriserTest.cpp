@@ -180,6 +180,23 @@ TEST(Raster, ReferencedContentDrawsOnlyWhereUsed) {
     EXPECT_EQ(r.Alpha(7, 0), 0);
 }
 
+TEST(Raster, MarkersSitOnVerticesScaledByStrokeWidthAndClipped) {
+    // A 2x2 marker (in stroke widths) centred on each vertex of a polyline; its content is larger
+    // than its box and must be clipped to it.
+    const Raster r = Render(
+        "<marker id='m' markerWidth='2' markerHeight='2' refX='1' refY='1'>"
+        "<rect x='-5' y='-5' width='20' height='20' fill='blue'/></marker>"
+        "<polyline points='4 4 14 4 14 14' fill='none' stroke='none' stroke-width='2' "
+        "marker-start='url(#m)' marker-mid='url(#m)' marker-end='url(#m)'/>",
+        20, 20);
+    for (const auto& v : {std::pair<int, int>{4, 4}, {14, 4}, {14, 14}}) {
+        EXPECT_EQ(r.At(v.first, v.second)[2], 255);
+        EXPECT_EQ(r.Alpha(v.first - 2, v.second - 2), 255);  // Box is 4 x 4 px around the vertex.
+        EXPECT_EQ(r.Alpha(v.first - 3, v.second - 3), 0);
+    }
+    EXPECT_EQ(r.Alpha(9, 4), 0);
+}
+
 TEST(Raster, RefusesBadArguments) {
     const std::string doc = "<svg width='4' height='4'><rect width='4' height='4'/></svg>";
     auto d = ParseSvg(doc.data(), doc.size(), 96.0f, nullptr);
