@@ -645,13 +645,31 @@ private:
             if (hasMarkers) geometry = s->path;
             const float strokeWidth = ss.width;
             Node node;
-            node.shape = std::move(s);
-            if (hasMarkers) {
-                Node group;
-                group.children.push_back(std::move(node));
-                AddMarkers(geometry, style, strokeWidth, m, &group);
-                AddWithEffects(std::move(group), style, e, m, parent);
-                return;
+            if (style.paintOrder == "fsm" || (!hasMarkers && (s->fill.kind == Paint::kNone || s->stroke.kind == Paint::kNone))) {
+                node.shape = std::move(s);
+                if (hasMarkers) {
+                    Node group;
+                    group.children.push_back(std::move(node));
+                    AddMarkers(geometry, style, strokeWidth, m, &group);
+                    AddWithEffects(std::move(group), style, e, m, parent);
+                    return;
+                }
+            } else {
+                // Another paint order: fill, stroke and markers as separate parts, in that order.
+                for (char part : style.paintOrder) {
+                    if (part == 'm') {
+                        if (hasMarkers) AddMarkers(geometry, style, strokeWidth, m, &node);
+                        continue;
+                    }
+                    auto piece = std::make_unique<Shape>(*s);
+                    if (part == 'f') piece->stroke = Paint{};
+                    else piece->fill = Paint{};
+                    if (piece->fill.kind == Paint::kNone && piece->stroke.kind == Paint::kNone) continue;
+                    Node pieceNode;
+                    pieceNode.shape = std::move(piece);
+                    node.children.push_back(std::move(pieceNode));
+                }
+                if (node.children.empty()) return;
             }
             AddWithEffects(std::move(node), style, e, m, parent);
             return;

@@ -165,6 +165,32 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
         if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
         if (name == "marker-mid" || name == "marker") set(s->markerMid, parent.markerMid);
         if (name == "marker-end" || name == "marker") set(s->markerEnd, parent.markerEnd);
+    } else if (name == "paint-order") {
+        if (inherit) {
+            s->paintOrder = parent.paintOrder;
+            return;
+        }
+        // Listed parts first, in their order; the rest follow in the normal order.
+        std::string order;
+        TextCursor c(value);
+        c.SkipSpace();
+        while (!c.AtEnd()) {
+            const char* start = c.p;
+            while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+            const std::string word(start, size_t(c.p - start));
+            c.SkipSpace();
+            char part = 0;
+            if (word == "fill") part = 'f';
+            else if (word == "stroke") part = 's';
+            else if (word == "markers") part = 'm';
+            else if (word == "normal" && order.empty() && c.AtEnd()) break;
+            else return;  // Invalid: keep the inherited order.
+            if (order.find(part) != std::string::npos) return;
+            order.push_back(part);
+        }
+        for (char part : std::string("fsm"))
+            if (order.find(part) == std::string::npos) order.push_back(part);
+        s->paintOrder = order;
     } else if (name == "transform") {
         s->cssTransform = value.empty() ? "none" : value;
     } else if (name == "transform-origin") {
@@ -192,7 +218,7 @@ bool IsProperty(const std::string& name) {
         "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
         "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
         "stop-opacity", "overflow", "transform-origin", "font-size", "marker-start", "marker-mid",
-        "marker-end"};
+        "marker-end", "paint-order"};
     return kProperties.count(name) != 0;
 }
 

@@ -41,6 +41,7 @@ struct ComputedStyle {
     Rgba color{0, 0, 0, 255};
     float fontSize = kFontSizePx;  // Pixels; em units of lengths refer to it.
     std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.
+    std::string paintOrder{"fsm"};  // f(ill), s(troke), m(arkers) in drawing order.
 
     // Not inherited.
     bool display = true;
