@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 
 #include "RobustnessFixture.h"
@@ -203,6 +204,48 @@ TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<FileCase>& info) {
                              return info.param.name;
+                         });
+
+// Inputs the fuzzers found, kept as they were found: each must end in a load line or the failure
+// line without a memory error or undefined behaviour (the sanitizer builds turn either into a
+// failure of this test).
+struct Finding {
+    const char* file;
+    Outcome outcome;
+};
+constexpr Finding kFindings[] = {
+    // Huffman table counts summing past 256: the decoder wrote past its symbol-size table.
+    {"jpeg-huffman-counts-over-256.jpg", Outcome::Fails},
+    // A four-channel PSD whose colours exceed their alpha: the decoder's white-matte removal
+    // converted a negative float to an unsigned byte.
+    {"psd-unpremultiply-out-of-range.psd", Outcome::Loads},
+};
+
+class FuzzFindingTest : public RobustnessTest, public ::testing::WithParamInterface<Finding> {};
+
+TEST_P(FuzzFindingTest, LoadsOrFailsCleanly) {
+    const std::string path = std::string(VELCORA_FUZZ_REGRESSIONS) + "/" + GetParam().file;
+    auto instance = Instantiate(64, 48);
+    auto target = Target(64, 48, TargetFormat::Rgba8);
+    ASSERT_TRUE(instance && target);
+    ShowFile(*instance, path);
+    Frame(*instance, *target);
+    const std::vector<std::string> lines = TakeLog();
+    ASSERT_EQ(lines.size(), 1u);
+    if (GetParam().outcome == Outcome::Fails) {
+        EXPECT_EQ(lines[0], FailedLine(path));
+    } else {
+        EXPECT_EQ(lines[0].rfind("Velcora: Datei geladen (", 0), 0u) << lines[0];
+    }
+    EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzFindingTest, ::testing::ValuesIn(kFindings),
+                         [](const ::testing::TestParamInfo<Finding>& info) {
+                             std::string name;
+                             for (const char* c = info.param.file; *c != '\0' && *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
                          });
 
 // A file that changes under a loaded path. The plug-in loads on a path change only, so the image
