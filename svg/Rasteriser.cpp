@@ -320,8 +320,8 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
         Renderer renderer(tessTol_, distTol_, base);
         const Layer canvas{0, 0, w, h, rgba, size_t(stride)};
         if (!renderer.Draw(drawing.tree().root, canvas)) return false;
-    } catch (const std::bad_alloc&) {
-        return false;
+    } catch (...) {
+        return false;  // Out of memory above all; nothing may escape the interface.
     }
     // Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
     uint32_t reciprocal[256];
