@@ -1,0 +1,187 @@
+// SVG masks through the host: the raster size that covers the viewport, re-rasterising on a
+// resize, which paths take the SVG route, and the pixels against the library's own raster.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "PluginFixture.h"
+#include "host/PngWriter.h"
+#include "svg/Svg.h"
+
+using namespace velcora::host;
+
+namespace {
+
+constexpr uint32_t kMode = 0, kMaskFile = 17, kMaskSource = 18;
+
+std::string Rect(float width, float height) {
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='%g' height='%g'>"
+                  "<rect width='%g' height='%g'/></svg>",
+                  width, height, width, height);
+    return text;
+}
+
+class SvgMaskTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        const auto name = "velcora-svgmask-" + std::to_string(std::random_device{}());
+        folder = (std::filesystem::temp_directory_path() / name).generic_string();
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+    }
+    void TearDown() override {
+        instance.reset();
+        target.reset();
+        PluginTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    void StartFileMode(int width, int height) {
+        instance = Instantiate(width, height);
+        target = Target(width, height);
+        ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+        ASSERT_EQ(instance->SetFloat(kMaskSource, 1.0f), FF_SUCCESS);
+    }
+
+    void Resize(int width, int height) {
+        ASSERT_TRUE(target->Resize(width, height));
+        ASSERT_EQ(instance->Resize(target->Viewport()), FF_SUCCESS);
+    }
+
+    std::vector<std::string> FrameLog() {
+        plugin->Log().Clear();
+        Render(*instance, *target);
+        return plugin->Log().Lines();
+    }
+
+    std::string folder;
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<RenderTarget> target;
+};
+
+std::string Loaded(int width, int height, const std::string& path) {
+    return "Velcora: Datei geladen (" + std::to_string(width) + " x " + std::to_string(height) + "): " + path;
+}
+
+std::string Failed(const std::string& path) {
+    return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
+}
+
+}  // namespace
+
+TEST_F(SvgMaskTest, RasterCoversTheViewportAtTheWorkedSizes) {
+    const struct {
+        float width, height;
+        int rasterWidth, rasterHeight;
+    } cases[] = {
+        {100, 50, 2160, 1080}, {300, 200, 1920, 1280}, {19, 15, 1921, 1516},
+        {2000, 100, 8192, 410}, {1, 17, 482, 8193},
+    };
+    StartFileMode(1920, 1080);
+    for (const auto& c : cases) {
+        const std::string path = Write(std::to_string(c.rasterWidth) + ".svg", Rect(c.width, c.height));
+        ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+        EXPECT_EQ(FrameLog(), std::vector<std::string>{Loaded(c.rasterWidth, c.rasterHeight, path)});
+    }
+}
+
+TEST_F(SvgMaskTest, FollowsResizesOfMoreThanHalfAPixel) {
+    const std::string path = Write("logo.SVG", Rect(4, 3));  // the extension in any case
+    StartFileMode(40, 30);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    EXPECT_EQ(FrameLog(), std::vector<std::string>{Loaded(40, 30, path)});
+    EXPECT_TRUE(FrameLog().empty()) << "the same size rasterises nothing";
+    Resize(80, 30);
+    EXPECT_EQ(FrameLog(), std::vector<std::string>{Loaded(80, 60, path)});
+    EXPECT_TRUE(FrameLog().empty());
+
+    // A file that disappears fails once at the recorded size, then on every frame while the
+    // viewport differs from it.
+    ASSERT_TRUE(std::filesystem::remove(path));
+    const std::string again = path;
+    ASSERT_EQ(instance->SetText(kMaskFile, ""), FF_SUCCESS);
+    EXPECT_TRUE(FrameLog().empty());
+    ASSERT_EQ(instance->SetText(kMaskFile, again), FF_SUCCESS);
+    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
+    Resize(20, 30);
+    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
+    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
+    Resize(80, 30);
+    EXPECT_TRUE(FrameLog().empty()) << "back at the size of the last raster";
+}
+
+TEST_F(SvgMaskTest, RouteFollowsTheLastDotOfThePath) {
+    const std::string svg = Rect(8, 8);
+    StartFileMode(8, 8);
+    const struct {
+        const char* name;
+        std::string path;
+        bool loads;
+    } cases[] = {
+        {"upper-case extension", Write("LOGO.Svg", svg), true},
+        {"svg before png", Write("mask.svg.png", svg), false},
+        {"no dot", Write("maske", svg), false},
+        {"ends in a dot", Write("maske.", svg), false},
+        {"dot in a folder", Write("masks.svg/logo", svg), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(instance->SetText(kMaskFile, c.path), FF_SUCCESS);
+        const auto lines = FrameLog();
+        EXPECT_EQ(lines, std::vector<std::string>{c.loads ? Loaded(8, 8, c.path) : Failed(c.path)});
+    }
+}
+
+TEST_F(SvgMaskTest, DrawingsThatDoNotLoadGiveTheFailureLine) {
+    StartFileMode(16, 16);
+    const std::string paths[] = {
+        folder + "/fehlt.svg",
+        Write("leer.svg", ""),
+        Write("kaputt.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10'"),
+        Write("null.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'/>"),
+    };
+    for (const std::string& path : paths) {
+        ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+        EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(path)});
+    }
+}
+
+TEST_F(SvgMaskTest, PixelsMatchTheLibrarysRaster) {
+    const std::string text =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 48' width='64' height='48'>"
+        "<circle cx='20' cy='24' r='15' fill='black' fill-opacity='0.7'/>"
+        "<path d='M36 6 L60 40 L34 42 Z' fill='#123456'/>"
+        "<rect x='2' y='2' width='60' height='44' fill='none' stroke='black' stroke-width='1.5'/>"
+        "</svg>";
+    const std::string path = Write("zeichnung.svg", text);
+    StartFileMode(64, 48);
+    ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
+    const PixelsF pixels = Render(*instance, *target);
+
+    std::string error;
+    const auto drawing = svg::ParseSvg(text.data(), text.size(), 96.0f, &error);
+    ASSERT_TRUE(drawing) << error;
+    std::vector<uint8_t> rgba(64 * 48 * 4);
+    svg::Rasteriser rasteriser(0.25f, 0.01f);
+    ASSERT_TRUE(rasteriser.Rasterise(*drawing, 0, 0, 1.0f, rgba.data(), 64, 48, 64 * 4));
+    int covered = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t alpha = rgba[(y * 64 + x) * 4 + 3];
+            covered += alpha > 0;
+            EXPECT_EQ(std::lround(pixels.At(x, 47 - y).a * 255.0f), alpha) << x << "," << y;
+        }
+    }
+    EXPECT_GT(covered, 500);
+}
