@@ -119,7 +119,9 @@ bool JpegHuffmanTablesFit(FILE* file) {
             }
             int remaining = length - 2;
             if (marker == 0xC4) {
-                while (remaining >= 17) {
+                // Table after table while the segment has bytes left, as the decoder reads them:
+                // a last table that runs past the segment's end still has its counts summed.
+                while (remaining > 0) {
                     readByte();  // table class and number
                     int count = 0;
                     for (int i = 0; i < 16; ++i) {
@@ -136,8 +138,8 @@ bool JpegHuffmanTablesFit(FILE* file) {
                     }
                     remaining -= count;
                 }
-                if (!fits) {
-                    break;
+                if (!fits || remaining != 0) {
+                    break;  // the decoder rejects a segment whose tables overrun it
                 }
             }
             if (remaining > 0 && std::fseek(file, remaining, SEEK_CUR) != 0) {
