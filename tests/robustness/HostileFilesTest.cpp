@@ -216,6 +216,8 @@ struct Finding {
 constexpr Finding kFindings[] = {
     // Huffman table counts summing past 256: the decoder wrote past its symbol-size table.
     {"jpeg-huffman-counts-over-256.jpg", Outcome::Fails},
+    // The same through a last table that starts inside the segment and runs past its end.
+    {"jpeg-huffman-table-past-segment-end.jpg", Outcome::Fails},
     // A four-channel PSD whose colours exceed their alpha: the decoder's white-matte removal
     // converted a negative float to an unsigned byte.
     {"psd-unpremultiply-out-of-range.psd", Outcome::Loads},
