@@ -29,7 +29,14 @@ for preset in "${presets[@]}"; do
     cmake --preset "$preset" > /dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== $preset: tests"
-    if ! ctest --preset "$preset" -j "$jobs"; then
+    exclude=()
+    if [ "$preset" = tsan ]; then
+        # Exhaustive single-threaded tables (every window sum of 2000 radii, thousands of hostile
+        # SVG inputs): nothing for ThreadSanitizer to see, and 15 minutes each under it. They run
+        # in the asan build.
+        exclude=(-E '^(BoxBlurRounding\.EverySumOfRadii1To2000|Parse\.HostileInputsFailOrParseWithoutCrashing)$')
+    fi
+    if ! ctest --preset "$preset" -j "$jobs" "${exclude[@]}"; then
         status=1
     fi
     echo "== $preset: $(( $(date +%s) - start )) s"
