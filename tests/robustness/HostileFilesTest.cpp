@@ -218,6 +218,9 @@ constexpr Finding kFindings[] = {
     {"jpeg-huffman-counts-over-256.jpg", Outcome::Fails},
     // The same through a last table that starts inside the segment and runs past its end.
     {"jpeg-huffman-table-past-segment-end.jpg", Outcome::Fails},
+    // A 213-byte PNG declaring an IDAT chunk of about 1 GiB: the decoder grew its buffer to the
+    // declared length before finding the data missing.
+    {"png-chunk-longer-than-file.png", Outcome::Fails},
     // A four-channel PSD whose colours exceed their alpha: the decoder's white-matte removal
     // converted a negative float to an unsigned byte.
     {"psd-unpremultiply-out-of-range.psd", Outcome::Loads},
