@@ -196,7 +196,11 @@ TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
                                              : std::vector<std::string>{});
 
     const long grown = PeakResidentKiB() - before;
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer keeps shadow memory for every allocation, touched or not, so resident
+    // memory there says little about the plug-in's own; the bound holds in the other builds.
     EXPECT_LT(grown, c.peakBoundKiB) << "peak resident memory grew by " << grown << " KiB";
+#endif
     RecordProperty("PeakGrowthKiB", static_cast<int>(grown));
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
 }

@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
             } else if (choice < 20) {
                 instance.SetFloat(0, static_cast<float>(random() % 7));
             } else if (choice < 22) {
-                instance.SetFloat(random() % 21, hostile[random() % 4]);
+                // Any parameter but the file path, whose value travels as a text pointer.
+                const uint32_t index = random() % 20;
+                instance.SetFloat(index < 17 ? index : index + 1, hostile[random() % 4]);
             } else {
                 uint32_t index = random() % 21;
                 if (index == 17) index = 20;
