@@ -140,7 +140,13 @@ bool JpegHuffmanTablesFit(FILE* file) {
         return (high < 0 || low < 0) ? -1 : (high << 8) | low;
     };
     bool fits = true;
-    if (readByte() == 0xFF && readByte() == 0xD8) {
+    // The start marker as the decoder finds it: 0xFF, any number of fill bytes 0xFF, 0xD8.
+    int first = readByte();
+    int second = readByte();
+    while (first == 0xFF && second == 0xFF) {
+        second = readByte();
+    }
+    if (first == 0xFF && second == 0xD8) {
         for (;;) {
             int byte = readByte();
             if (byte < 0) {
