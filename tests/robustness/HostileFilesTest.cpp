@@ -222,6 +222,8 @@ constexpr Finding kFindings[] = {
     {"jpeg-huffman-counts-over-256.jpg", Outcome::Fails},
     // The same through a last table that starts inside the segment and runs past its end.
     {"jpeg-huffman-table-past-segment-end.jpg", Outcome::Fails},
+    // The same behind fill bytes 0xFF before the start marker, which the decoder skips.
+    {"jpeg-fill-bytes-before-start.jpg", Outcome::Fails},
     // A 213-byte PNG declaring an IDAT chunk of about 1 GiB: the decoder grew its buffer to the
     // declared length before finding the data missing.
     {"png-chunk-longer-than-file.png", Outcome::Fails},
