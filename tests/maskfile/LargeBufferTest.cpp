@@ -20,7 +20,11 @@ TEST(ResizeForOverwrite, ReusesStorageThatFitsAndGrowsToTheExactSize) {
     for (const Step& step : steps) {
         maskfile::ResizeForOverwrite(buffer, step.size);
         EXPECT_EQ(buffer.size(), step.size);
-        EXPECT_EQ(buffer.data() == storage, step.sameStorage) << step.size;
+        // Growing may land at the same address when the allocator reuses the freed block, so
+        // only the reuse of storage that fits is a promise.
+        if (step.sameStorage) {
+            EXPECT_EQ(buffer.data(), storage) << step.size;
+        }
         storage = buffer.data();
         buffer.assign(buffer.size(), 0x3C);  // the whole block is writable
     }
