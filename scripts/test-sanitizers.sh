@@ -31,10 +31,10 @@ for preset in "${presets[@]}"; do
     echo "== $preset: tests"
     exclude=()
     if [ "$preset" = tsan ]; then
-        # Exhaustive single-threaded tables (every window sum of 2000 radii, thousands of hostile
-        # SVG inputs): nothing for ThreadSanitizer to see, and 15 minutes each under it. They run
-        # in the asan build.
-        exclude=(-E '^(BoxBlurRounding\.EverySumOfRadii1To2000|Parse\.HostileInputsFailOrParseWithoutCrashing)$')
+        # Exhaustive single-threaded tables (every window sum of 2000 radii, huge radii, every
+        # brightness input, thousands of hostile SVG inputs, the fidelity sample): nothing for
+        # ThreadSanitizer to see, and minutes each under it. They run in the asan build.
+        exclude=(-E '^(BoxBlurRounding\.EverySumOfRadii1To2000|BoxBlurEquivalence\.HugeAndOutOfRangeRadii|CoverageMap\.BrightnessMatchesTheFormulaForEveryChannelAndAlpha|Parse\.HostileInputsFailOrParseWithoutCrashing|svg_fidelity_sample)$')
     fi
     if ! ctest --preset "$preset" -j "$jobs" "${exclude[@]}"; then
         status=1
