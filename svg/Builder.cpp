@@ -294,14 +294,14 @@ private:
 
     // ---- Paint ----------------------------------------------------------------------------
 
-    Paint ResolvePaint(const PaintSpec& spec, float opacity, const ComputedStyle& style, const Box& bbox) {
+    Paint ResolvePaint(const PaintSpec& request, float opacity, const ComputedStyle& style, const Box& bbox) {
         Paint p;
         p.opacity = opacity;
-        switch (spec.kind) {
+        switch (request.kind) {
             case PaintSpec::kNone: return p;
             case PaintSpec::kColor:
                 p.kind = Paint::kColor;
-                p.color = spec.color;
+                p.color = request.color;
                 return p;
             case PaintSpec::kCurrentColor:
                 p.kind = Paint::kColor;
@@ -309,7 +309,7 @@ private:
                 return p;
             case PaintSpec::kUrl: break;
         }
-        const XmlElement* target = Find(spec.url);
+        const XmlElement* target = Find(request.url);
         if (target) {
             const std::string name = LocalName(*target);
             if (name == "linearGradient" || name == "radialGradient") {
@@ -328,9 +328,9 @@ private:
                 if (!usable) return p;  // Valid reference that paints nothing.
             }
         }
-        if (spec.hasFallback && spec.fallbackKind == PaintSpec::kColor) {
+        if (request.hasFallback && request.fallbackKind == PaintSpec::kColor) {
             p.kind = Paint::kColor;
-            p.color = spec.fallbackColor;
+            p.color = request.fallbackColor;
         }
         return p;
     }
