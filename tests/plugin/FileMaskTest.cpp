@@ -1,19 +1,14 @@
 // File masks end to end: a file on disk, its path set as a host sets it, frames in file mode,
 // the log lines, and the coverage values read back from a float target.
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 
-#include "PluginFixture.h"
-#include "host/PngWriter.h"
+#include "MaskFileFixture.h"
 
 using namespace velcora::host;
 
 namespace {
-
-constexpr uint32_t kMode = 0, kInvert = 4, kMaskFile = 17, kMaskSource = 18, kFileFit = 19, kBlur = 20;
 
 struct Image {
     int width, height;
@@ -26,66 +21,17 @@ Image Filled(int width, int height, std::array<uint8_t, 4> pixel) {
     return image;
 }
 
-class FileMaskTest : public PluginTest {
+class FileMaskTest : public MaskFileTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        const auto name = "velcora-filemask-" + std::to_string(std::random_device{}());
-        const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
-        ASSERT_TRUE(std::filesystem::create_directories(path));
-        folder = path.generic_string();
-    }
-    void TearDown() override {
-        instance.reset();
-        target.reset();
-        PluginTest::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     std::string WritePng(const std::string& name, const Image& image) {
-        const std::string path = folder + "/" + name;
-        EXPECT_TRUE(WriteRgbaPng(path, image.width, image.height, image.rgba.data()));
-        return path;
+        return MaskFileTest::WritePng(name, image.width, image.height, image.rgba.data());
     }
-
-    std::string WriteBytes(const std::string& name, const std::string& bytes) {
-        const std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // An instance in file mode for a viewport of the given size, and its float target.
-    void StartFileMode(int width, int height) {
-        instance = Instantiate(width, height);
-        target = Target(width, height);
-        ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
-    }
-
-    PixelsF Frame() { return Render(*instance, *target); }
 
     // The coverage byte the frame shows at image pixel (x, y), y counted from the top.
     static int CoverageAt(const PixelsF& pixels, int x, int yFromTop) {
         return static_cast<int>(std::lround(pixels.At(x, pixels.height - 1 - yFromTop).a * 255.0f));
     }
-
-    std::string folder;
-    std::unique_ptr<Instance> instance;
-    std::unique_ptr<RenderTarget> target;
 };
-
-std::string Loaded(int width, int height, const std::string& path) {
-    return "Velcora: Datei geladen (" + std::to_string(width) + " x " + std::to_string(height) + "): " + path;
-}
-
-std::string Failed(const std::string& path) {
-    return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
-}
 
 }  // namespace
 
@@ -180,15 +126,15 @@ TEST_F(FileMaskTest, FittedImageLeavesEmptyStrips) {
 }
 
 TEST_F(FileMaskTest, FilesThatDoNotLoadGiveTheFailureLine) {
-    const std::string png = ReadBytes(WritePng("good.png", Filled(4, 4, {0, 0, 0, 255})));
+    const std::string png = ReadFile(WritePng("good.png", Filled(4, 4, {0, 0, 0, 255})));
     const std::string tiff("II*\0\x08\0\0\0\0\0", 10);
     const struct {
         const char* name;
         std::string path;
     } cases[] = {
         {"missing", folder + "/nicht-da.png"},
-        {"truncated PNG", WriteBytes("truncated.png", png.substr(0, png.size() / 2))},
-        {"TIFF", WriteBytes("bild.tif", tiff)},
+        {"truncated PNG", WriteFile("truncated.png", png.substr(0, png.size() / 2))},
+        {"TIFF", WriteFile("bild.tif", tiff)},
         {"8193 pixels wide", WritePng("wide.png", Filled(8193, 1, {0, 0, 0, 255}))},
         {"directory", folder},
     };

@@ -1,19 +1,15 @@
 // SVG masks through the host: the raster size that covers the viewport, re-rasterising on a
 // resize, which paths take the SVG route, and the pixels against the library's own raster.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
-#include "PluginFixture.h"
-#include "host/PngWriter.h"
+#include "MaskFileFixture.h"
 #include "svg/Svg.h"
 
 using namespace velcora::host;
 
 namespace {
-
-constexpr uint32_t kMode = 0, kMaskFile = 17, kMaskSource = 18;
 
 std::string Rect(float width, float height) {
     char text[256];
@@ -24,33 +20,13 @@ std::string Rect(float width, float height) {
     return text;
 }
 
-class SvgMaskTest : public PluginTest {
+class SvgMaskTest : public MaskFileTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        const auto name = "velcora-svgmask-" + std::to_string(std::random_device{}());
-        folder = (std::filesystem::temp_directory_path() / name).generic_string();
-        ASSERT_TRUE(std::filesystem::create_directories(folder));
-    }
-    void TearDown() override {
-        instance.reset();
-        target.reset();
-        PluginTest::TearDown();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    std::string Write(const std::string& name, const std::string& text) { return WriteFile(name, text); }
 
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = folder + "/" + name;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
+    // Transparency, so the coverage is the raster's alpha.
     void StartFileMode(int width, int height) {
-        instance = Instantiate(width, height);
-        target = Target(width, height);
-        ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+        MaskFileTest::StartFileMode(width, height);
         ASSERT_EQ(instance->SetFloat(kMaskSource, 1.0f), FF_SUCCESS);
     }
 
@@ -58,25 +34,7 @@ protected:
         ASSERT_TRUE(target->Resize(width, height));
         ASSERT_EQ(instance->Resize(target->Viewport()), FF_SUCCESS);
     }
-
-    std::vector<std::string> FrameLog() {
-        plugin->Log().Clear();
-        Render(*instance, *target);
-        return plugin->Log().Lines();
-    }
-
-    std::string folder;
-    std::unique_ptr<Instance> instance;
-    std::unique_ptr<RenderTarget> target;
 };
-
-std::string Loaded(int width, int height, const std::string& path) {
-    return "Velcora: Datei geladen (" + std::to_string(width) + " x " + std::to_string(height) + "): " + path;
-}
-
-std::string Failed(const std::string& path) {
-    return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
-}
 
 }  // namespace
 
