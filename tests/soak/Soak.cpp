@@ -24,6 +24,7 @@
 
 #include "TinyImages.h"
 #include "host/GLContext.h"
+#include "host/HostGL.h"
 #include "host/Instance.h"
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
@@ -175,6 +176,10 @@ int main(int argc, char** argv) {
     for (long frame = 0; frame < options.frames; ++frame) {
         Instance& instance = *instances[static_cast<size_t>(frame) % instances.size()];
         const FrameResult result = instance.ProcessFrame(*target);
+        // A host presents every frame it draws, which waits for the driver. Without that,
+        // llvmpipe queues frame after frame and its memory grows with the queue, which would
+        // hide what the plug-in itself keeps.
+        glFinish();
         if (result.result != FF_SUCCESS || !result.stateError.empty() || result.glError != 0)
             ++failedFrames;
         if (frame % 1000 == 999) {
