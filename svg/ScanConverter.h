@@ -37,6 +37,7 @@ private:
         uint32_t edge;
     };
     void AddSpan(float a, float b, float weight);
+    static void SortCrossings(Crossing* crossings, size_t count);
 
     std::vector<Edge> edges_;
     std::vector<uint32_t> active_;
@@ -96,20 +97,13 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
         for (int s = 0; s < kSubScanlines; ++s) {
             const float sy = float(y) + (float(s) + 0.5f) / kSubScanlines;
             while (next < edges_.size() && edges_[next].y0 <= sy) active_.push_back(uint32_t(next++));
-            // Active edges are kept in the order of their last crossings, which rarely changes
-            // from one sample line to the next, so an insertion sort is close to linear.
             size_t count = 0;
             for (uint32_t index : active_) {
                 const Edge& e = edges_[index];
                 if (e.y1 <= sy) continue;  // Finished: drop it.
-                Crossing c{e.x0 + (sy - e.y0) * e.dxdy, e.dir, index};
-                size_t j = count++;
-                while (j > 0 && crossings_[j - 1].x > c.x) {
-                    crossings_[j] = crossings_[j - 1];
-                    --j;
-                }
-                crossings_[j] = c;
+                crossings_[count++] = Crossing{e.x0 + (sy - e.y0) * e.dxdy, e.dir, index};
             }
+            SortCrossings(crossings_.data(), count);
             active_.resize(count);
             for (size_t i = 0; i < count; ++i) active_[i] = crossings_[i].edge;
             if (count < 2) continue;
@@ -129,6 +123,31 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
             if (i < last) coverage_[size_t(i - first)] = std::min(1.0f, std::max(0.0f, sum));
         }
         if (last > first) sink(y, x0 + first, x0 + last, coverage_.data());
+    }
+}
+
+// Active edges are kept in the order of their last crossings, which rarely changes from one
+// sample line to the next, so an insertion sort is close to linear. Many edges that start on the
+// same line (thousands of dashes of one stroke), or many edges that cross one another, would make
+// it quadratic: once it has moved more than a few places per crossing it hands over to a sort
+// whose cost is bounded whatever the order. Crossings at the same x may end in any order; the
+// spans between them are empty.
+inline void ScanConverter::SortCrossings(Crossing* crossings, size_t count) {
+    size_t budget = 8 * count + 64;
+    for (size_t i = 1; i < count; ++i) {
+        const Crossing c = crossings[i];
+        size_t j = i;
+        while (j > 0 && crossings[j - 1].x > c.x) {
+            crossings[j] = crossings[j - 1];
+            --j;
+            if (--budget == 0) {
+                crossings[j] = c;
+                std::sort(crossings, crossings + count,
+                          [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+                return;
+            }
+        }
+        crossings[j] = c;
     }
 }
 

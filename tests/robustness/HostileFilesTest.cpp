@@ -227,6 +227,9 @@ constexpr Finding kFindings[] = {
     // A 213-byte PNG declaring an IDAT chunk of about 1 GiB: the decoder grew its buffer to the
     // declared length before finding the data missing.
     {"png-chunk-longer-than-file.png", Outcome::Fails},
+    // A polyline running half a million units past the canvas with a dash array: some hundred
+    // thousand dash edges, which the scan converter once sorted in quadratic time (seconds).
+    {"svg-dashes-far-beyond-the-canvas.svg", Outcome::Loads},
     // A four-channel PSD whose colours exceed their alpha: the decoder's white-matte removal
     // converted a negative float to an unsigned byte.
     {"psd-unpremultiply-out-of-range.psd", Outcome::Loads},
