@@ -16,8 +16,8 @@ struct Image {
 };
 
 Image Filled(int width, int height, std::array<uint8_t, 4> pixel) {
-    Image image{width, height, {}};
-    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), pixel.begin(), pixel.end());
+    Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = pixel[i % 4];
     return image;
 }
 
@@ -69,8 +69,8 @@ TEST_F(FileMaskTest, CoverageSourcesOfTheWorkedTable) {
     const std::array<uint8_t, 4> row[] = {
         {128, 128, 128, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
         {90, 10, 200, 0},     {0, 0, 0, 255},   {255, 255, 255, 128}, {0, 0, 0, 128}};
-    Image image{8, 1, {}};
-    for (const auto& pixel : row) image.rgba.insert(image.rgba.end(), pixel.begin(), pixel.end());
+    Image image{8, 1, std::vector<uint8_t>(8 * 4)};
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = row[i / 4][i % 4];
     const std::string path = WritePng("row.png", image);
     StartFileMode(8, 1);
     ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
