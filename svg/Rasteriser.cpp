@@ -1,12 +1,17 @@
 // Walks the render tree and composites it into the caller's buffer. Drawing happens in
 // premultiplied alpha inside the caller's own buffer (no full-size copy); the last pass turns it
 // into straight alpha. Groups that need isolation (opacity below 1, a clip) get a layer covering
-// only their bounds.
+// only their bounds. Every layer remembers the rectangle drawn into it, so compositing, clip masks
+// and the final pass touch only pixels that were drawn.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "Blend.h"
 #include "Contours.h"
 #include "Flatten.h"
 #include "Paint.h"
@@ -22,14 +27,112 @@ namespace {
 // Limits that keep hostile drawings finite in time and memory.
 constexpr size_t kMaxFlattenedPoints = size_t(1) << 22;
 constexpr size_t kMaxDashes = size_t(1) << 20;
-constexpr int64_t kMaxLayerBytes = int64_t(1) << 30;
+constexpr size_t kMaxLayerBytes = size_t(1) << 30;
 constexpr float kMaxDeviceCoordinate = 1.0e7f;
 constexpr float kCurveErrorDivisor = 8.0f;
+
+// Columns [first, last) of each row hold everything drawn into that row so far.
+struct DrawnSpans {
+    int y0 = 0;
+    std::vector<int> first, last;
+
+    void Reset(int top, int rows) {
+        y0 = top;
+        first.assign(size_t(rows), INT_MAX);
+        last.assign(size_t(rows), INT_MIN);
+    }
+};
 
 struct Layer {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     uint8_t* data = nullptr;
     size_t stride = 0;
+    DrawnSpans drawn;
+    // Everything drawn so far lies in [dirtyX0, dirtyX1) x [dirtyY0, dirtyY1).
+    int dirtyX0 = INT_MAX, dirtyY0 = INT_MAX, dirtyX1 = INT_MIN, dirtyY1 = INT_MIN;
+
+    Layer(int x, int y, int width, int height, uint8_t* pixels, size_t rowBytes)
+        : x0(x), y0(y), w(width), h(height), data(pixels), stride(rowBytes) {
+        drawn.Reset(y, height);
+    }
+    void Touch(int y, int first, int last) {
+        int& f = drawn.first[size_t(y - y0)];
+        int& l = drawn.last[size_t(y - y0)];
+        f = std::min(f, first);
+        l = std::max(l, last);
+        dirtyX0 = std::min(dirtyX0, first);
+        dirtyX1 = std::max(dirtyX1, last);
+        dirtyY0 = std::min(dirtyY0, y);
+        dirtyY1 = std::max(dirtyY1, y + 1);
+    }
+    bool Clean() const { return dirtyX1 <= dirtyX0 || dirtyY1 <= dirtyY0; }
+    // Drawn columns of row y, empty (first >= last) when nothing was drawn there.
+    int First(int y) const { return drawn.first[size_t(y - y0)]; }
+    int Last(int y) const { return drawn.last[size_t(y - y0)]; }
+    uint8_t* At(int x, int y) const { return data + size_t(y - y0) * stride + size_t(x - x0) * 4; }
+};
+
+// Zeroed pixel memory for layers, one buffer per nesting depth, kept for the next layer at that
+// depth. What a layer drew is cleared only when its buffer is handed out again, so the last user
+// of a buffer never pays for clearing. Fresh buffers come from calloc, so a large one costs no
+// clearing pass, and pages a layer never touches are never faulted in.
+class LayerPool {
+public:
+    // Zeroed memory for `bytes` at nesting depth `depth`; null when the buffers in use at
+    // shallower depths plus this one would pass `limit`, or memory runs out.
+    uint8_t* Acquire(size_t depth, size_t bytes, size_t limit) {
+        if (buffers_.size() <= depth) buffers_.resize(depth + 1);
+        Buffer& buffer = buffers_[depth];
+        if (buffer.capacity >= bytes) {
+            ClearDrawn(buffer);
+            return buffer.memory.get();
+        }
+        // Buffers at this depth and deeper are idle now: let them go before asking for more.
+        for (size_t i = depth; i < buffers_.size(); ++i) {
+            total_ -= buffers_[i].capacity;
+            buffers_[i] = Buffer{};
+        }
+        if (bytes > limit || total_ > limit - bytes) return nullptr;
+        uint8_t* memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        if (!memory) return nullptr;
+        buffers_[depth].memory.reset(memory);
+        buffers_[depth].capacity = bytes;
+        total_ += bytes;
+        return memory;
+    }
+
+    // Hands back the buffer of `layer`, taken at `depth`; its drawn spans are cleared on reuse.
+    void Release(size_t depth, Layer& layer) {
+        Buffer& buffer = buffers_[depth];
+        buffer.x0 = layer.x0;
+        buffer.stride = layer.stride;
+        std::swap(buffer.drawn, layer.drawn);
+    }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    struct Buffer {
+        std::unique_ptr<uint8_t, Free> memory;
+        size_t capacity = 0;
+        int x0 = 0;
+        size_t stride = 0;
+        DrawnSpans drawn;  // Of the last layer that used this buffer.
+    };
+
+    static void ClearDrawn(Buffer& buffer) {
+        for (size_t row = 0; row < buffer.drawn.first.size(); ++row) {
+            const int first = buffer.drawn.first[row], last = buffer.drawn.last[row];
+            if (first < last)
+                std::memset(buffer.memory.get() + row * buffer.stride + size_t(first - buffer.x0) * 4, 0,
+                            size_t(last - first) * 4);
+        }
+        buffer.drawn.first.clear();
+        buffer.drawn.last.clear();
+    }
+    std::vector<Buffer> buffers_;
+    size_t total_ = 0;
 };
 
 struct Mask {
@@ -38,19 +141,13 @@ struct Mask {
     float At(int x, int y) const { return values[size_t(y - y0) * size_t(w) + size_t(x - x0)]; }
 };
 
-// x / 255 rounded, for x in [0, 255 * 255].
-inline uint32_t Div255(uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
 inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
 
 class Renderer {
 public:
     Renderer(float tessTol, float distTol, const Matrix& base) : tessTol_(tessTol), distTol_(distTol), base_(base) {}
 
-    bool Draw(const Node& node, const Layer& target) {
+    bool Draw(const Node& node, Layer& target) {
         if (failed_) return false;
         if (node.shape) {
             DrawShape(*node.shape, target);
@@ -93,12 +190,10 @@ private:
     }
 
     void Composite(const Contours& contours, FillRule rule, const Paint& paint, const Matrix& m,
-                   const Layer& target) {
+                   Layer& target) {
         if (!paintSource_.Prepare(paint, m)) return;
         const bool solid = paintSource_.IsSolid();
         const PremultipliedColor sc = paintSource_.solid();
-        const bool opaque = solid && sc.a >= 1.0f;
-        const uint8_t opaqueBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), 255};
         const uint32_t solidBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), ToByte(sc.a)};
         scan_.Fill(contours, rule, target.x0, target.y0, target.x0 + target.w, target.y0 + target.h,
                    [&](int y, int x0, int x1, const float* coverage) {
@@ -109,29 +204,15 @@ private:
                        }
                        while (x1 > x0 && coverage[x1 - x0 - 1] <= 0.0f) --x1;
                        if (x0 >= x1) return;
-                       const PremultipliedColor* colors = &sc;
-                       if (!solid) {
-                           colors_.resize(size_t(x1 - x0));
-                           paintSource_.Row(y, x0, x1, colors_.data());
-                           colors = colors_.data();
-                       }
-                       uint8_t* d = target.data + size_t(y - target.y0) * target.stride + size_t(x0 - target.x0) * 4;
+                       target.Touch(y, x0, x1);
+                       uint8_t* d = target.At(x0, y);
                        if (solid) {
-                           // Integer source-over for solid paint, the common case.
-                           for (int i = 0; i < x1 - x0; ++i, d += 4) {
-                               const float c = coverage[i];
-                               if (c <= 0.0f) continue;
-                               if (opaque && c >= 1.0f) {
-                                   std::memcpy(d, opaqueBytes, 4);
-                                   continue;
-                               }
-                               const uint32_t k = uint32_t(c * 256.0f + 0.5f);  // 0..256
-                               const uint32_t keep = 255u - ((solidBytes[3] * k + 128u) >> 8);
-                               for (int ch = 0; ch < 4; ++ch)
-                                   d[ch] = uint8_t(((solidBytes[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
-                           }
+                           BlendSolidSpan(d, coverage, x1 - x0, solidBytes);  // The common case.
                            return;
                        }
+                       colors_.resize(size_t(x1 - x0));
+                       paintSource_.Row(y, x0, x1, colors_.data());
+                       const PremultipliedColor* colors = colors_.data();
                        for (int i = 0; i < x1 - x0; ++i, d += 4) {
                            const float c = coverage[i];
                            if (c <= 0.0f) continue;
@@ -145,7 +226,7 @@ private:
                    });
     }
 
-    void DrawShape(const Shape& shape, const Layer& target) {
+    void DrawShape(const Shape& shape, Layer& target) {
         const Matrix m = base_ * shape.matrix;
         if (!m.IsFinite()) return;
         float userTol;
@@ -250,49 +331,58 @@ private:
         }
     }
 
-    void DrawIsolated(const Node& node, const Layer& target) {
+    void DrawIsolated(const Node& node, Layer& target) {
         int x0, y0, x1, y1;
         if (!BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1)) return;
-        const int64_t bytes = int64_t(x1 - x0) * int64_t(y1 - y0) * 4;
-        if (layerBytes_ + bytes > kMaxLayerBytes) {
+        const size_t bytes = size_t(x1 - x0) * size_t(y1 - y0) * 4;
+        uint8_t* pixels = layers_.Acquire(depth_, bytes, kMaxLayerBytes);
+        if (!pixels) {
             failed_ = true;
             return;
         }
-        layerBytes_ += bytes;
-        std::vector<uint8_t> pixels(size_t(bytes), 0);
-        Layer layer{x0, y0, x1 - x0, y1 - y0, pixels.data(), size_t(x1 - x0) * 4};
+        Layer layer(x0, y0, x1 - x0, y1 - y0, pixels, size_t(x1 - x0) * 4);
+        ++depth_;
         for (const Node& child : node.children) Draw(child, layer);
+        --depth_;
+        struct ReleaseOnExit {
+            LayerPool& pool;
+            size_t depth;
+            Layer& layer;
+            ~ReleaseOnExit() { pool.Release(depth, layer); }
+        } release{layers_, depth_, layer};
+        if (layer.Clean()) return;
+        // Only what was drawn is composited; the clip mask covers the drawn rectangle.
+        const int dx0 = layer.dirtyX0, dy0 = layer.dirtyY0, dx1 = layer.dirtyX1, dy1 = layer.dirtyY1;
         Mask mask;
         if (node.clip) {
-            mask.x0 = x0;
-            mask.y0 = y0;
-            mask.w = layer.w;
-            mask.h = layer.h;
-            mask.values.resize(size_t(layer.w) * size_t(layer.h));
+            mask.x0 = dx0;
+            mask.y0 = dy0;
+            mask.w = dx1 - dx0;
+            mask.h = dy1 - dy0;
+            mask.values.resize(size_t(mask.w) * size_t(mask.h));
             BuildClipMask(*node.clip, &mask, 0);
         }
         const float opacity = std::clamp(node.opacity, 0.0f, 1.0f);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* s = layer.data + size_t(y - y0) * layer.stride;
-            uint8_t* d = target.data + size_t(y - target.y0) * target.stride + size_t(x0 - target.x0) * 4;
-            for (int x = x0; x < x1; ++x, s += 4, d += 4) {
-                if (s[3] == 0) continue;
-                float k = opacity;
-                if (node.clip) k *= mask.At(x, y);
-                if (k <= 0) continue;
-                // Integer source-over of the layer pixel scaled by k.
-                const uint32_t kk = uint32_t(k * 256.0f + 0.5f);  // 0..256
-                const uint32_t keep = 255u - ((s[3] * kk + 128u) >> 8);
-                for (int i = 0; i < 4; ++i) d[i] = uint8_t(((s[i] * kk + 128u) >> 8) + Div255(d[i] * keep));
-            }
+        const uint32_t factor = CoverageToFactor(opacity);
+        for (int y = dy0; y < dy1; ++y) {
+            const int first = layer.First(y), last = layer.Last(y);
+            if (first >= last) continue;
+            const uint8_t* s = layer.At(first, y);
+            uint8_t* d = target.At(first, y);
+            if (node.clip)
+                BlendMaskedLayerSpan(d, s, &mask.values[size_t(y - dy0) * size_t(mask.w) + size_t(first - dx0)],
+                                     opacity, last - first);
+            else
+                BlendLayerSpan(d, s, last - first, factor);
+            target.Touch(y, first, last);
         }
-        layerBytes_ -= bytes;
     }
 
     float tessTol_, distTol_;
     Matrix base_;
     bool failed_ = false;
-    int64_t layerBytes_ = 0;
+    size_t depth_ = 0;
+    LayerPool layers_;
     ScanConverter scan_;
     PaintSource paintSource_;
     std::vector<PremultipliedColor> colors_;
@@ -315,21 +405,22 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
         return false;
     if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(tx) || !std::isfinite(ty)) return false;
     for (int y = 0; y < h; ++y) std::memset(rgba + size_t(y) * size_t(stride), 0, size_t(w) * 4);
+    Layer canvas(0, 0, w, h, rgba, size_t(stride));
     try {
         const Matrix base = Matrix::Translate(tx, ty) * Matrix::Scale(scale, scale);
         Renderer renderer(tessTol_, distTol_, base);
-        const Layer canvas{0, 0, w, h, rgba, size_t(stride)};
         if (!renderer.Draw(drawing.tree().root, canvas)) return false;
     } catch (...) {
         return false;  // Out of memory above all; nothing may escape the interface.
     }
+    if (canvas.Clean()) return true;
     // Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
     uint32_t reciprocal[256];
     reciprocal[0] = 0;
     for (uint32_t a = 1; a < 256; ++a) reciprocal[a] = ((255u << 16) + a / 2) / a;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = rgba + size_t(y) * size_t(stride);
-        for (int x = 0; x < w; ++x, p += 4) {
+    for (int y = canvas.dirtyY0; y < canvas.dirtyY1; ++y) {
+        uint8_t* p = canvas.At(canvas.First(y), y);
+        for (int x = canvas.First(y); x < canvas.Last(y); ++x, p += 4) {
             const uint32_t a = p[3];
             if (a == 0 || a == 255) continue;
             for (int i = 0; i < 3; ++i) p[i] = uint8_t(std::min(255u, (p[i] * reciprocal[a] + 32768u) >> 16));
