@@ -63,10 +63,21 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
     const __m128i zero = _mm_setzero_si128();
     const __m128i src = _mm_setr_epi16(short(s[0]), short(s[1]), short(s[2]), short(s[3]), short(s[0]),
                                        short(s[1]), short(s[2]), short(s[3]));
+    // Uncovered pixels stay; fully covered ones are replaced when the colour is opaque or nothing
+    // is there yet: the inside of a shape costs a store.
+    const __m128i colour = _mm_set1_epi32(int(s[0] | s[1] << 8 | s[2] << 16 | s[3] << 24));
+    const bool isOpaque = s[3] == 255;
     for (; i + 4 <= n; i += 4) {
-        __m128i klo, khi;
-        Factors(_mm_loadu_ps(coverage + i), &klo, &khi);
+        const __m128 c = _mm_loadu_ps(coverage + i);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(c, _mm_setzero_ps())) == 0) continue;
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        if (_mm_movemask_ps(_mm_cmpge_ps(c, _mm_set1_ps(1.0f))) == 0xF &&
+            (isOpaque || _mm_movemask_epi8(_mm_cmpeq_epi8(dst, zero)) == 0xFFFF)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), colour);
+            continue;
+        }
+        __m128i klo, khi;
+        Factors(c, &klo, &khi);
         const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), src, klo);
         const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), src, khi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
@@ -104,10 +115,17 @@ inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask
     const __m128i zero = _mm_setzero_si128();
     const __m128 op = _mm_set1_ps(opacity);
     for (; i + 4 <= n; i += 4) {
-        __m128i klo, khi;
-        Factors(_mm_mul_ps(_mm_loadu_ps(mask + i), op), &klo, &khi);
+        const __m128 k = _mm_mul_ps(_mm_loadu_ps(mask + i), op);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(k, _mm_setzero_ps())) == 0) continue;
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        if (_mm_movemask_ps(_mm_cmpge_ps(k, _mm_set1_ps(1.0f))) == 0xF &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(dst, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), src);  // Nothing there yet.
+            continue;
+        }
+        __m128i klo, khi;
+        Factors(k, &klo, &khi);
         const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), klo);
         const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), khi);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace svg {
 
@@ -53,7 +54,10 @@ bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice) {
     solid_ = false;
     gradient_ = &g;
     deviceToGradient_ = inverse;
-    for (int i = 0; i < 256; ++i) lut_[size_t(i)] = StopColorAt(g.stops, float(i) / 255.0f, opacity);
+    for (int i = 0; i < 256; ++i) {
+        const PremultipliedColor c = StopColorAt(g.stops, float(i) / 255.0f, opacity);
+        lut_[size_t(i)] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+    }
     if (g.radial) {
         cdx_ = g.cx - g.fx;
         cdy_ = g.cy - g.fy;
@@ -80,9 +84,11 @@ float PaintSource::SpreadT(float t) const {
     return t;
 }
 
-void PaintSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
+void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
     if (solid_) {
-        std::fill(out, out + (x1 - x0), solidColor_);
+        const uint8_t bytes[4] = {ToByte(solidColor_.r), ToByte(solidColor_.g), ToByte(solidColor_.b),
+                                  ToByte(solidColor_.a)};
+        for (int x = x0; x < x1; ++x) std::memcpy(out + size_t(x - x0) * 4, bytes, 4);
         return;
     }
     const Gradient& g = *gradient_;
@@ -105,7 +111,7 @@ void PaintSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
             } else {
                 const float disc = b * b - a_ * c;
                 if (disc < 0) {
-                    out[x - x0] = {};
+                    std::memset(out + size_t(x - x0) * 4, 0, 4);
                     continue;
                 }
                 const float root = std::sqrt(disc);
@@ -114,7 +120,7 @@ void PaintSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
                     const float other = (b - root) / a_;
                     if (a_ < 0) t = std::max(t, other);
                     if (g.fr + t * dr_ < 0) {
-                        out[x - x0] = {};
+                        std::memset(out + size_t(x - x0) * 4, 0, 4);
                         continue;
                     }
                 }
@@ -122,7 +128,7 @@ void PaintSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
         }
         if (!std::isfinite(t)) t = 0;
         const float u = SpreadT(t);
-        out[x - x0] = lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))];
+        std::memcpy(out + size_t(x - x0) * 4, lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
     }
 }
 

@@ -1,8 +1,10 @@
-// Colour sources for the compositor: a solid colour or a gradient evaluated per pixel, both as
-// premultiplied RGBA floats in [0, 1].
+// Colour sources for the compositor: a solid colour (premultiplied RGBA floats in [0, 1]) or a
+// gradient evaluated per pixel (premultiplied RGBA bytes, from a table of 256 steps).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "RenderTree.h"
 
@@ -11,6 +13,9 @@ namespace svg {
 struct PremultipliedColor {
     float r = 0, g = 0, b = 0, a = 0;
 };
+
+// A channel in [0, 1] as a rounded byte.
+inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
 
 class PaintSource {
 public:
@@ -21,8 +26,8 @@ public:
 
     bool IsSolid() const { return solid_; }
     const PremultipliedColor& solid() const { return solidColor_; }
-    // Colours for pixels [x0, x1) of row y (sampled at pixel centres).
-    void Row(int y, int x0, int x1, PremultipliedColor* out) const;
+    // Gradient colours for pixels [x0, x1) of row y (sampled at pixel centres), 4 bytes each.
+    void Row(int y, int x0, int x1, uint8_t* out) const;
 
 private:
     float SpreadT(float t) const;
@@ -31,7 +36,7 @@ private:
     PremultipliedColor solidColor_;
     const Gradient* gradient_ = nullptr;
     Matrix deviceToGradient_;
-    std::array<PremultipliedColor, 256> lut_{};
+    std::array<std::array<uint8_t, 4>, 256> lut_{};
     // Radial gradient terms, focal point made relative.
     float cdx_ = 0, cdy_ = 0, dr_ = 0, a_ = 0;
     float linDx_ = 0, linDy_ = 0;

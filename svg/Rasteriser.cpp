@@ -22,6 +22,17 @@
 
 namespace svg {
 
+// Working memory of the shape pipeline, kept by the Rasteriser from one call to the next so that
+// a series of drawings does not allocate it again each time. Group layers are not kept: they can
+// be large and are given back after every call.
+struct RasterScratch {
+    ScanConverter scan;
+    PaintSource paint;
+    std::vector<uint8_t> colors;  // A row of gradient colours.
+    std::vector<Polyline> lines, dashed;
+    Contours contours;
+};
+
 namespace {
 
 // Limits that keep hostile drawings finite in time and memory.
@@ -141,11 +152,18 @@ struct Mask {
     float At(int x, int y) const { return values[size_t(y - y0) * size_t(w) + size_t(x - x0)]; }
 };
 
-inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
-
 class Renderer {
 public:
-    Renderer(float tessTol, float distTol, const Matrix& base) : tessTol_(tessTol), distTol_(distTol), base_(base) {}
+    Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch)
+        : tessTol_(tessTol),
+          distTol_(distTol),
+          base_(base),
+          scan_(scratch.scan),
+          paintSource_(scratch.paint),
+          colors_(scratch.colors),
+          lines_(scratch.lines),
+          dashed_(scratch.dashed),
+          contours_(scratch.contours) {}
 
     bool Draw(const Node& node, Layer& target) {
         if (failed_) return false;
@@ -210,19 +228,9 @@ private:
                            BlendSolidSpan(d, coverage, x1 - x0, solidBytes);  // The common case.
                            return;
                        }
-                       colors_.resize(size_t(x1 - x0));
+                       colors_.resize(size_t(x1 - x0) * 4);
                        paintSource_.Row(y, x0, x1, colors_.data());
-                       const PremultipliedColor* colors = colors_.data();
-                       for (int i = 0; i < x1 - x0; ++i, d += 4) {
-                           const float c = coverage[i];
-                           if (c <= 0.0f) continue;
-                           const PremultipliedColor& s = colors[i];
-                           const float keep = (1.0f - s.a * c) * (1.0f / 255.0f);
-                           d[0] = ToByte(s.r * c + d[0] * keep);
-                           d[1] = ToByte(s.g * c + d[1] * keep);
-                           d[2] = ToByte(s.b * c + d[2] * keep);
-                           d[3] = ToByte(s.a * c + d[3] * keep);
-                       }
+                       BlendMaskedLayerSpan(d, colors_.data(), coverage, 1.0f, x1 - x0);
                    });
     }
 
@@ -383,11 +391,77 @@ private:
     bool failed_ = false;
     size_t depth_ = 0;
     LayerPool layers_;
-    ScanConverter scan_;
-    PaintSource paintSource_;
-    std::vector<PremultipliedColor> colors_;
-    std::vector<Polyline> lines_, dashed_;
-    Contours contours_;
+    ScanConverter& scan_;
+    PaintSource& paintSource_;
+    std::vector<uint8_t>& colors_;
+    std::vector<Polyline>&lines_, &dashed_;
+    Contours& contours_;
+};
+
+// 255 / a in 16.16 fixed point, rounded; a constant table made by the compiler.
+struct Reciprocals {
+    uint32_t value[256] = {};
+    constexpr Reciprocals() {
+        for (uint32_t a = 1; a < 256; ++a) value[a] = ((255u << 16) + a / 2) / a;
+    }
+};
+constexpr Reciprocals kReciprocals{};
+
+// Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
+class StraightAlpha {
+public:
+    void Row(uint8_t* p, int n) const {
+        // Clear and opaque pixels need nothing, and flat translucent areas repeat one pixel:
+        // sixteen clear or opaque pixels are passed over at once, and a repeated pixel reuses the
+        // result.
+        int i = 0;
+        uint32_t lastIn = 0, lastOut = 0;
+        while (i < n) {
+            if (i + 16 <= n && ClearOrOpaque16(p)) {
+                i += 16;
+                p += 64;
+                continue;
+            }
+            const int stop = std::min(n, i + 16);
+            for (; i < stop; ++i, p += 4) {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                const uint32_t a = v >> 24;
+                if (a == 0 || a == 255) continue;
+                if (v != lastIn) {
+                    // Built in a register and stored once: reading back bytes just written stalls.
+                    lastIn = v;
+                    lastOut = v & kAlphaBits;
+                    for (int c = 0; c < 3; ++c)
+                        lastOut |= std::min(255u, (((v >> (8 * c)) & 0xFFu) * kReciprocals.value[a] + 32768u) >> 16)
+                                   << (8 * c);
+                }
+                std::memcpy(p, &lastOut, 4);
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t kAlphaBits = 0xFF000000u;  // The alpha byte of a pixel read as a
+                                                          // little-endian word.
+
+    static bool ClearOrOpaque16(const uint8_t* p) {
+#ifdef SVG_BLEND_SSE2
+        const __m128i alpha = _mm_set1_epi32(int(kAlphaBits));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i ok = _mm_set1_epi32(-1);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), alpha);
+            ok = _mm_and_si128(ok, _mm_or_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(a, alpha)));
+        }
+        return _mm_movemask_epi8(ok) == 0xFFFF;
+#else
+        for (int k = 0; k < 16; ++k)
+            if (p[4 * k + 3] != 0 && p[4 * k + 3] != 255) return false;
+        return true;
+#endif
+    }
+
 };
 
 }  // namespace
@@ -408,24 +482,17 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
     Layer canvas(0, 0, w, h, rgba, size_t(stride));
     try {
         const Matrix base = Matrix::Translate(tx, ty) * Matrix::Scale(scale, scale);
-        Renderer renderer(tessTol_, distTol_, base);
+        if (!scratch_) scratch_ = std::make_unique<RasterScratch>();
+        Renderer renderer(tessTol_, distTol_, base, *scratch_);
         if (!renderer.Draw(drawing.tree().root, canvas)) return false;
     } catch (...) {
         return false;  // Out of memory above all; nothing may escape the interface.
     }
     if (canvas.Clean()) return true;
-    // Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
-    uint32_t reciprocal[256];
-    reciprocal[0] = 0;
-    for (uint32_t a = 1; a < 256; ++a) reciprocal[a] = ((255u << 16) + a / 2) / a;
-    for (int y = canvas.dirtyY0; y < canvas.dirtyY1; ++y) {
-        uint8_t* p = canvas.At(canvas.First(y), y);
-        for (int x = canvas.First(y); x < canvas.Last(y); ++x, p += 4) {
-            const uint32_t a = p[3];
-            if (a == 0 || a == 255) continue;
-            for (int i = 0; i < 3; ++i) p[i] = uint8_t(std::min(255u, (p[i] * reciprocal[a] + 32768u) >> 16));
-        }
-    }
+    const StraightAlpha straight{};
+    for (int y = canvas.dirtyY0; y < canvas.dirtyY1; ++y)
+        if (canvas.First(y) < canvas.Last(y))
+            straight.Row(canvas.At(canvas.First(y), y), canvas.Last(y) - canvas.First(y));
     return true;
 }
 

@@ -1,14 +1,20 @@
-// Polygon scan conversion with anti-aliasing: each pixel row is sampled on kSubScanlines
-// horizontal lines; on each line the spans inside the polygon (non-zero or even-odd) are found
+// Polygon scan conversion with anti-aliasing. Only rows the polygons cover are visited.
+//
+// Most rows are simple: the edges crossing the row do not cross one another there, and every
+// point of the row is either outside or inside with winding +1 (or -1) alone. Such a row gets
+// exact area coverage: each edge adds the signed area to its right, pixel by pixel, which sums to
+// the exact area inside for every pixel. The test costs about two sample lines; a row that fails
+// it (overlapping contours, edges crossing, many vertices in one row) is sampled instead: on
+// kSubScanlines horizontal lines the spans inside the polygon (non-zero or even-odd) are found
 // exactly and added with their exact horizontal extent, so vertical edges get exact coverage and
 // other edges a 1/kSubScanlines vertical resolution. Winding is resolved per sample line, so
-// overlapping contours never add up to more than full coverage. Only rows the polygons cover are
-// visited.
+// overlapping contours never add up to more than full coverage.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Contours.h"
@@ -20,9 +26,10 @@ constexpr int kSubScanlines = 16;
 
 class ScanConverter {
 public:
-    // Fills `contours` (device pixels) within the clip rectangle [x0, x1) x [y0, y1). For each
-    // covered row calls sink(y, first, last, coverage), where coverage[i] in [0, 1] belongs to
-    // pixel first + i, for first <= pixel < last.
+    // Fills `contours` (device pixels) within the clip rectangle [x0, x1) x [y0, y1). For the
+    // covered pieces of each row calls sink(y, first, last, coverage), where coverage[i] in [0, 1]
+    // belongs to pixel first + i, for first <= pixel < last. A row may come in several pieces,
+    // left to right; long uncovered runs between them are left out.
     template <class Sink>
     void Fill(const Contours& contours, FillRule rule, int x0, int y0, int x1, int y1, Sink&& sink);
 
@@ -36,14 +43,40 @@ private:
         int dir;
         uint32_t edge;
     };
+    struct RowCrossing {
+        float top, bottom;
+        int dir;
+    };
     void AddSpan(float a, float b, float weight);
+    // Coverage of pixels [first, last) of row y from the prefix sums of the deltas, which are
+    // cleared up to `end` (inclusive), handed to the sink in pieces (x0 is the clip's left edge).
+    template <class Sink>
+    void EmitRow(int y, int x0, int first, int last, int end, Sink& sink);
+    // The same for a row made by ExactRow, whose deltas lie only in the ranges of cells_: the
+    // runs between them are constant and cost nothing when uncovered.
+    template <class Sink>
+    void EmitExactRow(int y, int x0, int first, int last, Sink& sink);
     static void SortCrossings(Crossing* crossings, size_t count);
+    // Adds exact coverage for row y when the row is simple (see above); returns false, having
+    // added nothing, when it must be sampled. Takes the edges that start in the row from *next.
+    bool ExactRow(int y, size_t* next);
+    // Adds `weight` times the area to the right of the line from (xTop, top) to (xBottom, top + h)
+    // within the row, h <= 1.
+    void AddEdgeArea(float xTop, float xBottom, float weight);
 
     std::vector<Edge> edges_;
     std::vector<uint32_t> active_;
     std::vector<Crossing> crossings_;
     std::vector<float> delta_;  // Per pixel change in coverage; prefix sums give the coverage.
     std::vector<float> coverage_;
+    std::vector<float> ones_;  // Full coverage for any run of a row.
+    std::vector<uint32_t> band_;  // Edges crossing the row taken by ExactRow.
+    std::vector<float> events_;
+    std::vector<RowCrossing> rowCrossings_;
+    struct CellRange {
+        int first, last;  // Inclusive delta indices.
+    };
+    std::vector<CellRange> cells_;  // Written by AddEdgeArea in the current row.
     int clipX0_ = 0, clipX1_ = 0;
     int touchedMin_ = 0, touchedMax_ = -1;
 };
@@ -87,6 +120,7 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
     const size_t width = size_t(x1 - x0);
     if (delta_.size() < width + 2) delta_.assign(width + 2, 0.0f);
     if (coverage_.size() < width + 1) coverage_.resize(width + 1);
+    if (ones_.size() < width) ones_.assign(width, 1.0f);
     active_.clear();
     if (crossings_.size() < edges_.size()) crossings_.resize(edges_.size());
     size_t next = 0;
@@ -94,7 +128,8 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
     for (int y = rowStart; y < rowEnd; ++y) {
         touchedMin_ = int(width);
         touchedMax_ = -1;
-        for (int s = 0; s < kSubScanlines; ++s) {
+        const bool exact = ExactRow(y, &next);
+        for (int s = 0; s < kSubScanlines && !exact; ++s) {
             const float sy = float(y) + (float(s) + 0.5f) / kSubScanlines;
             while (next < edges_.size() && edges_[next].y0 <= sy) active_.push_back(uint32_t(next++));
             size_t count = 0;
@@ -115,14 +150,10 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
             }
         }
         if (touchedMax_ < touchedMin_) continue;
-        float sum = 0.0f;
         const int first = touchedMin_, last = std::min(touchedMax_ + 1, int(width));
-        for (int i = first; i <= touchedMax_ + 1 && i < int(width) + 2; ++i) {
-            sum += delta_[size_t(i)];
-            delta_[size_t(i)] = 0.0f;
-            if (i < last) coverage_[size_t(i - first)] = std::min(1.0f, std::max(0.0f, sum));
-        }
-        if (last > first) sink(y, x0 + first, x0 + last, coverage_.data());
+        const int end = std::min(touchedMax_ + 1, int(width) + 1);  // Last delta written.
+        if (exact) EmitExactRow(y, x0, first, last, sink);
+        else EmitRow(y, x0, first, last, end, sink);
     }
 }
 
@@ -149,6 +180,91 @@ inline void ScanConverter::SortCrossings(Crossing* crossings, size_t count) {
         }
         crossings[j] = c;
     }
+}
+
+// Inside a shape and between shapes the deltas are zero for long runs and the coverage stays as
+// it is: those runs are found four pixels at a time, filled without the serial chain of
+// additions when covered, and left out when not (a stroked frame is two thin pieces a row).
+template <class Sink>
+void ScanConverter::EmitRow(int y, int x0, int first, int last, int end, Sink& sink) {
+    float* d = delta_.data();
+    float* out = coverage_.data() - first;  // Indexed by pixel.
+    auto zeroBlock = [d](int i) {
+        uint32_t bits[4];
+        std::memcpy(bits, d + i, sizeof bits);
+        return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+    };
+    float sum = 0.0f, clamped = 0.0f;
+    int pieceStart = first;
+    int i = first;
+    while (i < last) {
+        if (i + 4 <= last && zeroBlock(i)) {
+            // Rounding leaves crumbs of coverage behind an edge; below 1/1024 no blend changes a
+            // byte for them, so such a run counts as uncovered.
+            if (clamped >= 1.0f / 1024.0f) {
+                out[i] = out[i + 1] = out[i + 2] = out[i + 3] = clamped;
+                i += 4;
+                continue;
+            }
+            if (i > pieceStart) sink(y, x0 + pieceStart, x0 + i, out + pieceStart);
+            do {
+                i += 4;
+            } while (i + 4 <= last && zeroBlock(i));
+            pieceStart = i;
+            continue;
+        }
+        sum += d[i];
+        d[i] = 0.0f;
+        clamped = std::min(1.0f, std::max(0.0f, sum));
+        out[i] = clamped;
+        ++i;
+    }
+    if (last > pieceStart) sink(y, x0 + pieceStart, x0 + last, out + pieceStart);
+    for (; i <= end; ++i) d[i] = 0.0f;
+}
+
+template <class Sink>
+void ScanConverter::EmitExactRow(int y, int x0, int first, int last, Sink& sink) {
+    std::sort(cells_.begin(), cells_.end(), [](const CellRange& a, const CellRange& b) { return a.first < b.first; });
+    float* d = delta_.data();
+    float* out = coverage_.data() - first;  // Indexed by pixel.
+    float sum = 0.0f, clamped = 0.0f;
+    int pieceStart = -1;  // First pixel of the piece not yet handed over, if any.
+    int pos = first;
+    auto run = [&](int to) {  // Pixels [pos, to) keep the current coverage.
+        to = std::min(to, last);
+        if (pos >= to) return;
+        if (clamped >= 1.0f && to - pos >= 16) {
+            // The inside of a shape: handed over on its own, pointing at a row of ones.
+            if (pieceStart >= 0) sink(y, x0 + pieceStart, x0 + pos, out + pieceStart);
+            pieceStart = -1;
+            sink(y, x0 + pos, x0 + to, ones_.data());
+        } else if (clamped >= 1.0f / 1024.0f) {  // Crumbs below that change no byte (see EmitRow).
+            std::fill(out + pos, out + to, clamped);
+            if (pieceStart < 0) pieceStart = pos;
+        } else if (pieceStart >= 0) {
+            sink(y, x0 + pieceStart, x0 + pos, out + pieceStart);
+            pieceStart = -1;
+        }
+        pos = to;
+    };
+    for (size_t k = 0; k < cells_.size();) {
+        // Merge ranges that overlap or touch.
+        int a = cells_[k].first, b = cells_[k].last;
+        for (++k; k < cells_.size() && cells_[k].first <= b + 1; ++k) b = std::max(b, cells_[k].last);
+        run(a);
+        for (int i = std::max(a, pos); i <= b; ++i) {
+            sum += d[i];
+            d[i] = 0.0f;
+            if (i < first || i >= last) continue;
+            clamped = std::min(1.0f, std::max(0.0f, sum));
+            out[i] = clamped;
+            if (pieceStart < 0) pieceStart = i;
+        }
+        pos = std::max(pos, b + 1);
+    }
+    run(last);
+    if (pieceStart >= 0 && pos > pieceStart) sink(y, x0 + pieceStart, x0 + std::min(pos, last), out + pieceStart);
 }
 
 inline void ScanConverter::AddSpan(float a, float b, float weight) {

@@ -10,6 +10,7 @@
 namespace svg {
 
 struct RenderTree;  // The parsed drawing in pixel units; defined in RenderTree.h.
+struct RasterScratch;  // The rasteriser's working memory; defined with it.
 
 // A parsed drawing. Its size is given in pixels at the DPI it was parsed with.
 class Drawing {
@@ -65,6 +66,7 @@ public:
 private:
     float tessTol_;
     float distTol_;
+    std::unique_ptr<RasterScratch> scratch_;  // Made on first use.
 };
 
 // Raster limits: at most this many pixels on a side and in total.

@@ -1,17 +1,29 @@
 // Parse + rasterise timings of our SVG library, next to librsvg (+ cairo) doing the same work in
-// the same process: conformance cases and an icon at 512 px; two real illustrations and a dense
-// generated drawing fitted to 2048 px. Files that are not installed are skipped.
+// the same process:
+//  - single cases: conformance cases and an icon at 512 px; two real illustrations and a dense
+//    generated drawing fitted to 2048 px;
+//  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
+//    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
+//    do not draw (text, images, masks, filters), since librsvg's time would include that work.
+// At the end the ratio ours / librsvg is summarised per file: median, and the largest.
+// Files and corpora that are not installed are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "fidelity/Unsupported.h"
 #include "svg/Svg.h"
 
 namespace {
@@ -56,9 +68,65 @@ std::string LargeDrawing() {
 }
 
 struct Input {
-    const char* name;
+    std::string name;
     std::string data;
 };
+
+// A file of a corpus, drawn `scale` times its own size into a w x h raster.
+struct CorpusInput {
+    std::string name;
+    std::string data;
+    float scale = 1.0f;
+    int w = 0, h = 0;
+};
+
+struct Corpus {
+    const char* name;
+    const char* directory;
+    int fitSide;  // Fitted into this square; 0 draws at the file's own size.
+    size_t count;  // Files taken, evenly spread over the sorted list.
+};
+
+std::vector<CorpusInput>& CorpusInputs() {
+    static std::vector<CorpusInput> inputs = [] {
+        const Corpus kCorpora[] = {
+            {"adwaita", "/usr/share/icons/Adwaita", 64, 15},
+            {"bootstrap", "/usr/share/bootstrap-icons", 64, 15},
+            {"breeze", "/usr/share/icons/breeze", 128, 15},
+            {"rsvg-reftests", "/usr/libexec/installed-tests/RSVG/fixtures/reftests", 0, 15},
+            {"suite", "/work/shared/svg-suite", 0, 15},
+        };
+        std::vector<CorpusInput> v;
+        for (const Corpus& corpus : kCorpora) {
+            std::vector<std::string> files;
+            std::error_code ec;
+            for (std::filesystem::recursive_directory_iterator it(corpus.directory, ec), end; !ec && it != end;
+                 it.increment(ec))
+                if (it->path().extension() == ".svg" && it->is_regular_file(ec)) files.push_back(it->path().string());
+            std::sort(files.begin(), files.end());
+            size_t taken = 0;
+            const size_t step = std::max<size_t>(1, files.size() / (corpus.count * 2));
+            for (size_t i = 0; i < files.size() && taken < corpus.count; i += step) {
+                std::string data = ReadFile(files[i]);
+                if (data.empty() || velcora_test::NeedsUnsupportedFeatures(data)) continue;
+                auto drawing = svg::ParseSvg(data.data(), data.size(), 96.0f, nullptr);
+                if (!drawing) continue;
+                CorpusInput input;
+                input.scale = corpus.fitSide ? corpus.fitSide / std::max(drawing->width, drawing->height) : 1.0f;
+                input.w = int(std::ceil(drawing->width * input.scale));
+                input.h = int(std::ceil(drawing->height * input.scale));
+                if (input.w < 1 || input.h < 1 || input.w > 4096 || input.h > 4096) continue;
+                input.name = std::string(corpus.name) + "/" +
+                             std::filesystem::path(files[i]).lexically_relative(corpus.directory).string();
+                input.data = std::move(data);
+                v.push_back(std::move(input));
+                ++taken;
+            }
+        }
+        return v;
+    }();
+    return inputs;
+}
 
 std::vector<Input>& Inputs() {
     static std::vector<Input> inputs = [] {
@@ -81,18 +149,18 @@ std::vector<Input>& Inputs() {
     return inputs;
 }
 
-// Fits the drawing into `side` x `side` pixels.
-void OursParseRasterise(benchmark::State& state, const Input& input, int side) {
-    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
+// Draws the drawing into a w x h raster, `scale` times its size, or fitted when scale is 0.
+void OursParseRasterise(benchmark::State& state, const std::string& data, int w, int h, float scale) {
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
     svg::Rasteriser rasteriser(0.25f, 0.01f);
     for (auto _ : state) {
-        auto drawing = svg::ParseSvg(input.data.data(), input.data.size(), 96.0f, nullptr);
+        auto drawing = svg::ParseSvg(data.data(), data.size(), 96.0f, nullptr);
         if (!drawing) {
             state.SkipWithError("parse failed");
             return;
         }
-        const float scale = std::min(side / drawing->width, side / drawing->height);
-        rasteriser.Rasterise(*drawing, 0, 0, scale, pixels.data(), side, side, side * 4);
+        const float s = scale > 0 ? scale : std::min(w / drawing->width, h / drawing->height);
+        rasteriser.Rasterise(*drawing, 0, 0, s, pixels.data(), w, h, w * 4);
         benchmark::DoNotOptimize(pixels.data());
     }
 }
@@ -104,12 +172,13 @@ void OursParseOnly(benchmark::State& state, const Input& input) {
     }
 }
 
-void RsvgParseRasterise(benchmark::State& state, const Input& input, int side) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+// librsvg fits the drawing into the w x h viewport, which is the same picture as ours.
+void RsvgParseRasterise(benchmark::State& state, const std::string& data, int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     for (auto _ : state) {
         GError* error = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(input.data.data()),
-                                                       input.data.size(), &error);
+        RsvgHandle* handle =
+            rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
         if (!handle) {
             if (error) g_error_free(error);
             state.SkipWithError("librsvg parse failed");
@@ -119,7 +188,7 @@ void RsvgParseRasterise(benchmark::State& state, const Input& input, int side) {
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        RsvgRectangle viewport{0, 0, double(side), double(side)};
+        RsvgRectangle viewport{0, 0, double(w), double(h)};
         rsvg_handle_render_document(handle, cr, &viewport, nullptr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -130,24 +199,74 @@ void RsvgParseRasterise(benchmark::State& state, const Input& input, int side) {
 
 void RegisterAll() {
     for (const Input& input : Inputs()) {
-        const std::string name = input.name;
-        const int side = name == "dense" || name == "wilber" || name == "kgeography" ? 2048 : 512;
-        const std::string suffix = std::string(input.name) + "/" + std::to_string(side);
-        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input, side)
+        const int side = input.name == "dense" || input.name == "wilber" || input.name == "kgeography" ? 2048 : 512;
+        const std::string suffix = input.name + "/" + std::to_string(side);
+        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input.data, side, side, 0.0f)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input, side)
+        benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input.data, side, side)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ours-parse-only/" + std::string(input.name)).c_str(), OursParseOnly, input)
+        benchmark::RegisterBenchmark(("ours-parse-only/" + input.name).c_str(), OursParseOnly, input)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const CorpusInput& input : CorpusInputs()) {
+        benchmark::RegisterBenchmark(("ours/corpus/" + input.name).c_str(), OursParseRasterise, input.data,
+                                     input.w, input.h, input.scale)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("librsvg/corpus/" + input.name).c_str(), RsvgParseRasterise, input.data,
+                                     input.w, input.h)
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
+
+// The console output plus, at the end, ours / librsvg per file for every file both ran.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                cpuTime_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        std::vector<std::pair<double, std::string>> ratios;
+        for (const auto& [name, time] : cpuTime_) {
+            if (name.rfind("ours/", 0) != 0) continue;
+            const auto reference = cpuTime_.find("librsvg/" + name.substr(5));
+            if (reference != cpuTime_.end() && reference->second > 0)
+                ratios.emplace_back(time / reference->second, name.substr(5));
+        }
+        if (!ratios.empty()) {
+            std::sort(ratios.begin(), ratios.end());
+            const size_t n = ratios.size();
+            const double median =
+                n % 2 ? ratios[n / 2].first : (ratios[n / 2 - 1].first + ratios[n / 2].first) / 2.0;
+            std::printf("\nours / librsvg over %zu files: median %.3f, largest %.3f (%s)\n", n, median,
+                        ratios.back().first, ratios.back().second.c_str());
+            for (size_t i = n > 5 ? n - 5 : 0; i < n; ++i)
+                std::printf("  %.3f %s\n", ratios[i].first, ratios[i].second.c_str());
+            // Per corpus (the part of the name after "corpus/" up to the next slash).
+            std::map<std::string, std::vector<double>> byCorpus;
+            for (const auto& [ratio, name] : ratios)
+                if (name.rfind("corpus/", 0) == 0) byCorpus[name.substr(7, name.find('/', 7) - 7)].push_back(ratio);
+            for (const auto& [corpus, values] : byCorpus)
+                std::printf("  %-14s median %.3f over %zu files\n", corpus.c_str(), values[values.size() / 2],
+                            values.size());
+        }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, double> cpuTime_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     RegisterAll();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "Color.h"
 #include "Css.h"
@@ -70,6 +75,36 @@ TEST(Numbers, ListsSplitOnCommasSpacesSignsAndDots) {
     ASSERT_EQ(v.size(), expected.size());
     for (size_t i = 0; i < v.size(); ++i) EXPECT_FLOAT_EQ(v[i], expected[i]);
     EXPECT_FALSE(ParseNumberList("1 x 2", &v));
+}
+
+// Numbers are read without the C library where that is exact; every value must still be the
+// C library's double rounded to float.
+TEST(Numbers, ReadAsTheCLibraryReadsThem) {
+    std::vector<std::string> texts = {"0",       "-0",        "007",      "0.1",        "-.5",     "1e3",
+                                      "1E-3",    "+2.5e+2",   "123456789012345", "1234567890123456",
+                                      "0.000000000000000000000001", "1e22", "1e23", "9.999999e37",
+                                      "1e-40",   "3.4028234e38", "0.30000000000000004", "1e-1000"};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = std::to_string(rng() % 100000);
+        if (i % 2) t += "." + std::to_string(rng() % 1000000);
+        if (i % 3 == 0) t += "e" + std::to_string(int(rng() % 61) - 30);
+        if (i % 5 == 0) t = "-" + t;
+        texts.push_back(t);
+    }
+    for (const std::string& text : texts) {
+        TextCursor c(text);
+        float value = 0;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        if (!(std::fabs(expected) <= 3.0e38)) {
+            EXPECT_FALSE(c.ReadNumber(&value)) << text;
+            continue;
+        }
+        ASSERT_TRUE(c.ReadNumber(&value)) << text;
+        EXPECT_TRUE(c.AtEnd()) << text;
+        const float want = float(expected);
+        EXPECT_EQ(std::memcmp(&value, &want, sizeof value), 0) << text << " read as " << value;
+    }
 }
 
 TEST(Transform, ParsesAndComposesLeftToRight) {

@@ -1,0 +1,137 @@
+// The exact-area path of the scan converter (see ScanConverter.h).
+#include "ScanConverter.h"
+
+namespace svg {
+
+namespace {
+
+// More vertices than this inside one row make the test dearer than sampling the row.
+constexpr size_t kMaxRowEvents = 8;
+
+// Area of a unit-wide pixel column to the right of x, from x = c: 1 - clamp(x - c, 0, 1) per unit
+// height, integrated over x: Phi' = that.
+inline float Phi(float v) {
+    if (v <= 0.0f) return v;
+    if (v >= 1.0f) return 0.5f;
+    return v - 0.5f * v * v;
+}
+
+// Few elements, nearly always: an insertion sort beats the general sort's set-up.
+template <class T, class Less>
+void SortSmall(std::vector<T>& v, Less less) {
+    if (v.size() > 16) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < v.size(); ++i) {
+        const T item = v[i];
+        size_t j = i;
+        for (; j > 0 && less(item, v[j - 1]); --j) v[j] = v[j - 1];
+        v[j] = item;
+    }
+}
+
+}  // namespace
+
+bool ScanConverter::ExactRow(int y, size_t* next) {
+    const float top = float(y), bottom = float(y) + 1.0f;
+    band_.clear();
+    for (uint32_t index : active_)
+        if (edges_[index].y1 > top) band_.push_back(index);
+    size_t taken = *next;
+    for (; taken < edges_.size() && edges_[taken].y0 < bottom; ++taken)
+        if (edges_[taken].y1 > top) band_.push_back(uint32_t(taken));
+
+    // Rows are split where edges begin or end; within each piece the edges are straight lines.
+    events_.clear();
+    events_.push_back(top);
+    events_.push_back(bottom);
+    for (uint32_t index : band_) {
+        const Edge& e = edges_[index];
+        if (e.y0 > top) events_.push_back(e.y0);
+        if (e.y1 < bottom) events_.push_back(e.y1);
+        if (events_.size() > kMaxRowEvents) return false;
+    }
+    if (events_.size() > 2) {
+        SortSmall(events_, [](float a, float b) { return a < b; });
+        events_.erase(std::unique(events_.begin(), events_.end()), events_.end());
+    }
+
+    // Within each piece: no two edges may cross (their order at its top and bottom agrees), and
+    // the winding between them may only be 0 or one sign of 1.
+    int sign = 0;
+    for (size_t k = 0; k + 1 < events_.size(); ++k) {
+        const float a = events_[k], b = events_[k + 1];
+        rowCrossings_.clear();
+        for (uint32_t index : band_) {
+            const Edge& e = edges_[index];
+            if (e.y0 > a || e.y1 < b) continue;
+            const float xa = e.x0 + (a - e.y0) * e.dxdy, xb = e.x0 + (b - e.y0) * e.dxdy;
+            if (!std::isfinite(xa) || !std::isfinite(xb)) return false;
+            rowCrossings_.push_back({xa, xb, e.dir});
+        }
+        SortSmall(rowCrossings_, [](const RowCrossing& p, const RowCrossing& q) {
+            return p.top < q.top || (p.top == q.top && p.bottom < q.bottom);
+        });
+        int winding = 0;
+        for (size_t i = 0; i < rowCrossings_.size(); ++i) {
+            if (i > 0 && rowCrossings_[i].bottom < rowCrossings_[i - 1].bottom) return false;
+            winding += rowCrossings_[i].dir;
+            if (winding == 0) continue;
+            if (winding != 1 && winding != -1) return false;
+            if (sign == 0) sign = winding;
+            else if (winding != sign) return false;
+        }
+    }
+
+    cells_.clear();
+    if (sign != 0) {
+        for (uint32_t index : band_) {
+            const Edge& e = edges_[index];
+            const float yt = std::max(e.y0, top), yb = std::min(e.y1, bottom);
+            if (!(yb > yt)) continue;
+            AddEdgeArea(e.x0 + (yt - e.y0) * e.dxdy, e.x0 + (yb - e.y0) * e.dxdy, (yb - yt) * float(e.dir * sign));
+        }
+    }
+    active_.assign(band_.begin(), band_.end());
+    *next = taken;
+    return true;
+}
+
+void ScanConverter::AddEdgeArea(float xTop, float xBottom, float weight) {
+    const float lo = float(clipX0_);
+    const int width = clipX1_ - clipX0_;
+    xTop -= lo;
+    xBottom -= lo;
+    const float xMin = std::min(xTop, xBottom), xMax = std::max(xTop, xBottom);
+    if (xMin >= float(width)) {
+        // Changes only pixels right of the clip; what lies left of it (up to the clip's edge) may
+        // be inside, so the row is reported that far.
+        touchedMax_ = std::max(touchedMax_, width - 1);
+        return;
+    }
+    const int first = xMin <= 0.0f ? 0 : int(xMin);
+    const int last = xMax < 0.0f ? 0 : int(std::min(xMax, float(width))) + (xMax < float(width) ? 1 : 0);
+    const float dx = xBottom - xTop;
+    const bool steep = std::fabs(dx) < 1.0f / 1024.0f;
+    const float mid = 0.5f * (xTop + xBottom);
+    float* d = delta_.data();
+    // Coverage of pixel c is F(c); the deltas are its differences. F is 0 left of the line and the
+    // full weight from the pixel after it on.
+    float previous = 0.0f;
+    for (int c = first; c <= last; ++c) {
+        const float fc = float(c);
+        float f;
+        if (c == last && xMax < float(width)) f = 1.0f;
+        else if (steep) f = std::clamp(1.0f - (mid - fc), 0.0f, 1.0f);
+        else f = (Phi(xBottom - fc) - Phi(xTop - fc)) / dx;
+        f *= weight;
+        d[c] += f - previous;
+        previous = f;
+    }
+    cells_.push_back({first, last});
+    touchedMin_ = std::min(touchedMin_, first);
+    touchedMax_ = std::max(touchedMax_, std::max(first, last - 1));
+}
+
+}  // namespace svg

@@ -1,0 +1,17 @@
+// Files that need what the SVG library does not draw (text, raster images, masks, filters) are
+// counted apart by the fidelity comparison and left out of the speed comparison with librsvg.
+#pragma once
+
+#include <string>
+
+namespace velcora_test {
+
+inline bool NeedsUnsupportedFeatures(const std::string& text) {
+    static const char* const kMarkers[] = {"<text", "<image", "<mask", "mask=", "filter=", "<filter",
+                                           "<foreignObject", "<feFlood", "mask:"};
+    for (const char* m : kMarkers)
+        if (text.find(m) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace velcora_test
