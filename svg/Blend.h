@@ -8,10 +8,7 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define SVG_BLEND_SSE2 1
-#endif
+#include "Sse2.h"
 
 namespace svg {
 
@@ -29,7 +26,7 @@ inline void BlendPixel(uint8_t* d, const uint32_t s[4], uint32_t k) {
     for (int ch = 0; ch < 4; ++ch) d[ch] = uint8_t(((s[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
 }
 
-#ifdef SVG_BLEND_SSE2
+#ifdef SVG_SSE2
 namespace blend_detail {
 
 // Two pixels in 16-bit lanes: source s, factors k (one per pixel, repeated over its 4 lanes).
@@ -58,7 +55,7 @@ inline void Factors(__m128 c, __m128i* lo, __m128i* hi) {
 // One colour (premultiplied bytes `s`) over n pixels with per-pixel coverage in [0, 1].
 inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint32_t s[4]) {
     int i = 0;
-#ifdef SVG_BLEND_SSE2
+#ifdef SVG_SSE2
     using namespace blend_detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128i src = _mm_setr_epi16(short(s[0]), short(s[1]), short(s[2]), short(s[3]), short(s[0]),
@@ -89,7 +86,7 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
 // n premultiplied source pixels over n destination pixels, all scaled by one factor k (0..256).
 inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
     int i = 0;
-#ifdef SVG_BLEND_SSE2
+#ifdef SVG_SSE2
     using namespace blend_detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128i kk = _mm_set1_epi16(short(k));
@@ -110,7 +107,7 @@ inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
 // As BlendLayerSpan with a factor per pixel: opacity * mask[i], both in [0, 1].
 inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask, float opacity, int n) {
     int i = 0;
-#ifdef SVG_BLEND_SSE2
+#ifdef SVG_SSE2
     using namespace blend_detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128 op = _mm_set1_ps(opacity);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Sse2.h"
+
 namespace svg {
 
 namespace {
@@ -94,6 +96,37 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
     const Gradient& g = *gradient_;
     const Matrix& m = deviceToGradient_;
     const float py = float(y) + 0.5f;
+    if (!g.radial) {
+        // Along a row t is linear in x: t = t0 + x * dt, evaluated afresh at each pixel.
+        const float dt = m.a * linDx_ + m.b * linDy_;
+        const float t0 = (m.c * py + m.e - g.x1) * linDx_ + (m.d * py + m.f - g.y1) * linDy_;
+        int x = x0;
+#ifdef SVG_SSE2
+        // Padded and finite at both ends of the row (so everywhere between): four pixels at a
+        // time, with the same arithmetic as below.
+        if (g.spread == Spread::kPad && std::isfinite(t0 + (float(x0) + 0.5f) * dt) &&
+            std::isfinite(t0 + (float(x1) + 0.5f) * dt)) {
+            const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+            for (; x + 4 <= x1; x += 4) {
+                const __m128 t = _mm_add_ps(_mm_set1_ps(t0), _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), offsets),
+                                                                        _mm_set1_ps(dt)));
+                const __m128 u = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+                const __m128i index =
+                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+                alignas(16) int32_t i[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+                for (int k = 0; k < 4; ++k) std::memcpy(out + size_t(x - x0 + k) * 4, lut_[size_t(i[k])].data(), 4);
+            }
+        }
+#endif
+        for (; x < x1; ++x) {
+            float t = t0 + (float(x) + 0.5f) * dt;
+            if (!std::isfinite(t)) t = 0;
+            const float u = g.spread == Spread::kPad ? std::clamp(t, 0.0f, 1.0f) : SpreadT(t);
+            std::memcpy(out + size_t(x - x0) * 4, lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
+        }
+        return;
+    }
     for (int x = x0; x < x1; ++x) {
         const float px = float(x) + 0.5f;
         const float gx = m.a * px + m.c * py + m.e, gy = m.b * px + m.d * py + m.f;

@@ -446,7 +446,7 @@ private:
                                                           // little-endian word.
 
     static bool ClearOrOpaque16(const uint8_t* p) {
-#ifdef SVG_BLEND_SSE2
+#ifdef SVG_SSE2
         const __m128i alpha = _mm_set1_epi32(int(kAlphaBits));
         const __m128i zero = _mm_setzero_si128();
         __m128i ok = _mm_set1_epi32(-1);
