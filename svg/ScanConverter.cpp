@@ -85,7 +85,10 @@ bool ScanConverter::ExactRow(int y, size_t* next) {
     }
 
     cells_.clear();
-    if (sign != 0) {
+    if (sign != 0 && events_.size() == 2) {
+        // One piece, the whole row: every edge spans it and its crossings are at hand.
+        for (const RowCrossing& c : rowCrossings_) AddEdgeArea(c.top, c.bottom, float(c.dir * sign));
+    } else if (sign != 0) {
         for (uint32_t index : band_) {
             const Edge& e = edges_[index];
             const float yt = std::max(e.y0, top), yb = std::min(e.y1, bottom);
