@@ -68,6 +68,29 @@ TEST(Raster, HalfPixelEdgesGiveHalfCoverageWithStraightColour) {
     EXPECT_NEAR(s.Alpha(0, 1), 64, 1);
 }
 
+TEST(Raster, EdgesOnSampleLinesAreNotMovedByFloatRounding) {
+    // A band whose top and bottom edges lie on the first sample line of a row (1/32 px in) cover
+    // that line at the top and not at the bottom, whether the coordinates are exact or pick up
+    // float noise on the way (large relative coordinates moved back by a transform).
+    struct Case {
+        const char* body;
+        int top, bottom;  // Alpha of the rows holding the top and the bottom edge.
+    };
+    const Case cases[] = {
+        {"<path d='M0 1.03125H4V3.03125H0Z'/>", 255, 0},
+        {"<path transform='translate(-260.7502,-547)' d='m 260.7502,548.03129 4,0 0,2 -4,0 z'/>", 255, 0},
+        {"<path transform='translate(0,-9000.5)' d='M0 9001.53125 h4 v2 h-4 z'/>", 255, 0},
+        // Between sample lines nothing changes: 15 and 1 of 16 lines.
+        {"<path d='M0 1.0625H4V3.0625H0Z'/>", 239, 16},
+    };
+    for (const Case& c : cases) {
+        const Raster r = Render(c.body, 4, 5);
+        EXPECT_NEAR(r.Alpha(1, 1), c.top, 1) << c.body;
+        EXPECT_EQ(r.Alpha(1, 2), 255) << c.body;
+        EXPECT_NEAR(r.Alpha(1, 3), c.bottom, 1) << c.body;
+    }
+}
+
 TEST(Raster, ScaleIsAboutTheOriginAndRowsAreTopDown) {
     const Raster r = Render("<rect x='1' y='0' width='1' height='1' fill='red'/>", 8, 8, 4.0f,
                             "width='2' height='2'");
