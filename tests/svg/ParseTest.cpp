@@ -77,11 +77,20 @@ TEST(Parse, HostileInputsFailOrParseWithoutCrashing) {
                   "'/><use xlink:href='#l" + std::to_string(i - 1) + "'/></g>";
     laughs += "</defs><use xlink:href='#l30'/></svg>";
 
+    // A long descendant selector that fails at its left end, over a deep tree: trying every
+    // choice of ancestors would take C(250, 12) steps.
+    std::string selectors = "<svg width='10' height='10'><style>x g g g g g g g g g g g rect{fill:red}</style>";
+    for (int i = 0; i < 250; ++i) selectors += "<g>";
+    selectors += "<rect width='5' height='5'/>";
+    for (int i = 0; i < 250; ++i) selectors += "</g>";
+    selectors += "</svg>";
+
     struct Case {
         std::string doc;
         bool parses;
     };
     const Case kCases[] = {
+        {selectors, true},
         {"not xml at all", false},
         {"<html/>", false},
         {std::string("<svg\0 width='1'/>", 17), false},
