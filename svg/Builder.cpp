@@ -76,8 +76,9 @@ bool ParseViewBox(const std::string* text, float out[4]) {
 
 class Builder {
 public:
-    Builder(const XmlElement& root, float dpi, const BuildLimits& limits, std::string* error)
-        : root_(root), dpi_(dpi), limits_(limits), error_(error) {}
+    Builder(const XmlElement& root, float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
+            std::string* error)
+        : root_(root), dpi_(dpi), languages_(languages), limits_(limits), error_(error) {}
 
     bool Build(BuildResult* out) {
         if (LocalName(root_) != "svg") return Fail("the root element is not <svg>");
@@ -541,7 +542,7 @@ private:
         }
     }
 
-    static bool PassesConditions(const XmlElement& e) {
+    bool PassesConditions(const XmlElement& e) const {
         if (const std::string* ext = e.Attribute("requiredExtensions")) {
             (void)ext;
             return false;
@@ -550,20 +551,30 @@ private:
             if (f->empty()) return false;
         }
         if (const std::string* lang = e.Attribute("systemLanguage")) {
-            // We act as an English reader.
-            bool ok = false;
+            // Holds when one of its comma-separated tags names one of the reader's languages
+            // or a dialect of one, or is the language of one of the reader's dialects.
             size_t i = 0;
             while (i < lang->size()) {
                 while (i < lang->size() && ((*lang)[i] == ',' || std::isspace(static_cast<unsigned char>((*lang)[i])))) ++i;
                 size_t j = i;
                 while (j < lang->size() && (*lang)[j] != ',' && !std::isspace(static_cast<unsigned char>((*lang)[j]))) ++j;
                 const std::string tag = lang->substr(i, j - i);
-                if (tag == "en" || tag.compare(0, 3, "en-") == 0) ok = true;
+                for (const std::string& reader : languages_)
+                    if (!tag.empty() && (IsLanguageOrDialect(tag, reader) || IsLanguageOrDialect(reader, tag))) return true;
                 i = j;
             }
-            return ok;
+            return false;
         }
         return true;
+    }
+
+    // `tag` equals `language` or starts with it and a '-', ignoring case.
+    static bool IsLanguageOrDialect(const std::string& tag, const std::string& language) {
+        if (language.empty() || tag.size() < language.size()) return false;
+        for (size_t k = 0; k < language.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(tag[k])) != std::tolower(static_cast<unsigned char>(language[k])))
+                return false;
+        return tag.size() == language.size() || tag[language.size()] == '-';
     }
 
     // Wraps `node` in a group when it needs opacity or clipping, then adds it to `parent`.
@@ -896,6 +907,7 @@ private:
 
     const XmlElement& root_;
     float dpi_;
+    const std::vector<std::string>& languages_;
     BuildLimits limits_;
     std::string* error_;
     bool failed_ = false;
@@ -913,9 +925,9 @@ private:
 
 }  // namespace
 
-bool BuildRenderTree(const XmlElement& root, float dpi, const BuildLimits& limits, BuildResult* out,
-                     std::string* error) {
-    return Builder(root, dpi, limits, error).Build(out);
+bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::string>& languages,
+                     const BuildLimits& limits, BuildResult* out, std::string* error) {
+    return Builder(root, dpi, languages, limits, error).Build(out);
 }
 
 }  // namespace svg

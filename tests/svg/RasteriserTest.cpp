@@ -220,6 +220,39 @@ TEST(Raster, MarkersSitOnVerticesScaledByStrokeWidthAndClipped) {
     EXPECT_EQ(r.Alpha(9, 4), 0);
 }
 
+TEST(Raster, SwitchChoosesByTheReadersLanguages) {
+    struct Case {
+        std::vector<std::string> languages;
+        const char* systemLanguage;
+        bool chosen;  // Else the fallback after it.
+    };
+    const Case kCases[] = {
+        {{"en"}, "en", true},
+        {{"en"}, "fr, en-GB", true},   // A dialect of the reader's language.
+        {{"en-US"}, "en", true},       // The language of the reader's dialect.
+        {{"EN-us"}, "en-US", true},
+        {{"en-US"}, "en-GB", false},
+        {{"en"}, "eng", false},
+        {{"de", "fr"}, "it, fr", true},
+        {{"de"}, "", false},
+        {{}, "en", false},             // A reader without a language.
+    };
+    for (const Case& c : kCases) {
+        const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><switch>") +
+                                "<rect width='1' height='1' systemLanguage='" + c.systemLanguage + "'/>" +
+                                "<rect x='1' width='1' height='1'/></switch></svg>";
+        ParseOptions options;
+        options.languages = c.languages;
+        auto d = ParseSvg(doc.data(), doc.size(), options, nullptr);
+        ASSERT_TRUE(d);
+        std::vector<uint8_t> px(2 * 4);
+        Rasteriser r;
+        ASSERT_TRUE(r.Rasterise(*d, 0, 0, 1, px.data(), 2, 1, 8));
+        EXPECT_EQ(px[3], c.chosen ? 255 : 0) << c.systemLanguage;
+        EXPECT_EQ(px[7], c.chosen ? 0 : 255) << c.systemLanguage;
+    }
+}
+
 TEST(Raster, RefusesBadArguments) {
     const std::string doc = "<svg width='4' height='4'><rect width='4' height='4'/></svg>";
     auto d = ParseSvg(doc.data(), doc.size(), 96.0f, nullptr);
