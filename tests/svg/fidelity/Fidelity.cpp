@@ -10,7 +10,11 @@
 // A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
 // pixels differ by more than 64 in alpha or premultiplied colour from every value found in the
 // reference's 3x3 neighbourhood (so a one-pixel shift of an edge is not counted). Files that use
-// text, raster images, masks or filters are counted separately as unsupported.
+// text, raster images, masks or filters are counted separately as unsupported, and so are files
+// that need other files (see NeedsOtherFiles).
+//
+// The reader's languages (for systemLanguage) are those rsvg-convert takes from the environment
+// when comparing with it, else English, as the stored references were made.
 #include <png.h>
 
 #include <algorithm>
@@ -60,6 +64,40 @@ bool Unsupported(const std::string& text) {
     for (const char* m : kMarkers)
         if (text.find(m) != std::string::npos) return true;
     return false;
+}
+
+// An @import rule, an XInclude or a <use> of another file's element. The library never loads
+// files named inside a drawing (a drawing is input from outside; following its references would
+// let it read whatever it names), so these files cannot match a renderer that does.
+bool NeedsOtherFiles(const std::string& text) {
+    if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos) return true;
+    for (size_t at = text.find("<use"); at != std::string::npos; at = text.find("<use", at + 4)) {
+        const size_t end = text.find('>', at);
+        const std::string tag = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (size_t h = tag.find("href="); h != std::string::npos; h = tag.find("href=", h + 5))
+            if (h + 6 < tag.size() && tag[h + 6] != '#') return true;
+    }
+    return false;
+}
+
+// The languages rsvg-convert reads from the environment: LANGUAGE (a list separated by ':'),
+// else LC_ALL, LC_MESSAGES or LANG, without encoding or modifier ("de_DE.UTF-8" is de-DE). The
+// C and POSIX locales name no language.
+std::vector<std::string> EnvironmentLanguages() {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::vector<std::string> languages;
+        std::stringstream list(value);
+        std::string item;
+        while (std::getline(list, item, ':')) {
+            item = item.substr(0, item.find_first_of(".@"));
+            std::replace(item.begin(), item.end(), '_', '-');
+            if (!item.empty() && item != "C" && item != "POSIX") languages.push_back(item);
+        }
+        return languages;
+    }
+    return {};
 }
 
 std::string ReadFile(const std::string& path) {
@@ -114,9 +152,10 @@ Result Compare(const Image& ours, const Image& ref) {
 
 // `zoom` > 0: draw at that scale (rsvg-convert's canvas is the zoomed size rounded up); else fit
 // the drawing to w x h.
-bool RenderOurs(const std::string& path, double zoom, int w, int h, Image* out, std::string* note) {
+bool RenderOurs(const std::string& path, const svg::ParseOptions& options, double zoom, int w, int h, Image* out,
+                std::string* note) {
     std::string error;
-    auto drawing = svg::ParseSvgFile(path, 96.0f, &error);
+    auto drawing = svg::ParseSvgFile(path, options, &error);
     if (!drawing) {
         *note = "parse: " + error;
         return false;
@@ -184,11 +223,17 @@ int main(int argc, char** argv) {
     std::string tmpTemplate = (fs::temp_directory_path() / "svg-fidelity-XXXXXX").string();
     const char* made = useRsvg ? mkdtemp(tmpTemplate.data()) : nullptr;
     const std::string tmpDir = made ? made : fs::temp_directory_path().string();
-    int pass = 0, fail = 0, unsupported = 0, noReference = 0;
+    svg::ParseOptions options;
+    if (useRsvg) options.languages = EnvironmentLanguages();
+    int pass = 0, fail = 0, unsupported = 0, external = 0, noReference = 0;
     for (const std::string& file : files) {
         const std::string text = ReadFile(file);
         if (Unsupported(text)) {
             ++unsupported;
+            continue;
+        }
+        if (NeedsOtherFiles(text)) {
+            ++external;
             continue;
         }
         Image ref;
@@ -209,7 +254,7 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
-        if (RenderOurs(file, useRsvg ? zoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
+        if (RenderOurs(file, options, useRsvg ? zoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
         if (r.ok) ++pass;
         else ++fail;
         if (verbose || (listFailures && !r.ok))
@@ -218,7 +263,8 @@ int main(int argc, char** argv) {
     }
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
-    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); %d without reference\n",
-                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, noReference);
+    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); "
+                "%d unsupported (external resources); %d without reference\n",
+                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external, noReference);
     return fail == 0 ? 0 : 1;
 }
