@@ -327,6 +327,15 @@ private:
                     return p;
                 }
                 if (!usable) return p;  // Valid reference that paints nothing.
+            } else if (name == "pattern") {
+                bool usable = true;
+                auto pattern = BuildPattern(*target, bbox, &usable);
+                if (pattern) {
+                    p.kind = Paint::kPattern;
+                    p.pattern = std::move(pattern);
+                    return p;
+                }
+                if (!usable) return p;
             }
         }
         if (request.hasFallback && request.fallbackKind == PaintSpec::kColor) {
@@ -436,6 +445,88 @@ private:
             g->toUser = Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0} * gt;
         }
         return g;
+    }
+
+    // Null with *usable = false when the pattern paints nothing (no content, an empty tile);
+    // null with *usable = true when the fallback colour applies instead (an empty bounding box
+    // where its units need one, or the pattern inside its own content).
+    std::shared_ptr<Pattern> BuildPattern(const XmlElement& first, const Box& bbox, bool* usable) {
+        *usable = false;
+        std::vector<const XmlElement*> chain;
+        std::unordered_set<const XmlElement*> seen;
+        for (const XmlElement* e = &first; e && seen.insert(e).second; e = Href(*e)) {
+            if (LocalName(*e) != "pattern") break;
+            chain.push_back(e);
+        }
+        auto attr = [&](const char* name) -> const std::string* {
+            for (const XmlElement* e : chain)
+                if (const std::string* v = e->Attribute(name)) return v;
+            return nullptr;
+        };
+        // The content comes from the first pattern in the chain with child elements.
+        const XmlElement* content = nullptr;
+        for (const XmlElement* e : chain)
+            if (!e->children.empty()) {
+                content = e;
+                break;
+            }
+        if (!content) return nullptr;
+        const std::string* units = attr("patternUnits");
+        const std::string* contentUnits = attr("patternContentUnits");
+        const bool userSpace = units && *units == "userSpaceOnUse";
+        const bool contentInBox = contentUnits && *contentUnits == "objectBoundingBox";
+        float vb[4];
+        const bool hasViewBox = ParseViewBox(attr("viewBox"), vb);
+        const bool boxEmpty = bbox.Empty() || !(bbox.Width() > 0) || !(bbox.Height() > 0);
+        if ((!userSpace || (contentInBox && !hasViewBox)) && boxEmpty) {
+            *usable = true;  // Nothing to fit the tile to: the fallback colour paints.
+            return nullptr;
+        }
+        // A length in user units, or a fraction of the bounding box's extent; missing is 0.
+        auto extent = [&](const char* name, Axis axis) {
+            const std::string* text = attr(name);
+            Length l;
+            if (!text || !ParseLength(*text, &l)) return 0.0f;
+            if (userSpace) return ToPixels(l, axis);
+            const float f = l.unit == LengthUnit::Percent ? l.value / 100.0f : LengthToPixels(l, dpi_, 1.0f);
+            return f * (axis == Axis::kX ? bbox.Width() : bbox.Height());
+        };
+        auto coord = [&](const char* name, Axis axis) {
+            const float origin = userSpace ? 0.0f : axis == Axis::kX ? bbox.x0 : bbox.y0;
+            return origin + extent(name, axis);
+        };
+        auto size = extent;
+        auto pattern = std::make_shared<Pattern>();
+        pattern->width = size("width", Axis::kX);
+        pattern->height = size("height", Axis::kY);
+        if (!(pattern->width > 0 && pattern->height > 0) || !std::isfinite(pattern->width) ||
+            !std::isfinite(pattern->height))
+            return nullptr;
+        Matrix transform;
+        if (const std::string* t = attr("patternTransform")) {
+            if (!ParseTransform(*t, &transform)) transform = Matrix{};
+        }
+        pattern->toUser = transform * Matrix::Translate(coord("x", Axis::kX), coord("y", Axis::kY));
+        // Content coordinates: the viewBox fitted to the tile, else user units or fractions of
+        // the bounding box, from the tile's corner.
+        Matrix contentMatrix;
+        if (hasViewBox) {
+            contentMatrix = ViewBoxMatrix(vb, ParseAspectRatio(attr("preserveAspectRatio")), pattern->width, pattern->height);
+        } else if (contentInBox) {
+            contentMatrix = Matrix::Scale(bbox.Width(), bbox.Height());
+        }
+        *usable = true;
+        if (!activePatterns_.insert(content).second) return nullptr;  // Inside its own content.
+        const Viewport saved = viewport_;
+        if (hasViewBox) viewport_ = Viewport{vb[2], vb[3]};
+        BuildChildren(*content, StyleInDocument(*content), contentMatrix, &pattern->content);
+        viewport_ = saved;
+        activePatterns_.erase(content);
+        if (pattern->content.children.empty()) {
+            *usable = false;
+            return nullptr;
+        }
+        return pattern;
     }
 
     // The style an element has where it stands in the document (for elements used by reference).
@@ -914,6 +1005,7 @@ private:
     StyleSheet sheet_;
     std::unordered_map<std::string, const XmlElement*> ids_;
     std::unordered_set<const XmlElement*> activeClips_;
+    std::unordered_set<const XmlElement*> activePatterns_;
     std::unordered_set<const XmlElement*> activeMarkers_;
     std::vector<const XmlElement*> useStack_;
     Viewport viewport_;

@@ -32,11 +32,17 @@ PremultipliedColor StopColorAt(const std::vector<GradientStop>& stops, float t, 
 
 }  // namespace
 
-bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice) {
+bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice, const TileDrawer* drawTile) {
     gradient_ = nullptr;
     solid_ = true;
+    usePattern_ = false;
     const float opacity = std::clamp(paint.opacity, 0.0f, 1.0f);
     if (paint.kind == Paint::kNone || !(opacity > 0)) return false;
+    if (paint.kind == Paint::kPattern) {
+        solid_ = false;
+        usePattern_ = drawTile && paint.pattern && pattern_.Prepare(*paint.pattern, opacity, userToDevice, *drawTile);
+        return usePattern_;
+    }
     if (paint.kind == Paint::kColor) {
         solidColor_ = Premultiply(paint.color, opacity);
         return solidColor_.a > 0;
@@ -83,6 +89,10 @@ float PaintSource::SpreadT(float t) const {
 void PaintSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
     if (solid_) {
         std::fill(out, out + (x1 - x0), solidColor_);
+        return;
+    }
+    if (usePattern_) {
+        pattern_.Row(y, x0, x1, out);
         return;
     }
     const Gradient& g = *gradient_;

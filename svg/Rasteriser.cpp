@@ -25,6 +25,8 @@ constexpr size_t kMaxDashes = size_t(1) << 20;
 constexpr int64_t kMaxLayerBytes = int64_t(1) << 30;
 constexpr float kMaxDeviceCoordinate = 1.0e7f;
 constexpr float kCurveErrorDivisor = 8.0f;
+constexpr int kMaxPatternDepth = 4;
+constexpr int64_t kMaxTilePixels = int64_t(1) << 26;
 
 struct Layer {
     int x0 = 0, y0 = 0, w = 0, h = 0;
@@ -48,7 +50,21 @@ inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, 
 
 class Renderer {
 public:
-    Renderer(float tessTol, float distTol, const Matrix& base) : tessTol_(tessTol), distTol_(distTol), base_(base) {}
+    Renderer(float tessTol, float distTol, const Matrix& base, int patternDepth = 0)
+        : tessTol_(tessTol), distTol_(distTol), base_(base), patternDepth_(patternDepth) {
+        // A pattern's tile is drawn by a renderer of its own; patterns inside patterns nest
+        // only so deep, and all tiles of one drawing share a pixel budget.
+        drawTile_ = [this](const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h) {
+            const int64_t pixels = int64_t(w) * h;
+            if (patternDepth_ >= kMaxPatternDepth || tilePixels_ + pixels > kMaxTilePixels) return false;
+            tilePixels_ += pixels;
+            Renderer tile(tessTol_, distTol_, toTile, patternDepth_ + 1);
+            tile.tilePixels_ = tilePixels_;
+            const bool ok = tile.Draw(content, Layer{0, 0, w, h, rgba, size_t(w) * 4});
+            tilePixels_ = tile.tilePixels_;
+            return ok;
+        };
+    }
 
     bool Draw(const Node& node, const Layer& target) {
         if (failed_) return false;
@@ -94,7 +110,7 @@ private:
 
     void Composite(const Contours& contours, FillRule rule, const Paint& paint, const Matrix& m,
                    const Layer& target) {
-        if (!paintSource_.Prepare(paint, m)) return;
+        if (!paintSource_.Prepare(paint, m, &drawTile_)) return;
         const bool solid = paintSource_.IsSolid();
         const PremultipliedColor sc = paintSource_.solid();
         const bool opaque = solid && sc.a >= 1.0f;
@@ -291,6 +307,9 @@ private:
 
     float tessTol_, distTol_;
     Matrix base_;
+    int patternDepth_ = 0;
+    int64_t tilePixels_ = 0;
+    TileDrawer drawTile_;
     bool failed_ = false;
     int64_t layerBytes_ = 0;
     ScanConverter scan_;

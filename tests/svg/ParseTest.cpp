@@ -85,12 +85,26 @@ TEST(Parse, HostileInputsFailOrParseWithoutCrashing) {
     for (int i = 0; i < 250; ++i) selectors += "</g>";
     selectors += "</svg>";
 
+    // Patterns whose tiles are painted with the next pattern, twice each.
+    std::string tiles = "<svg width='10' height='10'><pattern id='p0' patternUnits='userSpaceOnUse' width='1' height='1'>"
+                        "<rect width='1' height='1'/></pattern>";
+    for (int i = 1; i <= 30; ++i)
+        tiles += "<pattern id='p" + std::to_string(i) + "' patternUnits='userSpaceOnUse' width='3' height='3'>"
+                 "<rect width='1' height='1' fill='url(#p" + std::to_string(i - 1) + ")'/>"
+                 "<rect x='1' width='1' height='1' fill='url(#p" + std::to_string(i - 1) + ")'/></pattern>";
+    const std::string nestedTiles = tiles + "<rect width='10' height='10' fill='url(#p30)'/></svg>";
+    const std::string fewTiles = tiles + "<rect width='10' height='10' fill='url(#p8)'/></svg>";
+
     struct Case {
         std::string doc;
         bool parses;
     };
     const Case kCases[] = {
         {selectors, true},
+        {nestedTiles, false},
+        {fewTiles, true},
+        {"<svg width='10' height='10'><pattern id='p' patternUnits='userSpaceOnUse' width='1e30' height='1e30'>"
+         "<rect width='1e30' height='1e30'/></pattern><rect width='10' height='10' fill='url(#p)'/></svg>", true},
         {"not xml at all", false},
         {"<html/>", false},
         {std::string("<svg\0 width='1'/>", 17), false},

@@ -186,6 +186,56 @@ TEST(Raster, GradientsInterpolateAndSpread) {
     EXPECT_EQ(h.At(3, 1)[1], 255);
 }
 
+TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
+    // A 4 x 4 tile with a 2 x 2 square in its corner; probes give the alpha expected at a pixel.
+    const std::string square = "<rect width='2' height='2' fill='blue'/></pattern>";
+    struct Probe {
+        int x, y, alpha;
+    };
+    struct Case {
+        std::string body;
+        std::vector<Probe> probes;
+    };
+    const Case kCases[] = {
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>" + square +
+             "<rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 255}, {3, 1, 0}, {5, 1, 255}, {5, 5, 255}, {3, 3, 0}, {9, 1, 0}}},
+        // Bounding-box units: the tile is half the shape and starts at its corner.
+        {"<pattern id='p' width='.5' height='.5'>" + square + "<rect x='2' y='2' width='8' height='8' fill='url(#p)'/>",
+         {{2, 2, 255}, {1, 1, 0}, {4, 2, 0}, {6, 6, 255}}},
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='translate(1 0)'>" +
+             square + "<rect width='8' height='8' fill='url(#p)'/>",
+         {{0, 1, 0}, {1, 1, 255}, {2, 1, 255}, {3, 1, 0}}},
+        // Content from an href'd pattern, geometry from the referring one.
+        {"<pattern id='a'>" + square + "<pattern id='p' href='#a' patternUnits='userSpaceOnUse' width='4' height='4'/>"
+             "<rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 255}, {5, 1, 255}, {3, 1, 0}}},
+        // Strokes of lines use it too; a zero-height bounding box still suits user-space units.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>" + square +
+             "<line x1='0' y1='2' x2='8' y2='2' stroke='url(#p)' stroke-width='4'/>",
+         {{1, 1, 255}, {5, 1, 255}, {1, 3, 0}}},
+        // ... but not bounding-box units: the fallback colour paints.
+        {"<pattern id='p' width='.5' height='.5'>" + square +
+             "<line x1='0' y1='2' x2='8' y2='2' stroke='url(#p) blue' stroke-width='4'/>",
+         {{1, 1, 255}, {3, 3, 255}}},
+        // A pattern inside its own content, and an empty tile: nothing, no hang.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>"
+         "<rect width='4' height='4' fill='url(#p)'/></pattern><rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 0}}},
+        {"<pattern id='p' width='0' height='.5'>" + square + "<rect width='8' height='8' fill='url(#p) blue'/>",
+         {{1, 1, 0}}},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(c.body, 10, 10);
+        for (const Probe& p : c.probes) {
+            EXPECT_NEAR(r.Alpha(p.x, p.y), p.alpha, 1) << c.body << " at " << p.x << "," << p.y;
+            if (p.alpha == 255) {
+                EXPECT_EQ(r.At(p.x, p.y)[2], 255) << c.body;
+            }
+        }
+    }
+}
+
 TEST(Raster, ReferencedContentDrawsOnlyWhereUsed) {
     const Raster r = Render(
         "<defs><rect id='r' width='2' height='2' fill='blue'/></defs>"
