@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Builder.h"
+#include "Inflate.h"
 #include "RenderTree.h"
 #include "Xml.h"
 
@@ -54,6 +55,16 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
         if (!(dpi > 0) || !std::isfinite(dpi)) {
             SetError(error, "bad DPI");
             return nullptr;
+        }
+        // A compressed drawing (.svgz) is inflated first, to no more than a file may hold.
+        std::vector<char> inflated;
+        if (data && IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
+            if (!Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxFileBytes, &inflated)) {
+                SetError(error, "damaged or oversized gzip data");
+                return nullptr;
+            }
+            data = inflated.data();
+            size = inflated.size();
         }
         std::unique_ptr<XmlElement> root = ParseXml(data, size, XmlLimits{}, error);
         if (!root) return nullptr;

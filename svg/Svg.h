@@ -40,9 +40,9 @@ struct ParseOptions {
 };
 
 // Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
-// modified). Returns null on
-// failure, with a reason in `*error` when `error` is given. A drawing whose size comes out as
-// zero, negative or non-finite is a failure.
+// modified), or of gzip-compressed SVG, which may inflate to at most kMaxFileBytes. Returns null
+// on failure, with a reason in `*error` when `error` is given. A drawing whose size comes out
+// as zero, negative or non-finite is a failure.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error);
 // The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
