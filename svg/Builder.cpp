@@ -192,6 +192,11 @@ private:
         Matrix m;
         if (style.cssTransform.empty()) m = ElementTransform(e);
         else if (style.cssTransform != "none" && !ParseCssTransform(style.cssTransform, &m)) m = Matrix{};
+        return AboutOrigin(m, style);
+    }
+
+    // `m` applied about the style's transform-origin, in the current user space.
+    Matrix AboutOrigin(const Matrix& m, const ComputedStyle& style) const {
         if (style.transformOrigin.empty()) return m;
         // One or two of: a length, a percentage, or left/center/right/top/bottom.
         // A missing coordinate is the centre.
@@ -435,6 +440,8 @@ private:
             g->x2 = coord("x2", Axis::kX, 1.0f);
             g->y2 = coord("y2", Axis::kY, 0.0f);
         }
+        // transform-origin is the gradient's own, in its own coordinates.
+        gt = AboutOrigin(gt, StyleInDocument(first));
         if (userSpace) {
             g->toUser = gt;
         } else {
@@ -506,6 +513,8 @@ private:
         if (const std::string* t = attr("patternTransform")) {
             if (!ParseTransform(*t, &transform)) transform = Matrix{};
         }
+        // transform-origin is the pattern's own (not taken from the href chain).
+        transform = AboutOrigin(transform, StyleInDocument(first));
         pattern->toUser = transform * Matrix::Translate(coord("x", Axis::kX), coord("y", Axis::kY));
         // Content coordinates: the viewBox fitted to the tile, else user units or fractions of
         // the bounding box, from the tile's corner.

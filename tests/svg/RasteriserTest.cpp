@@ -236,6 +236,36 @@ TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
     }
 }
 
+TEST(Raster, PaintServerTransformsTurnAboutTheirTransformOrigin) {
+    const char* kPattern =
+        "<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='scale(2)' %s>"
+        "<rect width='2' height='2' fill='blue'/></pattern><rect width='8' height='8' fill='url(#p)'/>";
+    const char* kGradient =
+        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='8' gradientTransform='scale(0.5 1)' %s>"
+        "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+        "<rect width='8' height='8' fill='url(#g)'/>";
+    // Scaled by 2 about (2, 2) the square covers [-2, 2); about the origin, [0, 4).
+    // Halved about (8, 0) the gradient runs over [4, 8); about the origin, over [0, 4).
+    const struct {
+        const char* format;
+        const char* origin;
+        int x, channel, expected;  // Channel value at (x, 1).
+    } kCases[] = {
+        {kPattern, "transform-origin='2 2'", 1, 3, 255},
+        {kPattern, "transform-origin='2 2'", 3, 3, 0},
+        {kPattern, "", 3, 3, 255},
+        {kGradient, "transform-origin='8 0'", 2, 0, 0},
+        {kGradient, "transform-origin='8 0'", 6, 0, 159},
+        {kGradient, "", 2, 0, 159},
+    };
+    for (const auto& c : kCases) {
+        char body[512];
+        std::snprintf(body, sizeof body, c.format, c.origin);
+        const Raster r = Render(body, 8, 8);
+        EXPECT_NEAR(r.At(c.x, 1)[c.channel], c.expected, 3) << body << " at x " << c.x;
+    }
+}
+
 TEST(Raster, ReferencedContentDrawsOnlyWhereUsed) {
     const Raster r = Render(
         "<defs><rect id='r' width='2' height='2' fill='blue'/></defs>"
