@@ -15,13 +15,19 @@ bool PatternSource::Prepare(const Pattern& pattern, float opacity, const Matrix&
     const Matrix toDevice = userToDevice * pattern.toUser;
     Matrix deviceToPattern;
     if (!toDevice.IsFinite() || !toDevice.Invert(&deviceToPattern)) return false;
-    // One tile pixel per output pixel along each of the tile's axes, rounded up to whole pixels.
-    const float sx = std::hypot(toDevice.a, toDevice.b), sy = std::hypot(toDevice.c, toDevice.d);
-    const float fw = std::ceil(pattern.width * sx), fh = std::ceil(pattern.height * sy);
-    if (!std::isfinite(fw) || !std::isfinite(fh)) return false;
-    w_ = int(std::clamp(fw, 1.0f, float(kMaxTileSide)));
-    h_ = int(std::clamp(fh, 1.0f, float(kMaxTileSide)));
-    const Matrix toTile = Matrix::Scale(float(w_) / pattern.width, float(h_) / pattern.height);
+    // One tile pixel per output pixel along each of the tile's axes (fewer beyond the largest
+    // tile), so edges inside the tile keep their places; the period is then rarely a whole
+    // number of pixels, and the raster is rounded up to hold it.
+    float sx = std::hypot(toDevice.a, toDevice.b), sy = std::hypot(toDevice.c, toDevice.d);
+    if (!std::isfinite(pattern.width * sx) || !std::isfinite(pattern.height * sy)) return false;
+    sx = std::min(sx, float(kMaxTileSide) / pattern.width);
+    sy = std::min(sy, float(kMaxTileSide) / pattern.height);
+    periodX_ = pattern.width * sx;
+    periodY_ = pattern.height * sy;
+    if (!(periodX_ > 0 && periodY_ > 0)) return false;
+    w_ = int(std::clamp(std::ceil(periodX_), 1.0f, float(kMaxTileSide)));
+    h_ = int(std::clamp(std::ceil(periodY_), 1.0f, float(kMaxTileSide)));
+    const Matrix toTile = Matrix::Scale(sx, sy);
     deviceToTile_ = toTile * deviceToPattern;
     tile_.assign(size_t(w_) * size_t(h_) * 4, 0);
     if (!draw(pattern.content, toTile, tile_.data(), w_, h_)) {
@@ -37,20 +43,22 @@ void PatternSource::Row(int y, int x0, int x1, PremultipliedColor* out) const {
     const float scale = opacity_ / 255.0f;
     for (int x = x0; x < x1; ++x) {
         const float px = float(x) + 0.5f;
-        // Tile pixel centres sit at half-integers; wrap both neighbours round the tile.
-        const float tx = m.a * px + m.c * py + m.e - 0.5f, ty = m.b * px + m.d * py + m.f - 0.5f;
+        float tx = m.a * px + m.c * py + m.e, ty = m.b * px + m.d * py + m.f;
         if (!std::isfinite(tx) || !std::isfinite(ty)) {
             out[x - x0] = {};
             continue;
         }
+        // Into the first period, then between the centres (at half-integers) of the pixels to
+        // blend; neighbours past either end of the raster wrap round to the other.
+        auto wrap = [](float v, float period) {
+            const float r = std::fmod(v, period);
+            return r < 0 ? r + period : r;
+        };
+        tx = wrap(tx, periodX_) - 0.5f;
+        ty = wrap(ty, periodY_) - 0.5f;
         const float fx = std::floor(tx), fy = std::floor(ty);
         const float wx = tx - fx, wy = ty - fy;
-        auto wrap = [](float v, int n) {
-            float r = std::fmod(v, float(n));
-            if (r < 0) r += float(n);
-            return std::min(int(r), n - 1);
-        };
-        const int ix0 = wrap(fx, w_), iy0 = wrap(fy, h_);
+        const int ix0 = fx < 0 ? w_ - 1 : std::min(int(fx), w_ - 1), iy0 = fy < 0 ? h_ - 1 : std::min(int(fy), h_ - 1);
         const int ix1 = ix0 + 1 < w_ ? ix0 + 1 : 0, iy1 = iy0 + 1 < h_ ? iy0 + 1 : 0;
         const uint8_t* r0 = tile_.data() + size_t(iy0) * size_t(w_) * 4;
         const uint8_t* r1 = tile_.data() + size_t(iy1) * size_t(w_) * 4;

@@ -30,6 +30,7 @@ public:
 private:
     std::vector<uint8_t> tile_;
     int w_ = 0, h_ = 0;
+    float periodX_ = 1, periodY_ = 1;  // The tile's size in raster pixels.
     float opacity_ = 1.0f;
     Matrix deviceToTile_;
 };

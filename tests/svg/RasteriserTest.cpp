@@ -200,6 +200,10 @@ TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
         {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>" + square +
              "<rect width='8' height='8' fill='url(#p)'/>",
          {{1, 1, 255}, {3, 1, 0}, {5, 1, 255}, {5, 5, 255}, {3, 3, 0}, {9, 1, 0}}},
+        // A period of 2.5 px: edges inside the tile stay where they are in every repeat.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='2.5' height='10'><rect width='1' height='10' fill='blue'/>"
+         "</pattern><rect width='10' height='10' fill='url(#p)'/>",
+         {{0, 1, 255}, {1, 1, 0}, {5, 1, 255}, {6, 1, 0}}},
         // Bounding-box units: the tile is half the shape and starts at its corner.
         {"<pattern id='p' width='.5' height='.5'>" + square + "<rect x='2' y='2' width='8' height='8' fill='url(#p)'/>",
          {{2, 2, 255}, {1, 1, 0}, {4, 2, 0}, {6, 6, 255}}},
