@@ -76,8 +76,9 @@ bool ParseViewBox(const std::string* text, float out[4]) {
 
 class Builder {
 public:
-    Builder(const XmlElement& root, float dpi, const BuildLimits& limits, std::string* error)
-        : root_(root), dpi_(dpi), limits_(limits), error_(error) {}
+    Builder(const XmlElement& root, float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
+            std::string* error)
+        : root_(root), dpi_(dpi), languages_(languages), limits_(limits), error_(error) {}
 
     bool Build(BuildResult* out) {
         if (LocalName(root_) != "svg") return Fail("the root element is not <svg>");
@@ -191,6 +192,11 @@ private:
         Matrix m;
         if (style.cssTransform.empty()) m = ElementTransform(e);
         else if (style.cssTransform != "none" && !ParseCssTransform(style.cssTransform, &m)) m = Matrix{};
+        return AboutOrigin(m, style);
+    }
+
+    // `m` applied about the style's transform-origin, in the current user space.
+    Matrix AboutOrigin(const Matrix& m, const ComputedStyle& style) const {
         if (style.transformOrigin.empty()) return m;
         // One or two of: a length, a percentage, or left/center/right/top/bottom.
         // A missing coordinate is the centre.
@@ -326,6 +332,15 @@ private:
                     return p;
                 }
                 if (!usable) return p;  // Valid reference that paints nothing.
+            } else if (name == "pattern") {
+                bool usable = true;
+                auto pattern = BuildPattern(*target, bbox, &usable);
+                if (pattern) {
+                    p.kind = Paint::kPattern;
+                    p.pattern = std::move(pattern);
+                    return p;
+                }
+                if (!usable) return p;
             }
         }
         if (request.hasFallback && request.fallbackKind == PaintSpec::kColor) {
@@ -425,6 +440,8 @@ private:
             g->x2 = coord("x2", Axis::kX, 1.0f);
             g->y2 = coord("y2", Axis::kY, 0.0f);
         }
+        // transform-origin is the gradient's own, in its own coordinates.
+        gt = AboutOrigin(gt, StyleInDocument(first));
         if (userSpace) {
             g->toUser = gt;
         } else {
@@ -435,6 +452,90 @@ private:
             g->toUser = Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0} * gt;
         }
         return g;
+    }
+
+    // Null with *usable = false when the pattern paints nothing (no content, an empty tile);
+    // null with *usable = true when the fallback colour applies instead (an empty bounding box
+    // where its units need one, or the pattern inside its own content).
+    std::shared_ptr<Pattern> BuildPattern(const XmlElement& first, const Box& bbox, bool* usable) {
+        *usable = false;
+        std::vector<const XmlElement*> chain;
+        std::unordered_set<const XmlElement*> seen;
+        for (const XmlElement* e = &first; e && seen.insert(e).second; e = Href(*e)) {
+            if (LocalName(*e) != "pattern") break;
+            chain.push_back(e);
+        }
+        auto attr = [&](const char* name) -> const std::string* {
+            for (const XmlElement* e : chain)
+                if (const std::string* v = e->Attribute(name)) return v;
+            return nullptr;
+        };
+        // The content comes from the first pattern in the chain with child elements.
+        const XmlElement* content = nullptr;
+        for (const XmlElement* e : chain)
+            if (!e->children.empty()) {
+                content = e;
+                break;
+            }
+        if (!content) return nullptr;
+        const std::string* units = attr("patternUnits");
+        const std::string* contentUnits = attr("patternContentUnits");
+        const bool userSpace = units && *units == "userSpaceOnUse";
+        const bool contentInBox = contentUnits && *contentUnits == "objectBoundingBox";
+        float vb[4];
+        const bool hasViewBox = ParseViewBox(attr("viewBox"), vb);
+        const bool boxEmpty = bbox.Empty() || !(bbox.Width() > 0) || !(bbox.Height() > 0);
+        if ((!userSpace || (contentInBox && !hasViewBox)) && boxEmpty) {
+            *usable = true;  // Nothing to fit the tile to: the fallback colour paints.
+            return nullptr;
+        }
+        // A length in user units, or a fraction of the bounding box's extent; missing is 0.
+        auto extent = [&](const char* name, Axis axis) {
+            const std::string* text = attr(name);
+            Length l;
+            if (!text || !ParseLength(*text, &l)) return 0.0f;
+            if (userSpace) return ToPixels(l, axis);
+            const float f = l.unit == LengthUnit::Percent ? l.value / 100.0f : LengthToPixels(l, dpi_, 1.0f);
+            return f * (axis == Axis::kX ? bbox.Width() : bbox.Height());
+        };
+        auto coord = [&](const char* name, Axis axis) {
+            const float origin = userSpace ? 0.0f : axis == Axis::kX ? bbox.x0 : bbox.y0;
+            return origin + extent(name, axis);
+        };
+        auto size = extent;
+        auto pattern = std::make_shared<Pattern>();
+        pattern->width = size("width", Axis::kX);
+        pattern->height = size("height", Axis::kY);
+        if (!(pattern->width > 0 && pattern->height > 0) || !std::isfinite(pattern->width) ||
+            !std::isfinite(pattern->height))
+            return nullptr;
+        Matrix transform;
+        if (const std::string* t = attr("patternTransform")) {
+            if (!ParseTransform(*t, &transform)) transform = Matrix{};
+        }
+        // transform-origin is the pattern's own (not taken from the href chain).
+        transform = AboutOrigin(transform, StyleInDocument(first));
+        pattern->toUser = transform * Matrix::Translate(coord("x", Axis::kX), coord("y", Axis::kY));
+        // Content coordinates: the viewBox fitted to the tile, else user units or fractions of
+        // the bounding box, from the tile's corner.
+        Matrix contentMatrix;
+        if (hasViewBox) {
+            contentMatrix = ViewBoxMatrix(vb, ParseAspectRatio(attr("preserveAspectRatio")), pattern->width, pattern->height);
+        } else if (contentInBox) {
+            contentMatrix = Matrix::Scale(bbox.Width(), bbox.Height());
+        }
+        *usable = true;
+        if (!activePatterns_.insert(content).second) return nullptr;  // Inside its own content.
+        const Viewport saved = viewport_;
+        if (hasViewBox) viewport_ = Viewport{vb[2], vb[3]};
+        BuildChildren(*content, StyleInDocument(*content), contentMatrix, &pattern->content);
+        viewport_ = saved;
+        activePatterns_.erase(content);
+        if (pattern->content.children.empty()) {
+            *usable = false;
+            return nullptr;
+        }
+        return pattern;
     }
 
     // The style an element has where it stands in the document (for elements used by reference).
@@ -541,7 +642,7 @@ private:
         }
     }
 
-    static bool PassesConditions(const XmlElement& e) {
+    bool PassesConditions(const XmlElement& e) const {
         if (const std::string* ext = e.Attribute("requiredExtensions")) {
             (void)ext;
             return false;
@@ -550,20 +651,30 @@ private:
             if (f->empty()) return false;
         }
         if (const std::string* lang = e.Attribute("systemLanguage")) {
-            // We act as an English reader.
-            bool ok = false;
+            // Holds when one of its comma-separated tags names one of the reader's languages
+            // or a dialect of one, or is the language of one of the reader's dialects.
             size_t i = 0;
             while (i < lang->size()) {
                 while (i < lang->size() && ((*lang)[i] == ',' || std::isspace(static_cast<unsigned char>((*lang)[i])))) ++i;
                 size_t j = i;
                 while (j < lang->size() && (*lang)[j] != ',' && !std::isspace(static_cast<unsigned char>((*lang)[j]))) ++j;
                 const std::string tag = lang->substr(i, j - i);
-                if (tag == "en" || tag.compare(0, 3, "en-") == 0) ok = true;
+                for (const std::string& reader : languages_)
+                    if (!tag.empty() && (IsLanguageOrDialect(tag, reader) || IsLanguageOrDialect(reader, tag))) return true;
                 i = j;
             }
-            return ok;
+            return false;
         }
         return true;
+    }
+
+    // `tag` equals `language` or starts with it and a '-', ignoring case.
+    static bool IsLanguageOrDialect(const std::string& tag, const std::string& language) {
+        if (language.empty() || tag.size() < language.size()) return false;
+        for (size_t k = 0; k < language.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(tag[k])) != std::tolower(static_cast<unsigned char>(language[k])))
+                return false;
+        return tag.size() == language.size() || tag[language.size()] == '-';
     }
 
     // Wraps `node` in a group when it needs opacity or clipping, then adds it to `parent`.
@@ -896,12 +1007,14 @@ private:
 
     const XmlElement& root_;
     float dpi_;
+    const std::vector<std::string>& languages_;
     BuildLimits limits_;
     std::string* error_;
     bool failed_ = false;
     StyleSheet sheet_;
     std::unordered_map<std::string, const XmlElement*> ids_;
     std::unordered_set<const XmlElement*> activeClips_;
+    std::unordered_set<const XmlElement*> activePatterns_;
     std::unordered_set<const XmlElement*> activeMarkers_;
     std::vector<const XmlElement*> useStack_;
     Viewport viewport_;
@@ -913,9 +1026,9 @@ private:
 
 }  // namespace
 
-bool BuildRenderTree(const XmlElement& root, float dpi, const BuildLimits& limits, BuildResult* out,
-                     std::string* error) {
-    return Builder(root, dpi, limits, error).Build(out);
+bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::string>& languages,
+                     const BuildLimits& limits, BuildResult* out, std::string* error) {
+    return Builder(root, dpi, languages, limits, error).Build(out);
 }
 
 }  // namespace svg

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RenderTree.h"
 #include "Xml.h"
@@ -25,7 +26,8 @@ struct BuildResult {
 
 // Builds the drawing from a parsed document. Returns false (reason in *error) when the document is
 // not an SVG drawing, its size is not positive and finite, or a limit is exceeded.
-bool BuildRenderTree(const XmlElement& root, float dpi, const BuildLimits& limits, BuildResult* out,
-                     std::string* error);
+// `languages` are the reader's, for systemLanguage conditions (see ParseOptions).
+bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::string>& languages,
+                     const BuildLimits& limits, BuildResult* out, std::string* error);
 
 }  // namespace svg

@@ -71,9 +71,228 @@ void ParseDeclarations(const std::string& input, std::vector<CssDeclaration>* ou
     }
 }
 
+namespace {
+
+// Splits a list at the commas outside parentheses and quotes.
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    int level = 0;
+    char quote = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (quote) {
+            if (c == quote) quote = 0;
+            if (i < text.size()) continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '(') ++level;
+        else if (c == ')' && level > 0) --level;
+        else if (c == ',' && (level == 0 || i == text.size())) {
+            items.push_back(Trim(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return items;
+}
+
+// The argument of :nth-child() and its kin: "odd", "even", "b", "an", "an+b", "-n+b"...
+bool ParseNth(const std::string& input, int* a, int* b) {
+    const std::string text = Lower(Trim(input));
+    if (text == "odd" || text == "even") {
+        *a = 2;
+        *b = text == "odd" ? 1 : 0;
+        return true;
+    }
+    // A signed integer of at most 6 digits; a bare sign counts 1 when `signOnly` is allowed.
+    auto integer = [](const std::string& t, bool signOnly, int* out) {
+        size_t i = 0;
+        int sign = 1;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) sign = t[i++] == '-' ? -1 : 1;
+        if (i == t.size()) {
+            *out = sign;
+            return signOnly;
+        }
+        if (t.size() - i > 6) return false;
+        int v = 0;
+        for (; i < t.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        *out = sign * v;
+        return true;
+    };
+    const size_t n = text.find('n');
+    if (n == std::string::npos) {
+        *a = 0;
+        return integer(text, false, b);
+    }
+    if (!integer(text.substr(0, n), true, a)) return false;
+    std::string rest = Trim(text.substr(n + 1));
+    if (rest.empty()) {
+        *b = 0;
+        return true;
+    }
+    if (rest[0] != '+' && rest[0] != '-') return false;
+    const int sign = rest[0] == '-' ? -1 : 1;
+    rest = Trim(rest.substr(1));
+    if (rest.empty() || rest[0] == '+' || rest[0] == '-' || !integer(rest, false, b)) return false;
+    *b *= sign;
+    return true;
+}
+
+// :not() arguments may hold further :not()s; this deep at most.
+constexpr int kMaxNotDepth = 4;
+
+}  // namespace
+
+bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* argument, int depth,
+                                  PseudoClass* out, int* specificity) {
+    *specificity += 100;
+    if (!argument) {
+        if (name == "root") out->kind = PseudoClass::kRoot;
+        else if (name == "empty") out->kind = PseudoClass::kEmpty;
+        else if (name == "first-child" || name == "last-child" || name == "first-of-type" || name == "last-of-type") {
+            out->kind = PseudoClass::kNth;
+            out->fromEnd = name.compare(0, 4, "last") == 0;
+            out->ofType = name.find("of-type") != std::string::npos;
+            out->a = 0;
+            out->b = 1;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" || name == "nth-last-of-type") {
+        out->kind = PseudoClass::kNth;
+        out->fromEnd = name.compare(0, 8, "nth-last") == 0;
+        out->ofType = name.find("of-type") != std::string::npos;
+        return ParseNth(*argument, &out->a, &out->b);
+    }
+    if (name == "lang") {
+        out->kind = PseudoClass::kLang;
+        for (std::string range : SplitList(*argument)) {
+            if (range.size() >= 2 && (range[0] == '"' || range[0] == '\'') && range.back() == range[0])
+                range = range.substr(1, range.size() - 2);
+            if (range.empty()) return false;
+            for (char c : range)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+            out->languages.push_back(Lower(range));
+        }
+        return !out->languages.empty();
+    }
+    if (name == "not") {
+        if (depth >= kMaxNotDepth) return false;
+        out->kind = PseudoClass::kNot;
+        // Counts as its most specific argument, not as a pseudo-class of its own.
+        *specificity -= 100;
+        int most = 0;
+        for (const std::string& item : SplitList(*argument)) {
+            Compound c;
+            size_t pos = 0;
+            int own = 0;
+            if (!ParseCompound(item, &pos, depth + 1, &c, &own) || pos != item.size()) return false;
+            most = std::max(most, own);
+            out->negated.push_back(std::move(c));
+        }
+        *specificity += most;
+        return !out->negated.empty();
+    }
+    return false;
+}
+
+// One compound selector from text[*pos] up to a space, a '>' or the end.
+bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, Compound* c, int* specificity) {
+    size_t i = *pos;
+    bool any = false;
+    auto ident = [&](size_t from) {
+        size_t j = from;
+        while (j < text.size() && IsIdentChar(text[j])) ++j;
+        return j;
+    };
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') {
+        const char ch = text[i];
+        if (ch == '*') {
+            ++i;
+        } else if (ch == '.' || ch == '#') {
+            const size_t j = ident(i + 1);
+            if (j == i + 1) return false;
+            if (ch == '.') {
+                c->classes.push_back(text.substr(i + 1, j - i - 1));
+                *specificity += 100;
+            } else {
+                c->id = text.substr(i + 1, j - i - 1);
+                *specificity += 10000;
+            }
+            i = j;
+        } else if (ch == '[') {
+            const size_t close = text.find(']', i);
+            if (close == std::string::npos) return false;
+            const std::string inner = text.substr(i + 1, close - i - 1);
+            AttributeTest t;
+            const size_t eq = inner.find('=');
+            if (eq == std::string::npos) {
+                t.name = Trim(inner);
+            } else {
+                size_t nameEnd = eq;
+                if (eq > 0 && std::string("~^$*|").find(inner[eq - 1]) != std::string::npos) {
+                    t.op = inner[eq - 1];
+                    nameEnd = eq - 1;
+                } else {
+                    t.op = '=';
+                }
+                t.name = Trim(inner.substr(0, nameEnd));
+                t.value = Trim(inner.substr(eq + 1));
+                if (t.value.size() >= 2 && (t.value[0] == '"' || t.value[0] == '\''))
+                    t.value = t.value.substr(1, t.value.size() - 2);
+            }
+            c->attributes.push_back(t);
+            *specificity += 100;
+            i = close + 1;
+        } else if (ch == ':') {
+            const size_t j = ident(i + 1);
+            const std::string name = Lower(text.substr(i + 1, j - i - 1));
+            i = j;
+            std::string argument;
+            const bool hasArgument = i < text.size() && text[i] == '(';
+            if (hasArgument) {
+                int level = 0;
+                size_t k = i;
+                for (; k < text.size(); ++k) {
+                    if (text[k] == '(') ++level;
+                    else if (text[k] == ')' && --level == 0) break;
+                }
+                if (k >= text.size()) return false;
+                argument = text.substr(i + 1, k - i - 1);
+                i = k + 1;
+            }
+            // :only-child and :only-of-type are the first and the last at once.
+            const bool only = !hasArgument && (name == "only-child" || name == "only-of-type");
+            for (const char* edge : {"first", "last"}) {
+                PseudoClass p;
+                const std::string n = only ? std::string(edge) + name.substr(4) : name;
+                if (!ParsePseudoClass(n, hasArgument ? &argument : nullptr, depth, &p, specificity)) return false;
+                c->pseudoClasses.push_back(std::move(p));
+                if (!only) break;
+            }
+            if (only) *specificity -= 100;  // One pseudo-class, not two.
+        } else if (IsIdentChar(ch)) {
+            const size_t j = ident(i);
+            c->tag = text.substr(i, j - i);
+            *specificity += 1;
+            i = j;
+        } else {
+            return false;  // "+", "~" and anything else we do not support.
+        }
+        any = true;
+    }
+    *pos = i;
+    return any;
+}
+
 bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
     size_t i = 0;
-    int ids = 0, classes = 0, types = 0;
+    int specificity = 0;
     char pending = 0;
     while (i < text.size()) {
         if (IsSpace(text[i]) || text[i] == '>') {
@@ -88,81 +307,11 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
         }
         pending = 0;
         Compound c;
-        bool any = false;
-        while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') {
-            const char ch = text[i];
-            auto ident = [&](size_t from) {
-                size_t j = from;
-                while (j < text.size() && IsIdentChar(text[j])) ++j;
-                return j;
-            };
-            if (ch == '*') {
-                ++i;
-                any = true;
-            } else if (ch == '.' || ch == '#') {
-                const size_t j = ident(i + 1);
-                if (j == i + 1) return false;
-                if (ch == '.') {
-                    c.classes.push_back(text.substr(i + 1, j - i - 1));
-                    ++classes;
-                } else {
-                    c.id = text.substr(i + 1, j - i - 1);
-                    ++ids;
-                }
-                i = j;
-                any = true;
-            } else if (ch == '[') {
-                const size_t close = text.find(']', i);
-                if (close == std::string::npos) return false;
-                const std::string inner = text.substr(i + 1, close - i - 1);
-                AttributeTest t;
-                const size_t eq = inner.find('=');
-                if (eq == std::string::npos) {
-                    t.name = Trim(inner);
-                } else {
-                    size_t nameEnd = eq;
-                    if (eq > 0 && std::string("~^$*|").find(inner[eq - 1]) != std::string::npos) {
-                        t.op = inner[eq - 1];
-                        nameEnd = eq - 1;
-                    } else {
-                        t.op = '=';
-                    }
-                    t.name = Trim(inner.substr(0, nameEnd));
-                    t.value = Trim(inner.substr(eq + 1));
-                    if (t.value.size() >= 2 && (t.value[0] == '"' || t.value[0] == '\''))
-                        t.value = t.value.substr(1, t.value.size() - 2);
-                }
-                c.attributes.push_back(t);
-                ++classes;
-                i = close + 1;
-                any = true;
-            } else if (ch == ':') {
-                const size_t j = ident(i + 1);
-                const std::string name = text.substr(i + 1, j - i - 1);
-                static const char* const kSupported[] = {"first-child", "last-child", "only-child", "root",
-                                                         "empty", "first-of-type", "last-of-type", "only-of-type"};
-                bool known = false;
-                for (const char* k : kSupported) known = known || name == k;
-                if (!known) return false;
-                c.pseudoClasses.push_back(name);
-                ++classes;
-                i = j;
-                any = true;
-            } else if (IsIdentChar(ch)) {
-                const size_t j = ident(i);
-                c.tag = text.substr(i, j - i);
-                ++types;
-                i = j;
-                any = true;
-            } else {
-                return false;  // "+", "~" and anything else we do not support.
-            }
-        }
-        if (!any) return false;
+        if (!ParseCompound(text, &i, 0, &c, &specificity)) return false;
         out->compounds.push_back(std::move(c));
     }
     if (out->compounds.empty() || pending == '>') return false;
-    out->specificity = ids * 10000 + classes * 100 + types;
+    out->specificity = specificity;
     return true;
 }
 
@@ -196,24 +345,20 @@ void StyleSheet::Parse(const std::string& input) {
         const std::string selectors = text.substr(i, open - i);
         std::vector<CssDeclaration> declarations;
         ParseDeclarations(text.substr(open + 1, close - open - 1), &declarations);
-        size_t start = 0;
-        while (start <= selectors.size()) {
-            size_t comma = selectors.find(',', start);
-            if (comma == std::string::npos) comma = selectors.size();
+        for (const std::string& selector : SplitList(selectors)) {
             Rule rule;
-            if (ParseSelector(Trim(selectors.substr(start, comma - start)), &rule.selector)) {
+            if (ParseSelector(selector, &rule.selector)) {
                 rule.declarations = declarations;
                 rule.order = rules_.size();
                 rules_.push_back(std::move(rule));
                 IndexRule(rules_.size() - 1);
             }
-            start = comma + 1;
         }
         i = close + 1;
     }
 }
 
-bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) {
+bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) const {
     if (!c.tag.empty() && c.tag != LocalName(e)) return false;
     if (!c.id.empty()) {
         const std::string* id = e.Attribute("id");
@@ -265,42 +410,81 @@ bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) {
             }
         }
     }
-    for (const std::string& pseudo : c.pseudoClasses) {
-        if (pseudo == "root") {
-            if (e.parent) return false;
-            continue;
-        }
-        if (pseudo == "empty") {
-            if (!e.children.empty() || !e.text.empty()) return false;
-            continue;
-        }
-        if (!e.parent) return false;
-        const auto& siblings = e.parent->children;
-        const bool ofType = pseudo.find("of-type") != std::string::npos;
-        const std::string type = LocalName(e);
-        size_t before = 0, after = 0;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (ofType && LocalName(*siblings[i]) != type) continue;
-            if (i < e.indexInParent) ++before;
-            else if (i > e.indexInParent) ++after;
-        }
-        const bool first = before == 0, last = after == 0;
-        if (pseudo.compare(0, 5, "first") == 0 && !first) return false;
-        if (pseudo.compare(0, 4, "last") == 0 && !last) return false;
-        if (pseudo.compare(0, 4, "only") == 0 && !(first && last)) return false;
-    }
+    for (const PseudoClass& p : c.pseudoClasses)
+        if (!MatchPseudoClass(p, e)) return false;
     return true;
 }
 
-bool StyleSheet::MatchFrom(const Selector& s, size_t index, const XmlElement& e) {
-    if (!MatchCompound(s.compounds[index], e)) return false;
-    if (index == 0) return true;
-    const char combinator = s.combinators[index - 1];
-    for (const XmlElement* p = e.parent; p; p = p->parent) {
-        if (MatchFrom(s, index - 1, *p)) return true;
-        if (combinator == '>') return false;
+bool StyleSheet::MatchPseudoClass(const PseudoClass& p, const XmlElement& e) const {
+    switch (p.kind) {
+        case PseudoClass::kRoot: return !e.parent;
+        case PseudoClass::kEmpty: return e.children.empty() && e.text.empty();
+        case PseudoClass::kNot:
+            for (const Compound& c : p.negated)
+                if (MatchCompound(c, e)) return false;
+            return true;
+        case PseudoClass::kLang: {
+            // The language is the nearest one declared on the element or an ancestor; a range
+            // matches it whole or up to a '-' ("en" matches "en-GB").
+            const std::string* declared = nullptr;
+            for (const XmlElement* a = &e; a && !declared; a = a->parent) {
+                declared = a->Attribute("xml:lang");
+                if (!declared) declared = a->Attribute("lang");
+            }
+            if (!declared) return false;
+            const std::string lang = Lower(Trim(*declared));
+            for (const std::string& range : p.languages)
+                if (lang.compare(0, range.size(), range) == 0 && (lang.size() == range.size() || lang[range.size()] == '-'))
+                    return true;
+            return false;
+        }
+        case PseudoClass::kNth: {
+            if (!e.parent) return false;
+            size_t index = e.indexInParent, count = e.parent->children.size();
+            if (p.ofType) {
+                const TypePosition t = PositionOfType(e);
+                index = t.index;
+                count = t.count;
+            }
+            const long long position = p.fromEnd ? (long long)(count - index) : (long long)index + 1;
+            const long long steps = position - p.b;
+            if (p.a == 0) return steps == 0;
+            return steps % p.a == 0 && steps / p.a >= 0;
+        }
     }
     return false;
+}
+
+StyleSheet::TypePosition StyleSheet::PositionOfType(const XmlElement& e) const {
+    auto found = typePositions_.find(&e);
+    if (found != typePositions_.end()) return found->second;
+    if (!e.parent) return TypePosition{0, 1};
+    const auto& siblings = e.parent->children;
+    std::unordered_map<std::string, size_t> counts;
+    std::vector<std::string> names;
+    names.reserve(siblings.size());
+    for (const auto& sibling : siblings) {
+        names.push_back(LocalName(*sibling));
+        typePositions_[sibling.get()].index = counts[names.back()]++;
+    }
+    for (size_t i = 0; i < siblings.size(); ++i) typePositions_[siblings[i].get()].count = counts[names[i]];
+    return typePositions_[&e];
+}
+
+// Matches compounds right to left. When the compounds left of a descendant combinator cannot
+// match above some ancestor at all, no ancestor further up can do better, so the search stops
+// there instead of trying every combination of ancestors (which long selectors over deep trees
+// would make exponential).
+StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index, const XmlElement& e) const {
+    if (!MatchCompound(s.compounds[index], e)) return MatchResult::kFailsHere;
+    if (index == 0) return MatchResult::kMatches;
+    if (s.combinators[index - 1] == '>')
+        return e.parent ? MatchFrom(s, index - 1, *e.parent) : MatchResult::kFailsCompletely;
+    for (const XmlElement* p = e.parent; p; p = p->parent) {
+        const MatchResult r = MatchFrom(s, index - 1, *p);
+        if (r != MatchResult::kFailsHere) return r;
+    }
+    return MatchResult::kFailsCompletely;
 }
 
 void StyleSheet::IndexRule(size_t index) {
@@ -335,7 +519,8 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
     std::vector<const Rule*> matched;
     for (size_t index : candidates) {
         const Rule& r = rules_[index];
-        if (MatchFrom(r.selector, r.selector.compounds.size() - 1, element)) matched.push_back(&r);
+        if (MatchFrom(r.selector, r.selector.compounds.size() - 1, element) == MatchResult::kMatches)
+            matched.push_back(&r);
     }
     // Candidates are in source order; a stable sort by specificity keeps it among equals.
     std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {

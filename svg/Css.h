@@ -1,6 +1,7 @@
 // The CSS subset SVG files use: <style> sheets with type, universal, .class, #id, attribute and
-// structural pseudo-class selectors (first/last/only child or of type, root, empty) joined by
-// descendant or child combinators, and declaration lists as in style="" attributes.
+// pseudo-class selectors (:root, :empty, :first/last/only-child and -of-type, :nth-child(an+b) and
+// the other :nth-* forms, :lang(), :not() of compound selectors) joined by descendant or child
+// combinators, and declaration lists as in style="" attributes.
 #pragma once
 
 #include <string>
@@ -37,12 +38,22 @@ private:
         char op = 0;  // 0: present; '=', '~', '|', '^', '$', '*'.
         std::string value;
     };
+    struct PseudoClass;
     struct Compound {
         std::string tag;  // Empty: any element.
         std::string id;
         std::vector<std::string> classes;
         std::vector<AttributeTest> attributes;
-        std::vector<std::string> pseudoClasses;  // first-child, last-child, root, ...
+        std::vector<PseudoClass> pseudoClasses;
+    };
+    struct PseudoClass {
+        enum Kind { kRoot, kEmpty, kNth, kLang, kNot } kind = kRoot;
+        // kNth: the element is at position a * n + b (from 1, some n >= 0) among its siblings,
+        // or among those of its type, counted from the first or the last.
+        bool ofType = false, fromEnd = false;
+        int a = 0, b = 1;
+        std::vector<std::string> languages;  // kLang: lower-case language ranges.
+        std::vector<Compound> negated;       // kNot: matches when none of these does.
     };
     struct Selector {
         std::vector<Compound> compounds;  // Left to right.
@@ -55,9 +66,21 @@ private:
         size_t order = 0;
     };
 
+    enum class MatchResult { kMatches, kFailsHere, kFailsCompletely };
+
     static bool ParseSelector(const std::string& text, Selector* out);
-    static bool MatchCompound(const Compound& c, const XmlElement& e);
-    static bool MatchFrom(const Selector& s, size_t index, const XmlElement& e);
+    static bool ParseCompound(const std::string& text, size_t* pos, int depth, Compound* out, int* specificity);
+    static bool ParsePseudoClass(const std::string& name, const std::string* argument, int depth,
+                                 PseudoClass* out, int* specificity);
+    bool MatchCompound(const Compound& c, const XmlElement& e) const;
+    bool MatchPseudoClass(const PseudoClass& p, const XmlElement& e) const;
+    MatchResult MatchFrom(const Selector& s, size_t index, const XmlElement& e) const;
+
+    // The element's position (from 0) and count among its parent's children of the same type.
+    struct TypePosition {
+        size_t index = 0, count = 0;
+    };
+    TypePosition PositionOfType(const XmlElement& e) const;
 
     void IndexRule(size_t index);
 
@@ -66,6 +89,9 @@ private:
     // only looks at rules that can apply to it.
     std::unordered_map<std::string, std::vector<size_t>> byId_, byClass_, byTag_;
     std::vector<size_t> universal_;
+    // PositionOfType results, filled a parent's children at a time on first use, so that
+    // :nth-of-type rules stay linear in the number of siblings. A sheet serves one document.
+    mutable std::unordered_map<const XmlElement*, TypePosition> typePositions_;
 };
 
 // The element's local name: the qualified name without an "svg:" prefix.

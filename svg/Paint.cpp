@@ -35,11 +35,17 @@ PremultipliedColor StopColorAt(const std::vector<GradientStop>& stops, float t, 
 
 }  // namespace
 
-bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice) {
+bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice, const TileDrawer* drawTile) {
     gradient_ = nullptr;
     solid_ = true;
+    usePattern_ = false;
     const float opacity = std::clamp(paint.opacity, 0.0f, 1.0f);
     if (paint.kind == Paint::kNone || !(opacity > 0)) return false;
+    if (paint.kind == Paint::kPattern) {
+        solid_ = false;
+        usePattern_ = drawTile && paint.pattern && pattern_.Prepare(*paint.pattern, opacity, userToDevice, *drawTile);
+        return usePattern_;
+    }
     if (paint.kind == Paint::kColor) {
         solidColor_ = Premultiply(paint.color, opacity);
         return solidColor_.a > 0;
@@ -91,6 +97,10 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
         const uint8_t bytes[4] = {ToByte(solidColor_.r), ToByte(solidColor_.g), ToByte(solidColor_.b),
                                   ToByte(solidColor_.a)};
         for (int x = x0; x < x1; ++x) std::memcpy(out + size_t(x - x0) * 4, bytes, 4);
+        return;
+    }
+    if (usePattern_) {
+        pattern_.Row(y, x0, x1, out);
         return;
     }
     const Gradient& g = *gradient_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Pattern.h"
 #include "RenderTree.h"
 
 namespace svg {
@@ -21,8 +22,9 @@ class PaintSource {
 public:
     // `userToDevice` maps the painted shape's user space to output pixels. Returns false when
     // the paint draws nothing (none, fully transparent, or a degenerate gradient that SVG
-    // defines as not painting).
-    bool Prepare(const Paint& paint, const Matrix& userToDevice);
+    // defines as not painting). Patterns need `drawTile` to draw their tile; without it they
+    // paint nothing.
+    bool Prepare(const Paint& paint, const Matrix& userToDevice, const TileDrawer* drawTile = nullptr);
 
     bool IsSolid() const { return solid_; }
     const PremultipliedColor& solid() const { return solidColor_; }
@@ -33,6 +35,8 @@ private:
     float SpreadT(float t) const;
 
     bool solid_ = true;
+    bool usePattern_ = false;
+    PatternSource pattern_;
     PremultipliedColor solidColor_;
     const Gradient* gradient_ = nullptr;
     Matrix deviceToGradient_;

@@ -41,6 +41,8 @@ constexpr size_t kMaxDashes = size_t(1) << 20;
 constexpr size_t kMaxLayerBytes = size_t(1) << 30;
 constexpr float kMaxDeviceCoordinate = 1.0e7f;
 constexpr float kCurveErrorDivisor = 8.0f;
+constexpr int kMaxPatternDepth = 4;
+constexpr int64_t kMaxTilePixels = int64_t(1) << 26;
 
 // Columns [first, last) of each row hold everything drawn into that row so far.
 struct DrawnSpans {
@@ -112,6 +114,8 @@ public:
         return memory;
     }
 
+    size_t Total() const { return total_; }
+
     // Hands back the buffer of `layer`, taken at `depth`; its drawn spans are cleared on reuse.
     void Release(size_t depth, Layer& layer) {
         Buffer& buffer = buffers_[depth];
@@ -154,16 +158,36 @@ struct Mask {
 
 class Renderer {
 public:
-    Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch)
+    Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch, int patternDepth = 0,
+             size_t layerLimit = kMaxLayerBytes)
         : tessTol_(tessTol),
           distTol_(distTol),
           base_(base),
+          patternDepth_(patternDepth),
+          layerLimit_(layerLimit),
           scan_(scratch.scan),
           paintSource_(scratch.paint),
           colors_(scratch.colors),
           lines_(scratch.lines),
           dashed_(scratch.dashed),
-          contours_(scratch.contours) {}
+          contours_(scratch.contours) {
+        // A pattern's tile is drawn by a renderer of its own, with working memory of its own
+        // (the tile is drawn while this renderer's shape is half way through). Patterns inside
+        // patterns nest only so deep, all tiles of one drawing share a pixel budget, and the
+        // tile's layers count against what this renderer's layers left of the layer budget.
+        drawTile_ = [this](const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h) {
+            const int64_t pixels = int64_t(w) * h;
+            if (patternDepth_ >= kMaxPatternDepth || tilePixels_ + pixels > kMaxTilePixels) return false;
+            tilePixels_ += pixels;
+            RasterScratch scratch;
+            Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1, layerLimit_ - layers_.Total());
+            tile.tilePixels_ = tilePixels_;
+            Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
+            const bool ok = tile.Draw(content, layer);
+            tilePixels_ = tile.tilePixels_;
+            return ok;
+        };
+    }
 
     bool Draw(const Node& node, Layer& target) {
         if (failed_) return false;
@@ -209,7 +233,7 @@ private:
 
     void Composite(const Contours& contours, FillRule rule, const Paint& paint, const Matrix& m,
                    Layer& target) {
-        if (!paintSource_.Prepare(paint, m)) return;
+        if (!paintSource_.Prepare(paint, m, &drawTile_)) return;
         const bool solid = paintSource_.IsSolid();
         const PremultipliedColor sc = paintSource_.solid();
         const uint32_t solidBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), ToByte(sc.a)};
@@ -343,7 +367,7 @@ private:
         int x0, y0, x1, y1;
         if (!BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1)) return;
         const size_t bytes = size_t(x1 - x0) * size_t(y1 - y0) * 4;
-        uint8_t* pixels = layers_.Acquire(depth_, bytes, kMaxLayerBytes);
+        uint8_t* pixels = layers_.Acquire(depth_, bytes, layerLimit_);
         if (!pixels) {
             failed_ = true;
             return;
@@ -388,6 +412,10 @@ private:
 
     float tessTol_, distTol_;
     Matrix base_;
+    int patternDepth_ = 0;
+    size_t layerLimit_;
+    int64_t tilePixels_ = 0;
+    TileDrawer drawTile_;
     bool failed_ = false;
     size_t depth_ = 0;
     LayerPool layers_;

@@ -32,10 +32,13 @@ struct Gradient {
     std::vector<GradientStop> stops;  // At least two, offsets non-decreasing in [0, 1].
 };
 
+struct Pattern;
+
 struct Paint {
-    enum Kind { kNone, kColor, kGradient } kind = kNone;
+    enum Kind { kNone, kColor, kGradient, kPattern } kind = kNone;
     Rgba color;
     std::shared_ptr<const Gradient> gradient;
+    std::shared_ptr<const Pattern> pattern;
     float opacity = 1.0f;  // fill-opacity or stroke-opacity.
 };
 
@@ -78,6 +81,13 @@ struct Node {
     std::vector<Node> children;
     float opacity = 1.0f;
     std::shared_ptr<const ClipPath> clip;
+};
+
+// A tile repeated over the plane: the content drawn in [0, width] x [0, height] of pattern space.
+struct Pattern {
+    Matrix toUser;  // Pattern space to the painted shape's user space (tile position, patternTransform).
+    float width = 0, height = 0;
+    Node content;   // Shape matrices map to pattern space.
 };
 
 struct RenderTree {

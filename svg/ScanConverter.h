@@ -86,12 +86,18 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
                          Sink&& sink) {
     if (x1 <= x0 || y1 <= y0) return;
     edges_.clear();
+    // Vertex heights are held to a 1/1024 pixel grid. Drawings made on a 1/32 px grid put many
+    // edges exactly on a sample line; float rounding in the path's arithmetic (relative
+    // coordinates added up, transforms) leaves them a hair to either side, which would flip a
+    // whole 1/16 of the row's coverage. On the grid they lie on the line and the half-open rule
+    // below (a sample belongs to the edge that starts on it) decides consistently.
+    const auto snap = [](Point p) { return Point{p.x, std::nearbyint(p.y * 1024.0f) / 1024.0f}; };
     float minY = INFINITY, maxY = -INFINITY;
     uint32_t start = 0;
     for (uint32_t end : contours.ends) {
         for (uint32_t i = start; i < end; ++i) {
-            Point a = contours.points[i];
-            Point b = contours.points[i + 1 < end ? i + 1 : start];
+            Point a = snap(contours.points[i]);
+            Point b = snap(contours.points[i + 1 < end ? i + 1 : start]);
             if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
                 continue;
             if (a.y == b.y) continue;

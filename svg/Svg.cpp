@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Builder.h"
+#include "Inflate.h"
 #include "RenderTree.h"
 #include "Xml.h"
 
@@ -21,8 +22,32 @@ void SetError(std::string* error, const char* text) {
 }
 }  // namespace
 
+// The default options hold a string, so even making them may run out of memory.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error) {
     try {
+        ParseOptions options;
+        options.dpi = dpi;
+        return ParseSvg(data, size, options, error);
+    } catch (...) {
+        SetError(error, "out of memory");
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error) {
+    try {
+        ParseOptions options;
+        options.dpi = dpi;
+        return ParseSvgFile(path, options, error);
+    } catch (...) {
+        SetError(error, "out of memory");
+        return nullptr;
+    }
+}
+
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error) {
+    try {
+        const float dpi = options.dpi;
         if (!data && size) {
             SetError(error, "no data");
             return nullptr;
@@ -31,10 +56,20 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
             SetError(error, "bad DPI");
             return nullptr;
         }
+        // A compressed drawing (.svgz) is inflated first, to no more than a file may hold.
+        std::vector<char> inflated;
+        if (data && IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
+            if (!Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxFileBytes, &inflated)) {
+                SetError(error, "damaged or oversized gzip data");
+                return nullptr;
+            }
+            data = inflated.data();
+            size = inflated.size();
+        }
         std::unique_ptr<XmlElement> root = ParseXml(data, size, XmlLimits{}, error);
         if (!root) return nullptr;
         BuildResult result;
-        if (!BuildRenderTree(*root, dpi, BuildLimits{}, &result, error)) return nullptr;
+        if (!BuildRenderTree(*root, dpi, options.languages, BuildLimits{}, &result, error)) return nullptr;
         auto drawing = std::make_unique<Drawing>(std::move(result.tree));
         drawing->width = result.width;
         drawing->height = result.height;
@@ -48,7 +83,7 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
     }
 }
 
-std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error) {
+std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOptions& options, std::string* error) {
     std::vector<char> bytes;
     try {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -76,7 +111,7 @@ std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::s
         SetError(error, "out of memory");
         return nullptr;
     }
-    return ParseSvg(bytes.data(), bytes.size(), dpi, error);
+    return ParseSvg(bytes.data(), bytes.size(), options, error);
 }
 
 }  // namespace svg

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace svg {
 
@@ -29,13 +30,26 @@ private:
     std::unique_ptr<RenderTree> tree_;
 };
 
+struct ParseOptions {
+    // Lengths in absolute units are converted at this many dots per inch.
+    float dpi = 96.0f;
+    // The reader's languages as language tags ("en", "de-CH"), for the systemLanguage conditions
+    // of <switch> and its kin. A condition holds when one of its tags and one of these are equal,
+    // or one is the other followed by '-' and more ("en" and "en-GB"), ignoring case. Empty: the
+    // reader has no language, so elements that ask for one are never chosen.
+    std::vector<std::string> languages{"en"};
+};
+
 // Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
-// modified). Lengths in absolute units are converted at `dpi` dots per inch. Returns null on
-// failure, with a reason in `*error` when `error` is given. A drawing whose size comes out as
-// zero, negative or non-finite is a failure.
+// modified), or of gzip-compressed SVG, which may inflate to at most kMaxFileBytes. Returns null
+// on failure, with a reason in `*error` when `error` is given. A drawing whose size comes out
+// as zero, negative or non-finite is a failure.
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error);
+// The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
 
 // Reads a whole file (at most kMaxFileBytes) and parses it as above.
+std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOptions& options, std::string* error);
 std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error);
 
 constexpr size_t kMaxFileBytes = size_t(32) << 20;

@@ -68,6 +68,28 @@ TEST(Raster, HalfPixelEdgesGiveHalfCoverageWithStraightColour) {
     EXPECT_NEAR(s.Alpha(0, 1), 64, 1);
 }
 
+TEST(Raster, EdgesOnSampleLinesAreNotMovedByFloatRounding) {
+    // A band whose top and bottom edges lie 1/32 px into a row covers the exact area of those
+    // rows, whether the coordinates are exact or pick up float noise on the way (large relative
+    // coordinates moved back by a transform): noise must not flip a sample line's worth of them.
+    struct Case {
+        const char* body;
+        int top, bottom;  // Alpha of the rows holding the top and the bottom edge.
+    };
+    const Case cases[] = {
+        {"<path d='M0 1.03125H4V3.03125H0Z'/>", 247, 8},
+        {"<path transform='translate(-260.7502,-547)' d='m 260.7502,548.03129 4,0 0,2 -4,0 z'/>", 247, 8},
+        {"<path transform='translate(0,-9000.5)' d='M0 9001.53125 h4 v2 h-4 z'/>", 247, 8},
+        {"<path d='M0 1.0625H4V3.0625H0Z'/>", 239, 16},
+    };
+    for (const Case& c : cases) {
+        const Raster r = Render(c.body, 4, 5);
+        EXPECT_NEAR(r.Alpha(1, 1), c.top, 1) << c.body;
+        EXPECT_EQ(r.Alpha(1, 2), 255) << c.body;
+        EXPECT_NEAR(r.Alpha(1, 3), c.bottom, 1) << c.body;
+    }
+}
+
 TEST(Raster, ScaleIsAboutTheOriginAndRowsAreTopDown) {
     const Raster r = Render("<rect x='1' y='0' width='1' height='1' fill='red'/>", 8, 8, 4.0f,
                             "width='2' height='2'");
@@ -163,6 +185,90 @@ TEST(Raster, GradientsInterpolateAndSpread) {
     EXPECT_EQ(h.At(3, 1)[1], 255);
 }
 
+TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
+    // A 4 x 4 tile with a 2 x 2 square in its corner; probes give the alpha expected at a pixel.
+    const std::string square = "<rect width='2' height='2' fill='blue'/></pattern>";
+    struct Probe {
+        int x, y, alpha;
+    };
+    struct Case {
+        std::string body;
+        std::vector<Probe> probes;
+    };
+    const Case kCases[] = {
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>" + square +
+             "<rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 255}, {3, 1, 0}, {5, 1, 255}, {5, 5, 255}, {3, 3, 0}, {9, 1, 0}}},
+        // A period of 2.5 px: edges inside the tile stay where they are in every repeat.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='2.5' height='10'><rect width='1' height='10' fill='blue'/>"
+         "</pattern><rect width='10' height='10' fill='url(#p)'/>",
+         {{0, 1, 255}, {1, 1, 0}, {5, 1, 255}, {6, 1, 0}}},
+        // Bounding-box units: the tile is half the shape and starts at its corner.
+        {"<pattern id='p' width='.5' height='.5'>" + square + "<rect x='2' y='2' width='8' height='8' fill='url(#p)'/>",
+         {{2, 2, 255}, {1, 1, 0}, {4, 2, 0}, {6, 6, 255}}},
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='translate(1 0)'>" +
+             square + "<rect width='8' height='8' fill='url(#p)'/>",
+         {{0, 1, 0}, {1, 1, 255}, {2, 1, 255}, {3, 1, 0}}},
+        // Content from an href'd pattern, geometry from the referring one.
+        {"<pattern id='a'>" + square + "<pattern id='p' href='#a' patternUnits='userSpaceOnUse' width='4' height='4'/>"
+             "<rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 255}, {5, 1, 255}, {3, 1, 0}}},
+        // Strokes of lines use it too; a zero-height bounding box still suits user-space units.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>" + square +
+             "<line x1='0' y1='2' x2='8' y2='2' stroke='url(#p)' stroke-width='4'/>",
+         {{1, 1, 255}, {5, 1, 255}, {1, 3, 0}}},
+        // ... but not bounding-box units: the fallback colour paints.
+        {"<pattern id='p' width='.5' height='.5'>" + square +
+             "<line x1='0' y1='2' x2='8' y2='2' stroke='url(#p) blue' stroke-width='4'/>",
+         {{1, 1, 255}, {3, 3, 255}}},
+        // A pattern inside its own content, and an empty tile: nothing, no hang.
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>"
+         "<rect width='4' height='4' fill='url(#p)'/></pattern><rect width='8' height='8' fill='url(#p)'/>",
+         {{1, 1, 0}}},
+        {"<pattern id='p' width='0' height='.5'>" + square + "<rect width='8' height='8' fill='url(#p) blue'/>",
+         {{1, 1, 0}}},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(c.body, 10, 10);
+        for (const Probe& p : c.probes) {
+            EXPECT_NEAR(r.Alpha(p.x, p.y), p.alpha, 1) << c.body << " at " << p.x << "," << p.y;
+            if (p.alpha == 255) {
+                EXPECT_EQ(r.At(p.x, p.y)[2], 255) << c.body;
+            }
+        }
+    }
+}
+
+TEST(Raster, PaintServerTransformsTurnAboutTheirTransformOrigin) {
+    const char* kPattern =
+        "<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='scale(2)' %s>"
+        "<rect width='2' height='2' fill='blue'/></pattern><rect width='8' height='8' fill='url(#p)'/>";
+    const char* kGradient =
+        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='8' gradientTransform='scale(0.5 1)' %s>"
+        "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+        "<rect width='8' height='8' fill='url(#g)'/>";
+    // Scaled by 2 about (2, 2) the square covers [-2, 2); about the origin, [0, 4).
+    // Halved about (8, 0) the gradient runs over [4, 8); about the origin, over [0, 4).
+    const struct {
+        const char* format;
+        const char* origin;
+        int x, channel, expected;  // Channel value at (x, 1).
+    } kCases[] = {
+        {kPattern, "transform-origin='2 2'", 1, 3, 255},
+        {kPattern, "transform-origin='2 2'", 3, 3, 0},
+        {kPattern, "", 3, 3, 255},
+        {kGradient, "transform-origin='8 0'", 2, 0, 0},
+        {kGradient, "transform-origin='8 0'", 6, 0, 159},
+        {kGradient, "", 2, 0, 159},
+    };
+    for (const auto& c : kCases) {
+        char body[512];
+        std::snprintf(body, sizeof body, c.format, c.origin);
+        const Raster r = Render(body, 8, 8);
+        EXPECT_NEAR(r.At(c.x, 1)[c.channel], c.expected, 3) << body << " at x " << c.x;
+    }
+}
+
 TEST(Raster, ReferencedContentDrawsOnlyWhereUsed) {
     const Raster r = Render(
         "<defs><rect id='r' width='2' height='2' fill='blue'/></defs>"
@@ -195,6 +301,39 @@ TEST(Raster, MarkersSitOnVerticesScaledByStrokeWidthAndClipped) {
         EXPECT_EQ(r.Alpha(v.first - 3, v.second - 3), 0);
     }
     EXPECT_EQ(r.Alpha(9, 4), 0);
+}
+
+TEST(Raster, SwitchChoosesByTheReadersLanguages) {
+    struct Case {
+        std::vector<std::string> languages;
+        const char* systemLanguage;
+        bool chosen;  // Else the fallback after it.
+    };
+    const Case kCases[] = {
+        {{"en"}, "en", true},
+        {{"en"}, "fr, en-GB", true},   // A dialect of the reader's language.
+        {{"en-US"}, "en", true},       // The language of the reader's dialect.
+        {{"EN-us"}, "en-US", true},
+        {{"en-US"}, "en-GB", false},
+        {{"en"}, "eng", false},
+        {{"de", "fr"}, "it, fr", true},
+        {{"de"}, "", false},
+        {{}, "en", false},             // A reader without a language.
+    };
+    for (const Case& c : kCases) {
+        const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><switch>") +
+                                "<rect width='1' height='1' systemLanguage='" + c.systemLanguage + "'/>" +
+                                "<rect x='1' width='1' height='1'/></switch></svg>";
+        ParseOptions options;
+        options.languages = c.languages;
+        auto d = ParseSvg(doc.data(), doc.size(), options, nullptr);
+        ASSERT_TRUE(d);
+        std::vector<uint8_t> px(2 * 4);
+        Rasteriser r;
+        ASSERT_TRUE(r.Rasterise(*d, 0, 0, 1, px.data(), 2, 1, 8));
+        EXPECT_EQ(px[3], c.chosen ? 255 : 0) << c.systemLanguage;
+        EXPECT_EQ(px[7], c.chosen ? 0 : 255) << c.systemLanguage;
+    }
 }
 
 TEST(Raster, RefusesBadArguments) {

@@ -1,16 +1,21 @@
 // svg-fidelity: renders SVG files with our library and compares them with a reference rendering,
 // either the PNG stored next to each file or one made by rsvg-convert.
 //
-//   svg-fidelity [--rsvg [--zoom Z]] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
+//   svg-fidelity [--rsvg [--zoom Z | --fit N]] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
 //
 // --zoom Z has rsvg-convert render at Z times the document size (icons are compared at a size
-// where anti-aliasing differences do not dominate the mean).
+// where anti-aliasing differences do not dominate the mean); --fit N picks the zoom per file that
+// makes its larger side N pixels (icon themes whose files come in many sizes).
 // --every N compares only every Nth file (sorted by path), for a quick look at a large corpus.
 //
 // A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
 // pixels differ by more than 64 in alpha or premultiplied colour from every value found in the
 // reference's 3x3 neighbourhood (so a one-pixel shift of an edge is not counted). Files that use
-// text, raster images, masks or filters are counted separately as unsupported.
+// text, raster images, masks or filters are counted separately as unsupported, and so are files
+// that need other files (see NeedsOtherFiles).
+//
+// The reader's languages (for systemLanguage) are those rsvg-convert takes from the environment
+// when comparing with it, else English, as the stored references were made.
 #include <png.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Unsupported.h"
 #include "svg/Svg.h"
 
 namespace fs = std::filesystem;
@@ -54,12 +60,39 @@ bool ReadPng(const std::string& path, Image* out) {
     return true;
 }
 
-bool Unsupported(const std::string& text) {
-    static const char* const kMarkers[] = {"<text", "<image", "<mask", "mask=", "filter=", "<filter",
-                                           "<foreignObject", "<feFlood", "mask:"};
-    for (const char* m : kMarkers)
-        if (text.find(m) != std::string::npos) return true;
+
+// An @import rule, an XInclude or a <use> of another file's element. The library never loads
+// files named inside a drawing (a drawing is input from outside; following its references would
+// let it read whatever it names), so these files cannot match a renderer that does.
+bool NeedsOtherFiles(const std::string& text) {
+    if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos) return true;
+    for (size_t at = text.find("<use"); at != std::string::npos; at = text.find("<use", at + 4)) {
+        const size_t end = text.find('>', at);
+        const std::string tag = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (size_t h = tag.find("href="); h != std::string::npos; h = tag.find("href=", h + 5))
+            if (h + 6 < tag.size() && tag[h + 6] != '#') return true;
+    }
     return false;
+}
+
+// The languages rsvg-convert reads from the environment: LANGUAGE (a list separated by ':'),
+// else LC_ALL, LC_MESSAGES or LANG, without encoding or modifier ("de_DE.UTF-8" is de-DE). The
+// C and POSIX locales name no language.
+std::vector<std::string> EnvironmentLanguages() {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::vector<std::string> languages;
+        std::stringstream list(value);
+        std::string item;
+        while (std::getline(list, item, ':')) {
+            item = item.substr(0, item.find_first_of(".@"));
+            std::replace(item.begin(), item.end(), '_', '-');
+            if (!item.empty() && item != "C" && item != "POSIX") languages.push_back(item);
+        }
+        return languages;
+    }
+    return {};
 }
 
 std::string ReadFile(const std::string& path) {
@@ -114,9 +147,10 @@ Result Compare(const Image& ours, const Image& ref) {
 
 // `zoom` > 0: draw at that scale (rsvg-convert's canvas is the zoomed size rounded up); else fit
 // the drawing to w x h.
-bool RenderOurs(const std::string& path, double zoom, int w, int h, Image* out, std::string* note) {
+bool RenderOurs(const std::string& path, const svg::ParseOptions& options, double zoom, int w, int h, Image* out,
+                std::string* note) {
     std::string error;
-    auto drawing = svg::ParseSvgFile(path, 96.0f, &error);
+    auto drawing = svg::ParseSvgFile(path, options, &error);
     if (!drawing) {
         *note = "parse: " + error;
         return false;
@@ -158,6 +192,7 @@ int main(int argc, char** argv) {
     bool useRsvg = false, verbose = false, listFailures = false;
     size_t every = 1;
     double zoom = 1.0;
+    int fit = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -165,6 +200,7 @@ int main(int argc, char** argv) {
         else if (a == "--verbose") verbose = true;
         else if (a == "--list-failures") listFailures = true;
         else if (a == "--zoom" && i + 1 < argc) zoom = std::max(0.01, std::atof(argv[++i]));
+        else if (a == "--fit" && i + 1 < argc) fit = std::max(1, std::atoi(argv[++i]));
         else if (a == "--every" && i + 1 < argc) every = std::max(1, std::atoi(argv[++i]));
         else if (fs::is_directory(a)) {
             for (const auto& entry : fs::recursive_directory_iterator(a))
@@ -184,17 +220,28 @@ int main(int argc, char** argv) {
     std::string tmpTemplate = (fs::temp_directory_path() / "svg-fidelity-XXXXXX").string();
     const char* made = useRsvg ? mkdtemp(tmpTemplate.data()) : nullptr;
     const std::string tmpDir = made ? made : fs::temp_directory_path().string();
-    int pass = 0, fail = 0, unsupported = 0, noReference = 0;
+    svg::ParseOptions options;
+    if (useRsvg) options.languages = EnvironmentLanguages();
+    int pass = 0, fail = 0, unsupported = 0, external = 0, noReference = 0;
     for (const std::string& file : files) {
         const std::string text = ReadFile(file);
-        if (Unsupported(text)) {
+        if (velcora_test::NeedsUnsupportedFeatures(text)) {
             ++unsupported;
+            continue;
+        }
+        if (NeedsOtherFiles(text)) {
+            ++external;
             continue;
         }
         Image ref;
         int w = 0, h = 0;
+        double fileZoom = zoom;
+        if (useRsvg && fit > 0) {
+            const auto drawing = svg::ParseSvgFile(file, options, nullptr);
+            if (drawing) fileZoom = fit / std::max(double(drawing->width), double(drawing->height));
+        }
         if (useRsvg) {
-            if (!RenderRsvg(file, zoom, &w, &h, &ref, tmpDir)) {
+            if (!RenderRsvg(file, fileZoom, &w, &h, &ref, tmpDir)) {
                 ++noReference;
                 continue;
             }
@@ -209,7 +256,7 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
-        if (RenderOurs(file, useRsvg ? zoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
+        if (RenderOurs(file, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
         if (r.ok) ++pass;
         else ++fail;
         if (verbose || (listFailures && !r.ok))
@@ -218,7 +265,8 @@ int main(int argc, char** argv) {
     }
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
-    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); %d without reference\n",
-                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, noReference);
+    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); "
+                "%d unsupported (external resources); %d without reference\n",
+                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external, noReference);
     return fail == 0 ? 0 : 1;
 }

@@ -1,0 +1,36 @@
+// Pattern paint: the tile is drawn once into a raster at about the output's resolution, then
+// sampled (bilinear, wrapping round) for each pixel a shape covers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Matrix.h"
+#include "RenderTree.h"
+
+namespace svg {
+
+// Draws `content` into a cleared premultiplied RGBA raster of w x h pixels (rows w * 4 bytes
+// apart), with `toTile` mapping pattern space to its pixels. False when it could not.
+using TileDrawer = std::function<bool(const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h)>;
+
+class PatternSource {
+public:
+    // Largest tile raster side; a tile that would be larger on the output is drawn coarser.
+    static constexpr int kMaxTileSide = 2048;
+
+    // False when the pattern paints nothing (empty tile, singular transform, drawing failed).
+    bool Prepare(const Pattern& pattern, float opacity, const Matrix& userToDevice, const TileDrawer& draw);
+    // Premultiplied colours for pixels [x0, x1) of row y, sampled at pixel centres, 4 bytes each.
+    void Row(int y, int x0, int x1, uint8_t* out) const;
+
+private:
+    std::vector<uint8_t> tile_;
+    int w_ = 0, h_ = 0;
+    float periodX_ = 1, periodY_ = 1;  // The tile's size in raster pixels.
+    float opacity_ = 1.0f;
+    Matrix deviceToTile_;
+};
+
+}  // namespace svg
