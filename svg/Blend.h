@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Sse2.h"
 
@@ -80,7 +81,21 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
     }
 #endif
+#ifdef SVG_SSE2
+    // The few pixels left (the edges of a row's pieces are often short), one at a time in the
+    // lower lanes.
+    for (; i < n; ++i) {
+        if (!(coverage[i] > 0.0f)) continue;
+        const __m128i k = _mm_set1_epi16(short(CoverageToFactor(coverage[i])));
+        uint32_t px;
+        std::memcpy(&px, d + 4 * i, 4);
+        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(px)), zero);
+        px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(BlendTwo(dst, src, k), zero)));
+        std::memcpy(d + 4 * i, &px, 4);
+    }
+#else
     for (; i < n; ++i) BlendPixel(d + 4 * i, s, CoverageToFactor(coverage[i]));
+#endif
 }
 
 // n premultiplied source pixels over n destination pixels, all scaled by one factor k (0..256).

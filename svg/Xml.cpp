@@ -50,7 +50,7 @@ public:
         while (p_ < end_) {
             if (*p_ != '<') {
                 const char* start = p_;
-                while (p_ < end_ && *p_ != '<') ++p_;
+                SkipTo('<');
                 if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text, &entities_, &budget_))
                     return Fail("bad character reference");
                 continue;
@@ -176,7 +176,7 @@ private:
         if (p_ >= end_ || (*p_ != '"' && *p_ != '\'') || name.empty()) return;
         const char quote = *p_++;
         const char* valueStart = p_;
-        while (p_ < end_ && *p_ != quote) ++p_;
+        SkipTo(quote);
         if (p_ >= end_) return;
         std::string value(valueStart, size_t(p_ - valueStart));
         ++p_;
@@ -214,7 +214,7 @@ private:
             if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
             const char quote = *p_++;
             const char* valueStart = p_;
-            while (p_ < end_ && *p_ != quote) ++p_;
+            SkipTo(quote);
             if (p_ >= end_) return false;
             std::string value;
             if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value, &entities_, &budget_)) return false;
@@ -223,6 +223,12 @@ private:
             if (!element->Attribute(name.c_str()))
                 element->attributes.emplace_back(std::move(name), std::move(value));
         }
+    }
+
+    // Moves to the next `c`, or to the end (memchr scans many bytes at a time).
+    void SkipTo(char c) {
+        const void* found = std::memchr(p_, c, size_t(end_ - p_));
+        p_ = found ? static_cast<const char*>(found) : end_;
     }
 
     const char* p_;
