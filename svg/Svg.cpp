@@ -86,7 +86,12 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
 std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOptions& options, std::string* error) {
     std::vector<char> bytes;
     try {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        // Closed on every way out, also when growing the buffer runs out of memory.
+        struct Close {
+            void operator()(std::FILE* file) const { std::fclose(file); }
+        };
+        const std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
+        std::FILE* f = file.get();
         if (!f) {
             SetError(error, "cannot open the file");
             return nullptr;
@@ -102,7 +107,6 @@ std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOption
             bytes.insert(bytes.end(), buffer, buffer + n);
         }
         const bool readError = std::ferror(f) != 0;
-        std::fclose(f);
         if (tooLarge || readError) {
             SetError(error, tooLarge ? "the file is too large" : "cannot read the file");
             return nullptr;

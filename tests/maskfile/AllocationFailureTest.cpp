@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "BoxBlurKernels.h"
 #include "maskfile/MaskFile.h"
+#include "svg/Svg.h"
 
 namespace {
 std::atomic<size_t> gLargestAllowed{SIZE_MAX};
@@ -57,6 +59,34 @@ Map Noise(size_t size) {
     std::mt19937 random(11);
     for (uint8_t& b : map) b = static_cast<uint8_t>(random());
     return map;
+}
+
+// Open file descriptors of this process (0 where /proc does not list them, as under Wine).
+size_t OpenFileCount() {
+    size_t count = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++count;
+    return count;
+}
+
+// Reading an SVG file that memory cannot hold fails cleanly and leaves no file open.
+TEST(AllocationFailure, SvgFileReadFailsWithoutKeepingTheFileOpen) {
+    const std::string path = (std::filesystem::temp_directory_path() / "velcora-alloc-big.svg").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><!--";
+        out << std::string(3 << 20, 'x') << "--><rect width='4' height='4'/></svg>";
+    }
+    const size_t before = OpenFileCount();
+    std::string error;
+    {
+        LargeAllocationsFail guard(1 << 20);
+        EXPECT_EQ(svg::ParseSvgFile(path, 96.0f, &error), nullptr);
+    }
+    EXPECT_EQ(error, "out of memory");
+    EXPECT_EQ(OpenFileCount(), before);
+    EXPECT_NE(svg::ParseSvgFile(path, 96.0f, &error), nullptr) << error;  // With memory it loads.
+    std::filesystem::remove(path);
 }
 
 TEST(AllocationFailure, BlurWithoutScratchEmptiesTheMap) {
