@@ -132,7 +132,8 @@ std::vector<Input>& Inputs() {
     static std::vector<Input> inputs = [] {
         std::vector<Input> v;
         const char* const kFiles[][2] = {
-            {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.5.svg"},
+            // A focal radius below the radius: fr = r is undefined and librsvg paints nothing for it.
+            {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.2.svg"},
             {"suite-dasharray", "/work/shared/svg-suite/painting/stroke-dasharray/on-a-circle.svg"},
             {"icon", "/usr/share/icons/Adwaita/scalable/legacy/preferences-desktop-appearance-symbolic.svg"},
             // Real illustrations from Debian packages (librsvg2-tests, breeze-icon-theme).
