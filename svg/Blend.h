@@ -27,6 +27,12 @@ inline void BlendPixel(uint8_t* d, const uint32_t s[4], uint32_t k) {
     for (int ch = 0; ch < 4; ++ch) d[ch] = uint8_t(((s[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
 }
 
+// The same with the source as four bytes.
+inline void BlendPixel(uint8_t* d, const uint8_t* s, uint32_t k) {
+    const uint32_t px[4] = {s[0], s[1], s[2], s[3]};
+    BlendPixel(d, px, k);
+}
+
 #ifdef SVG_SSE2
 namespace blend_detail {
 
@@ -39,6 +45,15 @@ inline __m128i BlendTwo(__m128i d, __m128i s, __m128i k) {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
     t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     return _mm_add_epi16(sk, t);
+}
+
+// Four source pixels over the four destination pixels at d, with factors for the first two
+// (klo) and the last two (khi).
+inline void BlendFour(uint8_t* d, __m128i dst, __m128i src, __m128i klo, __m128i khi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), klo);
+    const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), khi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
 }
 
 // Four float factors in [0, 1] as 16-bit blend factors, two pixels per register.
@@ -76,9 +91,7 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
         }
         __m128i klo, khi;
         Factors(c, &klo, &khi);
-        const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), src, klo);
-        const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), src, khi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+        BlendFour(d + 4 * i, dst, colour, klo, khi);
     }
 #endif
 #ifdef SVG_SSE2
@@ -103,20 +116,12 @@ inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
     int i = 0;
 #ifdef SVG_SSE2
     using namespace blend_detail;
-    const __m128i zero = _mm_setzero_si128();
     const __m128i kk = _mm_set1_epi16(short(k));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-        const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), kk);
-        const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), kk);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
-    }
+    for (; i + 4 <= n; i += 4)
+        BlendFour(d + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), kk, kk);
 #endif
-    for (; i < n; ++i) {
-        const uint32_t px[4] = {s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3]};
-        BlendPixel(d + 4 * i, px, k);
-    }
+    for (; i < n; ++i) BlendPixel(d + 4 * i, s + 4 * i, k);
 }
 
 // As BlendLayerSpan with a factor per pixel: opacity * mask[i], both in [0, 1].
@@ -138,15 +143,10 @@ inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask
         }
         __m128i klo, khi;
         Factors(k, &klo, &khi);
-        const __m128i lo = BlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), klo);
-        const __m128i hi = BlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), khi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+        BlendFour(d + 4 * i, dst, src, klo, khi);
     }
 #endif
-    for (; i < n; ++i) {
-        const uint32_t px[4] = {s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3]};
-        BlendPixel(d + 4 * i, px, CoverageToFactor(mask[i] * opacity));
-    }
+    for (; i < n; ++i) BlendPixel(d + 4 * i, s + 4 * i, CoverageToFactor(mask[i] * opacity));
 }
 
 }  // namespace svg
