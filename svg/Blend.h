@@ -111,6 +111,36 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
 #endif
 }
 
+// One colour over n pixels with full coverage: the same bytes as BlendSolidSpan given coverage 1.
+inline void BlendSolidRun(uint8_t* d, int n, const uint32_t s[4]) {
+    const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16 | s[3] << 24;
+    int i = 0;
+#ifdef SVG_SSE2
+    using namespace blend_detail;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_set1_epi32(int(colour));
+    const __m128i k = _mm_set1_epi16(256);
+    if (s[3] == 255) {
+        for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), src);
+        for (; i < n; ++i) std::memcpy(d + 4 * i, &colour, 4);
+        return;
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(dst, zero)) == 0xFFFF)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), src);  // Nothing there yet.
+        else
+            BlendFour(d + 4 * i, dst, src, k, k);
+    }
+#else
+    if (s[3] == 255) {
+        for (; i < n; ++i) std::memcpy(d + 4 * i, &colour, 4);
+        return;
+    }
+#endif
+    for (; i < n; ++i) BlendPixel(d + 4 * i, s, 256);
+}
+
 // n premultiplied source pixels over n destination pixels, all scaled by one factor k (0..256).
 inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
     int i = 0;

@@ -239,6 +239,11 @@ private:
         const uint32_t solidBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), ToByte(sc.a)};
         scan_.Fill(contours, rule, target.x0, target.y0, target.x0 + target.w, target.y0 + target.h,
                    [&](int y, int x0, int x1, const float* coverage) {
+                       if (solid && scan_.IsFullRun(coverage)) {
+                           target.Touch(y, x0, x1);
+                           BlendSolidRun(target.At(x0, y), x1 - x0, solidBytes);
+                           return;
+                       }
                        // Trim uncovered ends (the inside of a stroked ring, say) before painting.
                        while (x0 < x1 && coverage[0] <= 0.0f) {
                            ++x0;
@@ -439,13 +444,13 @@ constexpr Reciprocals kReciprocals{};
 class StraightAlpha {
 public:
     void Row(uint8_t* p, int n) const {
-        // Clear and opaque pixels need nothing, and flat translucent areas repeat one pixel:
-        // sixteen clear or opaque pixels are passed over at once, and a repeated pixel reuses the
-        // result.
+        // Opaque pixels and pixels without colour (clear ones, and the black of most icons and
+        // masks) are the same in both forms, and flat translucent areas repeat one pixel: sixteen
+        // pixels that need nothing are passed over at once, and a repeated pixel reuses the result.
         int i = 0;
         uint32_t lastIn = 0, lastOut = 0;
         while (i < n) {
-            if (i + 16 <= n && ClearOrOpaque16(p)) {
+            if (i + 16 <= n && Unchanged16(p)) {
                 i += 16;
                 p += 64;
                 continue;
@@ -455,7 +460,7 @@ public:
                 uint32_t v;
                 std::memcpy(&v, p, 4);
                 const uint32_t a = v >> 24;
-                if (a == 0 || a == 255) continue;
+                if ((v & kColourBits) == 0 || a == 255) continue;
                 if (v != lastIn) {
                     // Built in a register and stored once: reading back bytes just written stalls.
                     lastIn = v;
@@ -470,22 +475,26 @@ public:
     }
 
 private:
-    static constexpr uint32_t kAlphaBits = 0xFF000000u;  // The alpha byte of a pixel read as a
-                                                          // little-endian word.
+    // The alpha byte and the colour bytes of a pixel read as a little-endian word.
+    static constexpr uint32_t kAlphaBits = 0xFF000000u;
+    static constexpr uint32_t kColourBits = 0x00FFFFFFu;
 
-    static bool ClearOrOpaque16(const uint8_t* p) {
+    // Whether 16 pixels are all opaque or without colour.
+    static bool Unchanged16(const uint8_t* p) {
 #ifdef SVG_SSE2
         const __m128i alpha = _mm_set1_epi32(int(kAlphaBits));
+        const __m128i colour = _mm_set1_epi32(int(kColourBits));
         const __m128i zero = _mm_setzero_si128();
         __m128i ok = _mm_set1_epi32(-1);
         for (int k = 0; k < 4; ++k) {
-            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), alpha);
-            ok = _mm_and_si128(ok, _mm_or_si128(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(a, alpha)));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            ok = _mm_and_si128(ok, _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(v, colour), zero),
+                                                _mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)));
         }
         return _mm_movemask_epi8(ok) == 0xFFFF;
 #else
         for (int k = 0; k < 16; ++k)
-            if (p[4 * k + 3] != 0 && p[4 * k + 3] != 255) return false;
+            if ((p[4 * k] | p[4 * k + 1] | p[4 * k + 2]) != 0 && p[4 * k + 3] != 255) return false;
         return true;
 #endif
     }

@@ -85,9 +85,14 @@ bool ScanConverter::ExactRow(int y, size_t* next) {
     }
 
     cells_.clear();
+    rowVertical_ = false;
     if (sign != 0 && events_.size() == 2) {
         // One piece, the whole row: every edge spans it and its crossings are at hand.
         for (const RowCrossing& c : rowCrossings_) AddEdgeArea(c.top, c.bottom, float(c.dir * sign));
+        // Vertical by slope, not by equal ends: a slope too small to move x within one row may
+        // still move it in the next.
+        rowVertical_ = std::all_of(band_.begin(), band_.end(),
+                                   [this](uint32_t index) { return edges_[index].dxdy == 0.0f; });
     } else if (sign != 0) {
         for (uint32_t index : band_) {
             const Edge& e = edges_[index];

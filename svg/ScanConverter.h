@@ -33,6 +33,10 @@ public:
     template <class Sink>
     void Fill(const Contours& contours, FillRule rule, int x0, int y0, int x1, int y1, Sink&& sink);
 
+    // Whether coverage handed to the sink is a run of full coverage (the inside of a shape), so
+    // that the sink may fill it without reading it.
+    bool IsFullRun(const float* coverage) const { return coverage == ones_.data(); }
+
 private:
     struct Edge {
         float x0, y0, y1, dxdy;
@@ -77,6 +81,13 @@ private:
         int first, last;  // Inclusive delta indices.
     };
     std::vector<CellRange> cells_;  // Written by AddEdgeArea in the current row.
+    // Set by ExactRow when every edge of the row is vertical and spans it.
+    bool rowVertical_ = false;
+    struct Piece {
+        int first, last;
+        const float* coverage;
+    };
+    std::vector<Piece> pieces_;  // What the sink was handed for a row that repeats.
     int clipX0_ = 0, clipX1_ = 0;
     int touchedMin_ = 0, touchedMax_ = -1;
 };
@@ -155,11 +166,36 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
                 if (inside) AddSpan(crossings_[i].x, crossings_[i + 1].x, weight);
             }
         }
-        if (touchedMax_ < touchedMin_) continue;
+        // A row whose edges are all vertical and span it repeats until an edge ends or begins:
+        // the insides of rectangles and of rectilinear strokes cost one row each.
+        int lastSame = y;
+        if (exact && rowVertical_) {
+            float limit = float(rowEnd);
+            for (uint32_t index : active_) limit = std::min(limit, edges_[index].y1);
+            if (next < edges_.size()) limit = std::min(limit, edges_[next].y0);
+            lastSame = std::max(y, int(std::floor(limit)) - 1);
+        }
+        if (touchedMax_ < touchedMin_) {
+            y = lastSame;
+            continue;
+        }
         const int first = touchedMin_, last = std::min(touchedMax_ + 1, int(width));
         const int end = std::min(touchedMax_ + 1, int(width) + 1);  // Last delta written.
-        if (exact) EmitExactRow(y, x0, first, last, sink);
-        else EmitRow(y, x0, first, last, end, sink);
+        if (!exact) {
+            EmitRow(y, x0, first, last, end, sink);
+        } else if (lastSame == y) {
+            EmitExactRow(y, x0, first, last, sink);
+        } else {
+            pieces_.clear();
+            auto record = [&](int row, int a, int b, const float* coverage) {
+                pieces_.push_back({a, b, coverage});
+                sink(row, a, b, coverage);
+            };
+            EmitExactRow(y, x0, first, last, record);
+            for (++y; y <= lastSame; ++y)
+                for (const Piece& piece : pieces_) sink(y, piece.first, piece.last, piece.coverage);
+            y = lastSame;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // memory between siblings and nesting levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -31,9 +32,11 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
         // Exact ends and every factor step, plus arbitrary fractions.
         coverage[size_t(i)] = i % 3 == 0 ? float(i % 257) / 256.0f : float(rng() % 100001) / 100000.0f;
     }
+    std::fill(dst.begin(), dst.begin() + 64 * 4, uint8_t(0));  // Empty pixels take a shortcut.
     for (int trial = 0; trial < 64; ++trial) {
         uint8_t solidBytes[4];
         RandomPixel(rng, solidBytes);
+        if (trial % 4 == 0) solidBytes[3] = 255;  // Opaque colours replace what they cover.
         const uint32_t solid[4] = {solidBytes[0], solidBytes[1], solidBytes[2], solidBytes[3]};
         const float opacity = float(trial) / 63.0f;
         const uint32_t factor = uint32_t(trial * 4);
@@ -42,6 +45,12 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
         BlendSolidSpan(fast.data(), coverage.data(), kPixels, solid);
         for (int i = 0; i < kPixels; ++i) BlendPixel(&slow[size_t(i) * 4], solid, CoverageToFactor(coverage[size_t(i)]));
         ASSERT_EQ(fast, slow) << "solid, trial " << trial;
+
+        fast = dst;
+        slow = dst;
+        BlendSolidRun(fast.data(), kPixels, solid);
+        for (int i = 0; i < kPixels; ++i) BlendPixel(&slow[size_t(i) * 4], solid, 256);
+        ASSERT_EQ(fast, slow) << "solid run, trial " << trial;
 
         fast = dst;
         slow = dst;

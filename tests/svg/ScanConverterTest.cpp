@@ -72,6 +72,11 @@ TEST(ScanConverter, SimplePolygonsGetTheExactAreaOfEachPixel) {
         {"sliver", {{1, 3}, {23, 4.2f}, {23, 4.6f}}, 0, kSize},
         {"concave arrow", {{2, 12}, {12, 2.5f}, {12, 8}, {22, 8.4f}, {21.7f, 15.5f}, {12, 16}, {12, 21.5f}}, 0, kSize},
         {"cut by the clip on both sides", {{-5.5f, 3.2f}, {30.2f, 9.7f}, {12.4f, 22.8f}}, 3, 19},
+        // Rows of vertical edges only are drawn once and repeated until an edge ends or begins.
+        {"rectangle off the pixel grid", {{2.25f, 3.5f}, {20.75f, 3.5f}, {20.75f, 19.25f}, {2.25f, 19.25f}}, 0, kSize},
+        {"staircase, steps inside rows",
+         {{2, 2}, {10.5f, 2}, {10.5f, 7.3f}, {18, 7.3f}, {18, 15}, {21.5f, 15}, {21.5f, 22}, {2, 22}}, 0, kSize},
+        {"rectangle cut by the clip", {{-3, 2.5f}, {30, 2.5f}, {30, 12.5f}, {-3, 12.5f}}, 4, 17},
     };
     for (const auto& c : kCases) {
         const std::vector<float> coverage = Scan({c.polygon}, FillRule::kNonZero, c.clipX0, c.clipX1);
