@@ -20,7 +20,10 @@ struct Matrix {
     static Matrix Scale(float x, float y) { return {x, 0, 0, y, 0, 0}; }
     static Matrix Rotate(float degrees) {
         const double r = double(degrees) * 3.14159265358979323846 / 180.0;
-        const float cs = float(std::cos(r)), sn = float(std::sin(r));
+        // Quarter turns are exact: cos(pi / 2) comes out as 6e-17, not 0, which would leave
+        // vertical edges and upright tiles a hair off true.
+        auto exact = [](double v) { return std::fabs(v) < 1e-15 ? 0.0f : float(v); };
+        const float cs = exact(std::cos(r)), sn = exact(std::sin(r));
         return {cs, sn, -sn, cs, 0, 0};
     }
     static Matrix SkewX(float degrees) {

@@ -26,6 +26,25 @@ public:
     void Row(int y, int x0, int x1, uint8_t* out) const;
 
 private:
+    struct RowTerms {
+        float x, y;  // Tile position of x = 0 on the row.
+        float inversePeriodX, inversePeriodY;
+        uint32_t opacity;  // 0..256
+        // Set when every pixel of the row reads tile columns ix0 and ix1 with weight wx (rows iy0
+        // and iy1 with weight wy).
+        bool constantX, constantY;
+        int ix0, ix1, iy0, iy1;
+        uint32_t wx, wy;
+    };
+    // Row for a tile moved by whole pixels only; false (nothing written) when it is not.
+    bool CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) const;
+    static bool Axis(float t, float period, float inverse, int size, int* i0, int* i1, uint32_t* w);
+    // The colour at pixel x of the row, into 4 bytes at `pixel`.
+    void Sample(const RowTerms& row, int x, uint8_t* pixel) const;
+    // The same for pixels x..x+3, the same bytes; false (nothing written) when a value is too
+    // large for the vector form.
+    bool SampleFour(const RowTerms& row, int x, uint8_t* pixels) const;
+
     std::vector<uint8_t> tile_;
     int w_ = 0, h_ = 0;
     float periodX_ = 1, periodY_ = 1;  // The tile's size in raster pixels.
