@@ -18,13 +18,16 @@ int CubicSegments(Point p0, Point p1, Point p2, Point p3, float tessTol) {
 
 bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoints,
                  std::vector<Polyline>* out) {
-    size_t total = 0;
+    size_t total = 0, used = 0;
     Polyline* current = nullptr;
     Point last, start;
     const float distTol2 = distTol * distTol;
     auto begin = [&](Point p) {
-        out->emplace_back();
-        current = &out->back();
+        // Polylines left from an earlier path lend their memory.
+        if (used == out->size()) out->emplace_back();
+        current = &(*out)[used++];
+        current->points.clear();
+        current->closed = false;
         current->points.push_back(p);
         last = start = p;
         ++total;
@@ -42,6 +45,11 @@ bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoint
         ++total;
     };
     size_t pi = 0;
+    struct TrimOnExit {
+        std::vector<Polyline>* out;
+        const size_t& used;
+        ~TrimOnExit() { out->resize(used); }
+    } trim{out, used};
     for (Path::Verb v : path.verbs) {
         if (total > maxPoints) return false;
         switch (v) {

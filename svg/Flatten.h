@@ -15,7 +15,8 @@ struct Polyline {
 
 // Tolerances are in the path's own units. Points closer than `distTol` to the previous one are
 // dropped, but a subpath always keeps its first point so zero-length subpaths can get caps.
-// Returns false when more than `maxPoints` points would be produced.
+// Returns false when more than `maxPoints` points would be produced. Replaces the contents of
+// *out, reusing the memory of the polylines already there.
 bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoints,
                  std::vector<Polyline>* out);
 

@@ -210,7 +210,6 @@ private:
         // which keeps the real error far below it); measured as the distance from the true curve
         // it would visibly shrink small round shapes, so the curve is held to an eighth of it.
         *userTol = tessTol_ / kCurveErrorDivisor / scale;
-        lines->clear();
         if (!FlattenPath(path, *userTol, distTol_ / scale, kMaxFlattenedPoints, lines)) {
             failed_ = true;
             return false;

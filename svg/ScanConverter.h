@@ -74,8 +74,9 @@ private:
     std::vector<float> delta_;  // Per pixel change in coverage; prefix sums give the coverage.
     std::vector<float> coverage_;
     std::vector<float> ones_;  // Full coverage for any run of a row.
-    std::vector<uint32_t> band_;  // Edges crossing the row taken by ExactRow.
-    std::vector<float> events_;
+    // ExactRow's edges crossing the row and their crossings in one piece of it (as many as
+    // there are edges).
+    std::vector<uint32_t> band_;
     std::vector<RowCrossing> rowCrossings_;
     struct CellRange {
         int first, last;  // Inclusive delta indices.
@@ -140,6 +141,8 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
     if (ones_.size() < width) ones_.assign(width, 1.0f);
     active_.clear();
     if (crossings_.size() < edges_.size()) crossings_.resize(edges_.size());
+    if (band_.size() < edges_.size()) band_.resize(edges_.size());
+    if (rowCrossings_.size() < edges_.size()) rowCrossings_.resize(edges_.size());
     size_t next = 0;
     const float weight = 1.0f / kSubScanlines;
     for (int y = rowStart; y < rowEnd; ++y) {

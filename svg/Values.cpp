@@ -32,89 +32,66 @@ bool TextCursor::Consume(char c) {
     return false;
 }
 
-namespace {
-
-// The value of a number already checked against the grammar, when it is exact the quick way: at
-// most 15 significant digits times a power of ten up to 1e22 are both exact doubles, so one
-// multiplication or division rounds once, as the C library would. Others return false.
-bool ExactDecimal(const char* p, const char* end, double* out) {
+bool TextCursor::ReadNumber(float* out) {
+    // One pass over the SVG number grammar, so that "1.5.5" reads as 1.5 then .5 and "1e" stops
+    // before the "e", gathering the digits on the way. At most 15 significant digits times a
+    // power of ten up to 1e22 are both exact doubles, so one multiplication or division rounds
+    // once, as the C library would; other numbers go to the C library in a bounded copy.
     static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    for (; p < end && IsDigit(*p); ++p) {
-        if (mantissa == 0 && *p == '0') continue;  // Leading zeros count for nothing.
-        if (++digits > 15) return false;
-        mantissa = mantissa * 10 + uint64_t(*p - '0');
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && IsDigit(*p); ++p) {
-            --scale;
-            if (mantissa == 0 && *p == '0') continue;
-            if (++digits > 15) return false;
-            mantissa = mantissa * 10 + uint64_t(*p - '0');
-        }
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (*p == '+' || *p == '-') negativeExponent = *p++ == '-';
-        int exponent = 0;
-        for (; p < end; ++p) {
-            exponent = exponent * 10 + (*p - '0');
-            if (exponent > 1000) return false;
-        }
-        scale += negativeExponent ? -exponent : exponent;
-    }
-    if (mantissa == 0) scale = 0;
-    if (scale < -22 || scale > 22) return false;
-    double value = double(mantissa);
-    value = scale >= 0 ? value * kPowers[scale] : value / kPowers[-scale];
-    *out = negative ? -value : value;
-    return true;
-}
-
-}  // namespace
-
-bool TextCursor::ReadNumber(float* out) {
-    // Scan the SVG number grammar ourselves so that "1.5.5" reads as 1.5 then .5 and "1e" stops
-    // before the "e"; then convert the exact digits with the C library in a bounded copy.
     const char* q = p;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;  // Significant digits taken into the mantissa; its power of ten.
+    bool exact = true;
+    auto take = [&](char c) {
+        if (mantissa == 0 && c == '0') return;  // Leading zeros count for nothing.
+        if (++digits > 15) exact = false;
+        else mantissa = mantissa * 10 + uint64_t(c - '0');
+    };
     const char* digitsStart = q;
-    while (q < end && IsDigit(*q)) ++q;
+    for (; q < end && IsDigit(*q); ++q) take(*q);
     bool any = q > digitsStart;
     if (q < end && *q == '.') {
         const char* f = q + 1;
-        while (f < end && IsDigit(*f)) ++f;
+        for (; f < end && IsDigit(*f); ++f) {
+            take(*f);
+            --scale;
+        }
         if (f > q + 1) any = true;
         if (any) q = f;
+        else scale = 0;
     }
     if (!any) return false;
     if (q < end && (*q == 'e' || *q == 'E')) {
         const char* x = q + 1;
-        if (x < end && (*x == '+' || *x == '-')) ++x;
+        bool negativeExponent = false;
+        if (x < end && (*x == '+' || *x == '-')) negativeExponent = *x++ == '-';
         const char* expDigits = x;
-        while (x < end && IsDigit(*x)) ++x;
-        if (x > expDigits) q = x;
+        int exponent = 0;
+        for (; x < end && IsDigit(*x); ++x) exponent = std::min(exponent * 10 + (*x - '0'), 100000);
+        if (x > expDigits) {
+            q = x;
+            scale += negativeExponent ? -exponent : exponent;
+        }
     }
+    if (mantissa == 0) scale = 0;
     double value;
-    if (ExactDecimal(p, q, &value)) {
-        p = q;
-        if (std::fabs(value) > 3.0e38) return false;
-        *out = float(value);
-        return true;
-    }
-    char buffer[64];
-    const size_t n = size_t(q - p);
-    if (n < sizeof(buffer)) {
-        std::memcpy(buffer, p, n);
-        buffer[n] = 0;
-        value = std::strtod(buffer, nullptr);
+    if (exact && scale >= -22 && scale <= 22) {
+        value = double(mantissa);
+        value = scale >= 0 ? value * kPowers[scale] : value / kPowers[-scale];
+        if (negative) value = -value;
     } else {
-        value = std::strtod(std::string(p, n).c_str(), nullptr);
+        char buffer[64];
+        const size_t n = size_t(q - p);
+        if (n < sizeof(buffer)) {
+            std::memcpy(buffer, p, n);
+            buffer[n] = 0;
+            value = std::strtod(buffer, nullptr);
+        } else {
+            value = std::strtod(std::string(p, n).c_str(), nullptr);
+        }
     }
     p = q;
     if (!std::isfinite(value) || std::fabs(value) > 3.0e38) return false;
