@@ -17,6 +17,7 @@
 #include "Paint.h"
 #include "RenderTree.h"
 #include "ScanConverter.h"
+#include "StraightAlpha.h"
 #include "Stroker.h"
 #include "Svg.h"
 
@@ -430,76 +431,6 @@ private:
     Contours& contours_;
 };
 
-// 255 / a in 16.16 fixed point, rounded; a constant table made by the compiler.
-struct Reciprocals {
-    uint32_t value[256] = {};
-    constexpr Reciprocals() {
-        for (uint32_t a = 1; a < 256; ++a) value[a] = ((255u << 16) + a / 2) / a;
-    }
-};
-constexpr Reciprocals kReciprocals{};
-
-// Premultiplied to straight alpha: c * 255 / a, rounded, through a fixed-point reciprocal.
-class StraightAlpha {
-public:
-    void Row(uint8_t* p, int n) const {
-        // Opaque pixels and pixels without colour (clear ones, and the black of most icons and
-        // masks) are the same in both forms, and flat translucent areas repeat one pixel: sixteen
-        // pixels that need nothing are passed over at once, and a repeated pixel reuses the result.
-        int i = 0;
-        uint32_t lastIn = 0, lastOut = 0;
-        while (i < n) {
-            if (i + 16 <= n && Unchanged16(p)) {
-                i += 16;
-                p += 64;
-                continue;
-            }
-            const int stop = std::min(n, i + 16);
-            for (; i < stop; ++i, p += 4) {
-                uint32_t v;
-                std::memcpy(&v, p, 4);
-                const uint32_t a = v >> 24;
-                if ((v & kColourBits) == 0 || a == 255) continue;
-                if (v != lastIn) {
-                    // Built in a register and stored once: reading back bytes just written stalls.
-                    lastIn = v;
-                    lastOut = v & kAlphaBits;
-                    for (int c = 0; c < 3; ++c)
-                        lastOut |= std::min(255u, (((v >> (8 * c)) & 0xFFu) * kReciprocals.value[a] + 32768u) >> 16)
-                                   << (8 * c);
-                }
-                std::memcpy(p, &lastOut, 4);
-            }
-        }
-    }
-
-private:
-    // The alpha byte and the colour bytes of a pixel read as a little-endian word.
-    static constexpr uint32_t kAlphaBits = 0xFF000000u;
-    static constexpr uint32_t kColourBits = 0x00FFFFFFu;
-
-    // Whether 16 pixels are all opaque or without colour.
-    static bool Unchanged16(const uint8_t* p) {
-#ifdef SVG_SSE2
-        const __m128i alpha = _mm_set1_epi32(int(kAlphaBits));
-        const __m128i colour = _mm_set1_epi32(int(kColourBits));
-        const __m128i zero = _mm_setzero_si128();
-        __m128i ok = _mm_set1_epi32(-1);
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            ok = _mm_and_si128(ok, _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(v, colour), zero),
-                                                _mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)));
-        }
-        return _mm_movemask_epi8(ok) == 0xFFFF;
-#else
-        for (int k = 0; k < 16; ++k)
-            if ((p[4 * k] | p[4 * k + 1] | p[4 * k + 2]) != 0 && p[4 * k + 3] != 255) return false;
-        return true;
-#endif
-    }
-
-};
-
 }  // namespace
 
 Rasteriser::Rasteriser(float tessTol, float distTol)
@@ -525,10 +456,9 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
         return false;  // Out of memory above all; nothing may escape the interface.
     }
     if (canvas.Clean()) return true;
-    const StraightAlpha straight{};
     for (int y = canvas.dirtyY0; y < canvas.dirtyY1; ++y)
         if (canvas.First(y) < canvas.Last(y))
-            straight.Row(canvas.At(canvas.First(y), y), canvas.Last(y) - canvas.First(y));
+            ToStraightAlpha(canvas.At(canvas.First(y), y), canvas.Last(y) - canvas.First(y));
     return true;
 }
 
