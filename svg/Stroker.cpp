@@ -49,9 +49,10 @@ void AddArc(Point c, Point from, double angle, float r, float tolerance, Contour
 }
 
 // The stroke of a polyline as one outline per side pass: along the left offset forwards, round
-// the end cap, back along the right offset, round the start cap. Inner corners go through the
-// vertex itself; the small loops that makes are covered by the band and filled by the non-zero
-// rule, as are places where the path crosses itself (every band winds the same way).
+// the end cap, back along the right offset, round the start cap. An inner corner is where the two
+// offset lines meet when that is close enough to the vertex; else it goes through the vertex
+// itself, and the small loop that makes is covered by the band and filled by the non-zero rule,
+// as are places where the path crosses itself (every band winds the same way).
 struct StrokeContext {
     const StrokeStyle& style;
     float hw;
@@ -59,8 +60,8 @@ struct StrokeContext {
     Contours* out;
 
     // Appends the offset points at vertex p between directions d0 (in) and d1 (out), on the side
-    // of the normal (-d.y, d.x).
-    void Corner(Point p, Point d0, Point d1) const {
+    // of the normal (-d.y, d.x); the segments meeting there are len0 and len1 long.
+    void Corner(Point p, Point d0, Point d1, float len0, float len1) const {
         const Point n0{-d0.y * hw, d0.x * hw}, n1{-d1.y * hw, d1.x * hw};
         const float cross = d0.x * d1.y - d0.y * d1.x;
         const float dot = d0.x * d1.x + d0.y * d1.y;
@@ -70,7 +71,16 @@ struct StrokeContext {
             return;
         }
         if (cross > 0) {
-            // The offset side is the inside of the turn.
+            // The offset side is the inside of the turn. The offset lines meet t from the vertex
+            // along either segment; where each segment gives up at most half its length to it,
+            // neighbouring corners cannot pass each other and the outline stays simple there (a
+            // curve's stroke then has no loops, which the scan converter fills exactly).
+            const float t = hw * cross / (1.0f + dot);
+            if (dot > 0 && t <= 0.5f * std::min(len0, len1)) {
+                const float k = 1.0f / (1.0f + dot);
+                out->Add({p.x + (n0.x + n1.x) * k, p.y + (n0.y + n1.y) * k});
+                return;
+            }
             out->Add(a);
             out->Add(p);
             out->Add(b);
@@ -141,16 +151,21 @@ struct StrokeContext {
         if (out->points.size() > start) EndOriented(out, start);
     }
 
-    // One side of a polyline, vertices in the given order.
-    void Side(const std::vector<Point>& pts, const std::vector<Point>& dirs, bool closed) const {
+    // One side of a polyline, vertices in the given order, with the direction and length of
+    // each segment.
+    void Side(const std::vector<Point>& pts, const std::vector<Point>& dirs, const std::vector<float>& lens,
+              bool closed) const {
         const size_t n = pts.size();
         const size_t segments = dirs.size();
         if (closed) {
-            for (size_t i = 0; i < n; ++i) Corner(pts[i], dirs[(i + segments - 1) % segments], dirs[i]);
+            for (size_t i = 0; i < n; ++i) {
+                const size_t before = (i + segments - 1) % segments;
+                Corner(pts[i], dirs[before], dirs[i], lens[before], lens[i]);
+            }
             return;
         }
         out->Add({pts[0].x - dirs[0].y * hw, pts[0].y + dirs[0].x * hw});
-        for (size_t i = 1; i + 1 < n; ++i) Corner(pts[i], dirs[i - 1], dirs[i]);
+        for (size_t i = 1; i + 1 < n; ++i) Corner(pts[i], dirs[i - 1], dirs[i], lens[i - 1], lens[i]);
         const Point d = dirs[segments - 1];
         out->Add({pts[n - 1].x - d.y * hw, pts[n - 1].y + d.x * hw});
     }
@@ -171,20 +186,22 @@ struct StrokeContext {
         const size_t n = pts.size();
         const size_t segments = closed ? n : n - 1;
         std::vector<Point> dirs(segments), backDirs(segments), back(pts.rbegin(), pts.rend());
+        std::vector<float> lens(segments), backLens(segments);
         for (size_t i = 0; i < segments; ++i) {
             const Point a = pts[i], b = pts[(i + 1) % n];
-            const float len = Length(a, b);
-            dirs[i] = {(b.x - a.x) / len, (b.y - a.y) / len};
+            lens[i] = Length(a, b);
+            dirs[i] = {(b.x - a.x) / lens[i], (b.y - a.y) / lens[i]};
         }
         // Reversed order: back[i] = pts[n-1-i]; segment i of back runs opposite to a forward one.
         for (size_t i = 0; i < segments; ++i) {
-            const Point d = closed ? dirs[(2 * n - 2 - i) % n] : dirs[segments - 1 - i];
-            backDirs[i] = {-d.x, -d.y};
+            const size_t forward = closed ? (2 * n - 2 - i) % n : segments - 1 - i;
+            backDirs[i] = {-dirs[forward].x, -dirs[forward].y};
+            backLens[i] = lens[forward];
         }
-        Side(pts, dirs, closed);
+        Side(pts, dirs, lens, closed);
         if (closed) {
             out->EndContour();
-            Side(back, backDirs, closed);
+            Side(back, backDirs, backLens, closed);
             out->EndContour();
             return;
         }
@@ -192,7 +209,7 @@ struct StrokeContext {
         // Side() of the reversed line begins at its own offset of the last point, which is where
         // the cap ended, so drop that duplicate.
         const size_t before = out->points.size();
-        Side(back, backDirs, false);
+        Side(back, backDirs, backLens, false);
         out->points.erase(out->points.begin() + long(before));
         Cap(pts[0], {-dirs[0].x, -dirs[0].y});
         out->points.pop_back();  // The cap ends where the contour began.
