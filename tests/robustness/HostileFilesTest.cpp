@@ -233,6 +233,9 @@ constexpr Finding kFindings[] = {
     // A four-channel PSD whose colours exceed their alpha: the decoder's white-matte removal
     // converted a negative float to an unsigned byte.
     {"psd-unpremultiply-out-of-range.psd", Outcome::Loads},
+    // A baseline JPEG whose entropy-coded data runs out mid-code: the decoder's bit reader went
+    // below zero bits and shifted by 32.
+    {"jpeg-bit-reader-past-its-bits.jpg", Outcome::Loads},
 };
 
 class FuzzFindingTest : public RobustnessTest, public ::testing::WithParamInterface<Finding> {};
