@@ -84,9 +84,9 @@ void PatternSource::Row(int y, int x0, int x1, uint8_t* out) const {
     row.inversePeriodY = 1.0f / periodY_;
     // A tile upright on the output is read from the same two tile rows across the whole row; one
     // turned a quarter, from the same two columns.
-    row.constantX = m.a == 0.0f && Axis(row.x, periodX_, row.inversePeriodX, w_, &row.ix0, &row.ix1, &row.wx);
-    row.constantY = m.b == 0.0f && Axis(row.y, periodY_, row.inversePeriodY, h_, &row.iy0, &row.iy1, &row.wy);
-    if (row.constantY && row.wy == 0 && CopyRow(row, x0, x1, out)) return;
+    row.constantX = m.a == 0.0f && FixedAxis(row.x, periodX_, row.inversePeriodX, w_, &row.fixedX);
+    row.constantY = m.b == 0.0f && FixedAxis(row.y, periodY_, row.inversePeriodY, h_, &row.fixedY);
+    if (row.constantY && row.fixedY.w == 0 && CopyRow(row, x0, x1, out)) return;
     int x = x0;
 #ifdef SVG_SSE2
     for (; x + 4 <= x1; x += 4)
@@ -103,7 +103,7 @@ void PatternSource::Row(int y, int x0, int x1, uint8_t* out) const {
 }
 
 // A tile at its own resolution, moved by whole pixels: every pixel centre falls on a tile pixel's
-// centre, so the samples are the tile's pixels, read along tile row iy0 with wrapping. Taken
+// centre, so the samples are the tile's pixels, read along the row's tile row with wrapping. Taken
 // only where the sampling above computes exactly that (the position's floor of period counts is
 // exact below 2^20), so the bytes are the same.
 bool PatternSource::CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) const {
@@ -112,7 +112,7 @@ bool PatternSource::CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) c
     if (m.a != 1.0f || periodX_ != float(w_) || !(std::fabs(row.x) < kExact) || row.x != Floor(row.x) ||
         !(std::fabs(float(x0) + row.x) < kExact) || !(std::fabs(float(x1) + row.x) < kExact))
         return false;
-    const uint8_t* source = tile_.data() + size_t(row.iy0) * size_t(w_) * 4;
+    const uint8_t* source = tile_.data() + size_t(row.fixedY.i0) * size_t(w_) * 4;
     int column = (x0 + int(row.x)) % w_;
     if (column < 0) column += w_;
     for (int x = x0; x < x1;) {
@@ -131,48 +131,45 @@ bool PatternSource::CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) c
     return true;
 }
 
-// One axis of a sample at tile position t, as Sample computes it (for t that needs no floor
-// beyond the integer range); false for t too large or not finite.
-bool PatternSource::Axis(float t, float period, float inverse, int size, int* i0, int* i1, uint32_t* w) {
-    if (!(std::fabs(t * inverse) < 8388608.0f)) return false;
+// Into the first period, then between the centres (at half-integers) of the pixels to blend;
+// neighbours past either end of the raster wrap round to the other. (Whole periods are taken off
+// by floor, which is much cheaper than fmod; rounding can leave the result a hair outside
+// [0, period), which the index clamps below absorb.)
+PatternSource::AxisSample PatternSource::AxisAt(float t, float period, float inverse, int size) {
     t = t - Floor(t * inverse) * period - 0.5f;
     const float f = Floor(t);
-    *w = uint32_t((t - f) * 256.0f);
-    *i0 = f < 0 ? size - 1 : int(std::min(f, float(size - 1)));
-    *i1 = *i0 + 1 < size ? *i0 + 1 : 0;
+    AxisSample sample;
+    sample.w = uint32_t((t - f) * 256.0f);
+    // Clamped while still floats: far from the tile, rounding may leave any value here.
+    sample.i0 = f < 0 ? size - 1 : int(std::min(f, float(size - 1)));
+    sample.i1 = sample.i0 + 1 < size ? sample.i0 + 1 : 0;
+    return sample;
+}
+
+bool PatternSource::FixedAxis(float t, float period, float inverse, int size, AxisSample* sample) {
+    if (!(std::fabs(t * inverse) < 8388608.0f)) return false;
+    *sample = AxisAt(t, period, inverse, size);
     return true;
 }
 
 void PatternSource::Sample(const RowTerms& row, int x, uint8_t* pixel) const {
     const Matrix& m = deviceToTile_;
     const float px = float(x) + 0.5f;
-    float tx = m.a * px + row.x, ty = m.b * px + row.y;
+    const float tx = m.a * px + row.x, ty = m.b * px + row.y;
     if (!std::isfinite(tx) || !std::isfinite(ty)) {
         std::memset(pixel, 0, 4);
         return;
     }
-    // Into the first period, then between the centres (at half-integers) of the pixels to
-    // blend; neighbours past either end of the raster wrap round to the other.
-    // (Whole periods are taken off by floor, which is much cheaper than fmod; rounding can
-    // leave the result a hair outside [0, period), which the index clamps below absorb.)
-    auto wrap = [](float v, float period, float inverse) { return v - Floor(v * inverse) * period; };
-    tx = wrap(tx, periodX_, row.inversePeriodX) - 0.5f;
-    ty = wrap(ty, periodY_, row.inversePeriodY) - 0.5f;
-    const float fx = Floor(tx), fy = Floor(ty);
-    // Bilinear weights in 1/256 steps.
-    const uint32_t wx = uint32_t((tx - fx) * 256.0f), wy = uint32_t((ty - fy) * 256.0f);
-    // Clamped while still floats: far from the tile, rounding may leave any value here.
-    const int ix0 = fx < 0 ? w_ - 1 : int(std::min(fx, float(w_ - 1)));
-    const int iy0 = fy < 0 ? h_ - 1 : int(std::min(fy, float(h_ - 1)));
-    const int ix1 = ix0 + 1 < w_ ? ix0 + 1 : 0, iy1 = iy0 + 1 < h_ ? iy0 + 1 : 0;
-    const uint8_t* r0 = tile_.data() + size_t(iy0) * size_t(w_) * 4;
-    const uint8_t* r1 = tile_.data() + size_t(iy1) * size_t(w_) * 4;
+    const AxisSample sx = AxisAt(tx, periodX_, row.inversePeriodX, w_);
+    const AxisSample sy = AxisAt(ty, periodY_, row.inversePeriodY, h_);
+    const uint8_t* r0 = tile_.data() + size_t(sy.i0) * size_t(w_) * 4;
+    const uint8_t* r1 = tile_.data() + size_t(sy.i1) * size_t(w_) * 4;
     uint32_t p00, p10, p01, p11;
-    std::memcpy(&p00, r0 + ix0 * 4, 4);
-    std::memcpy(&p10, r0 + ix1 * 4, 4);
-    std::memcpy(&p01, r1 + ix0 * 4, 4);
-    std::memcpy(&p11, r1 + ix1 * 4, 4);
-    const uint32_t v = Lerp(Lerp(p00, p10, wx), Lerp(p01, p11, wx), wy);
+    std::memcpy(&p00, r0 + sx.i0 * 4, 4);
+    std::memcpy(&p10, r0 + sx.i1 * 4, 4);
+    std::memcpy(&p01, r1 + sx.i0 * 4, 4);
+    std::memcpy(&p11, r1 + sx.i1 * 4, 4);
+    const uint32_t v = Lerp(Lerp(p00, p10, sx.w), Lerp(p01, p11, sx.w), sy.w);
     const uint32_t scaled = row.opacity == 256 ? v : Lerp(0, v, row.opacity);
     std::memcpy(pixel, &scaled, 4);
 }
@@ -231,23 +228,22 @@ bool PatternSource::SampleFour(const RowTerms& row, int x, uint8_t* pixels) cons
     const Matrix& m = deviceToTile_;
     const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
                                  _mm_set1_ps(0.5f));
+    // Each axis is the row's fixed sample or computed per pixel from its position.
+    auto axis = [px](bool fixed, const AxisSample& sample, float slope, float offset, float period, float inverse,
+                     int size, __m128i* i0, __m128i* i1, __m128i* w) {
+        if (fixed) {
+            *i0 = _mm_set1_epi32(sample.i0);
+            *i1 = _mm_set1_epi32(sample.i1);
+            *w = _mm_set1_epi32(int(sample.w));
+            return true;
+        }
+        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(slope), px), _mm_set1_ps(offset));
+        return AxisFour(t, period, inverse, size, i0, i1, w);
+    };
     __m128i ix0, ix1, iy0, iy1, wx, wy;
-    if (row.constantX) {
-        ix0 = _mm_set1_epi32(row.ix0);
-        ix1 = _mm_set1_epi32(row.ix1);
-        wx = _mm_set1_epi32(int(row.wx));
-    } else {
-        const __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.a), px), _mm_set1_ps(row.x));
-        if (!AxisFour(tx, periodX_, row.inversePeriodX, w_, &ix0, &ix1, &wx)) return false;
-    }
-    if (row.constantY) {
-        iy0 = _mm_set1_epi32(row.iy0);
-        iy1 = _mm_set1_epi32(row.iy1);
-        wy = _mm_set1_epi32(int(row.wy));
-    } else {
-        const __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.b), px), _mm_set1_ps(row.y));
-        if (!AxisFour(ty, periodY_, row.inversePeriodY, h_, &iy0, &iy1, &wy)) return false;
-    }
+    if (!axis(row.constantX, row.fixedX, m.a, row.x, periodX_, row.inversePeriodX, w_, &ix0, &ix1, &wx) ||
+        !axis(row.constantY, row.fixedY, m.b, row.y, periodY_, row.inversePeriodY, h_, &iy0, &iy1, &wy))
+        return false;
     alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix0);
     _mm_store_si128(reinterpret_cast<__m128i*>(x1), ix1);

@@ -26,19 +26,27 @@ public:
     void Row(int y, int x0, int x1, uint8_t* out) const;
 
 private:
+    // Where one axis of a sample falls in the tile: the two neighbouring tile columns (or rows),
+    // wrapping round, and the weight of the second in 1/256 steps.
+    struct AxisSample {
+        int i0, i1;
+        uint32_t w;
+    };
     struct RowTerms {
         float x, y;  // Tile position of x = 0 on the row.
         float inversePeriodX, inversePeriodY;
         uint32_t opacity;  // 0..256
-        // Set when every pixel of the row reads tile columns ix0 and ix1 with weight wx (rows iy0
-        // and iy1 with weight wy).
+        // Set when every pixel of the row has the same sample along x (or y): fixedX (fixedY).
         bool constantX, constantY;
-        int ix0, ix1, iy0, iy1;
-        uint32_t wx, wy;
+        AxisSample fixedX, fixedY;
     };
     // Row for a tile moved by whole pixels only; false (nothing written) when it is not.
     bool CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) const;
-    static bool Axis(float t, float period, float inverse, int size, int* i0, int* i1, uint32_t* w);
+    // The sample along one axis at tile position t (finite).
+    static AxisSample AxisAt(float t, float period, float inverse, int size);
+    // The same where t needs no floor beyond the integer range; false for t too large or not
+    // finite.
+    static bool FixedAxis(float t, float period, float inverse, int size, AxisSample* sample);
     // The colour at pixel x of the row, into 4 bytes at `pixel`.
     void Sample(const RowTerms& row, int x, uint8_t* pixel) const;
     // The same for pixels x..x+3, the same bytes; false (nothing written) when a value is too
