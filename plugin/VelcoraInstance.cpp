@@ -15,7 +15,10 @@ uint32_t CreateInstance(CFFGLPlugin** instance) {
     return FF_SUCCESS;
 }
 
-const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 1, 2, 5, FF_SOURCE,
+// API 2.3, not 2.1: hosts that follow the 2.3 rule take a source's output as premultiplied, as
+// ours is; for a source below 2.3 they premultiply once more, and a coloured soft edge would come
+// out as colour times alpha squared.
+const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 3, 2, 5, FF_SOURCE,
                                  "Weiche Maske auf durchsichtigem Hintergrund", "Korvath", 0,
                                  nullptr, nullptr, nullptr);
 

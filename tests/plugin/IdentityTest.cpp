@@ -9,7 +9,8 @@ TEST_F(PluginTest, InformationRecordCarriesTheIdentity) {
     const auto info = plugin->Info();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->APIMajorVersion, 2u);
-    EXPECT_EQ(info->APIMinorVersion, 1u);
+    // 2.3 tells hosts that the output is premultiplied.
+    EXPECT_EQ(info->APIMinorVersion, 3u);
     EXPECT_EQ(info->PluginType, FF_SOURCE);
     EXPECT_EQ(std::memcmp(info->PluginUniqueID, "VLCR", 4), 0);
     const char expectedName[16] = {'V', 'e', 'l', 'c', 'o', 'r', 'a'};  // nine zero bytes follow
