@@ -1,6 +1,7 @@
 // Identity, factory, construction and destruction.
 #include "FFGLPluginInfo.h"
 #include "Velcora.h"
+#include "VelcoraVersion.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ uint32_t CreateInstance(CFFGLPlugin** instance) {
 // API 2.3, not 2.1: hosts that follow the 2.3 rule take a source's output as premultiplied, as
 // ours is; for a source below 2.3 they premultiply once more, and a coloured soft edge would come
 // out as colour times alpha squared.
-const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 3, 2, 5, FF_SOURCE,
+const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 3, VELCORA_VERSION_MAJOR,
+                                 VELCORA_VERSION_MINOR, FF_SOURCE,
                                  "Weiche Maske auf durchsichtigem Hintergrund", "Korvath", 0,
                                  nullptr, nullptr, nullptr);
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "PluginFixture.h"
+#include "VelcoraVersion.h"
 
 using namespace velcora::host;
 
@@ -22,6 +23,8 @@ TEST_F(PluginTest, ExtendedInformation) {
     ASSERT_TRUE(extended);
     EXPECT_EQ(extended->majorVersion, 2u);
     EXPECT_EQ(extended->minorVersion, 5u);
+    EXPECT_EQ(extended->majorVersion, static_cast<uint32_t>(VELCORA_VERSION_MAJOR));
+    EXPECT_EQ(extended->minorVersion, static_cast<uint32_t>(VELCORA_VERSION_MINOR));
     EXPECT_EQ(extended->description, "Weiche Maske auf durchsichtigem Hintergrund");
     EXPECT_EQ(extended->about, "Korvath");
     EXPECT_EQ(extended->extendedDataSize, 0u);
