@@ -4,6 +4,9 @@
 # of the project's folders are then answered by the targets made here.
 include_guard(GLOBAL)
 
+# Before any target exists, so that GLEW is built with the same flags as our own code.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsReproducible.cmake)
+
 set(VELCORA_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
 
 # find_package(<name>) reads <name>-config.cmake from this folder before any other place, so an

@@ -27,6 +27,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The released plug-in carries no symbol table (half the file); debug builds keep it.
 set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
 
-# The project's Windows-only dependencies (GLEW, GoogleTest, stb) and the way its Windows programs
-# run under Wine are set up right after project(Velcora).
+# The project's Windows-only dependencies (GLEW, GoogleTest, stb), the flags that make the DLL
+# reproducible and the way its Windows programs run under Wine are set up right after
+# project(Velcora).
 set(CMAKE_PROJECT_Velcora_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/WindowsDependencies.cmake)

@@ -23,6 +23,12 @@ if ((${#missing[@]})); then
     exit 1
 fi
 
+# A tool that would stamp the build time into its output (a __DATE__ in third-party code, which
+# our own code may not use) takes the commit's time instead, the same for every build of it.
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && commit_time="$(git -C "$root" log -1 --format=%ct 2>/dev/null)"; then
+    export SOURCE_DATE_EPOCH="$commit_time"
+fi
+
 # At most two jobs: the machines this runs on have two cores.
 jobs="${VELCORA_BUILD_JOBS:-2}"
 
