@@ -1,5 +1,6 @@
 // Identity, factory, construction and destruction.
 #include "FFGLPluginInfo.h"
+#include "ThumbnailPixels.h"
 #include "Velcora.h"
 
 namespace {
@@ -15,9 +16,11 @@ uint32_t CreateInstance(CFFGLPlugin** instance) {
     return FF_SUCCESS;
 }
 
+const FFGLThumbnail thumbnail{kThumbnailWidth, kThumbnailHeight, kThumbnailRgba};
+
 const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 1, 2, 5, FF_SOURCE,
                                  "Weiche Maske auf durchsichtigem Hintergrund", "Korvath", 0,
-                                 nullptr, nullptr, nullptr);
+                                 nullptr, nullptr, nullptr, &thumbnail);
 
 }  // namespace
 
