@@ -102,6 +102,28 @@ uint32_t CopyToHostBuffer(const char* text, StringBufferStruct& buffer) {
     return FF_SUCCESS;
 }
 
+// Hosts ask twice: first with a null buffer for the size, then with a buffer of that many
+// pixels. A pixel travels as one 32-bit word R << 24 | G << 16 | B << 8 | A in the machine's
+// byte order, so the bytes are packed here rather than copied.
+uint32_t GetThumbnail(const FFGLThumbnail* thumbnail, GetThumbnailStruct* request) {
+    if (request == nullptr) return FF_FAIL;
+    if (thumbnail == nullptr) {
+        request->width = 0;
+        request->height = 0;
+        return FF_FAIL;
+    }
+    request->width = thumbnail->width;
+    request->height = thumbnail->height;
+    if (request->rgbaPixelBuffer == nullptr) return FF_SUCCESS;
+    auto* words = static_cast<uint32_t*>(request->rgbaPixelBuffer);
+    const size_t count = size_t{thumbnail->width} * thumbnail->height;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = thumbnail->rgba + 4 * i;
+        words[i] = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    }
+    return FF_SUCCESS;
+}
+
 FFMixed Instantiate(const FFGLViewportStruct* hostViewport) {
     if (hostViewport == nullptr) return Pointer(nullptr);
     const FFGLViewportStruct viewport = *hostViewport;  // valid only during this call
@@ -307,11 +329,9 @@ FFMixed ModuleCall(uint32_t code, FFMixed input) {
         case FF_INSTANTIATE_GL:
             return Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
         case FF_GET_THUMBNAIL: {
-            if (auto* thumbnail = static_cast<GetThumbnailStruct*>(input.PointerValue)) {
-                thumbnail->width = 0;
-                thumbnail->height = 0;
-            }
-            return Number(FF_FAIL);
+            const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
+            return Number(GetThumbnail(record != nullptr ? record->GetThumbnail() : nullptr,
+                                       static_cast<GetThumbnailStruct*>(input.PointerValue)));
         }
         case FF_GET_NUM_ELEMENT_SEPARATORS: return Number(0);
         case FF_GET_PLUGIN_CAPS: {

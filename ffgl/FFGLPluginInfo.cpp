@@ -12,8 +12,12 @@ CFFGLPluginInfo::CFFGLPluginInfo(FPCREATEINSTANCEGL createInstance, const char* 
                                  uint32_t pluginMinorVersion, uint32_t pluginType,
                                  const char* description, const char* about,
                                  uint32_t extendedDataSize, const void* extendedDataBlock,
-                                 FPMAININITIALISE initialise, FPMAINDEINITIALISE deinitialise)
-    : factory(createInstance), mainInitialise(initialise), mainDeinitialise(deinitialise) {
+                                 FPMAININITIALISE initialise, FPMAINDEINITIALISE deinitialise,
+                                 const FFGLThumbnail* thumbnail)
+    : factory(createInstance),
+      mainInitialise(initialise),
+      mainDeinitialise(deinitialise),
+      thumbnail(thumbnail) {
     info.APIMajorVersion = apiMajorVersion;
     info.APIMinorVersion = apiMinorVersion;
     // The identifier fills its four bytes without a terminator; the name is NUL-padded.

@@ -12,6 +12,15 @@ using FPCREATEINSTANCEGL = uint32_t (*)(CFFGLPlugin** instance);
 using FPMAININITIALISE = uint32_t (*)();
 using FPMAINDEINITIALISE = uint32_t (*)();
 
+// A picture for the host's plug-in browser: width x height pixels, 4 bytes each (red, green,
+// blue, alpha; straight alpha), rows top first. The bytes are the plug-in's static data and must
+// outlive the record.
+struct FFGLThumbnail {
+    uint32_t width;
+    uint32_t height;
+    const uint8_t* rgba;
+};
+
 class CFFGLPluginInfo {
 public:
     CFFGLPluginInfo(FPCREATEINSTANCEGL createInstance, const char* uniqueId, const char* name,
@@ -20,7 +29,8 @@ public:
                     uint32_t pluginType, const char* description, const char* about,
                     uint32_t extendedDataSize = 0, const void* extendedDataBlock = nullptr,
                     FPMAININITIALISE initialise = nullptr,
-                    FPMAINDEINITIALISE deinitialise = nullptr);
+                    FPMAINDEINITIALISE deinitialise = nullptr,
+                    const FFGLThumbnail* thumbnail = nullptr);
     ~CFFGLPluginInfo();
 
     CFFGLPluginInfo(const CFFGLPluginInfo&) = delete;
@@ -31,6 +41,8 @@ public:
     FPCREATEINSTANCEGL GetFactoryMethod() const { return factory; }
     FPMAININITIALISE GetMainInitialise() const { return mainInitialise; }
     FPMAINDEINITIALISE GetMainDeinitialise() const { return mainDeinitialise; }
+    // Null when the plug-in offers no thumbnail.
+    const FFGLThumbnail* GetThumbnail() const { return thumbnail; }
 
     // The module's record, or null while none is constructed.
     static const CFFGLPluginInfo* Current();
@@ -41,4 +53,5 @@ private:
     FPCREATEINSTANCEGL factory;
     FPMAININITIALISE mainInitialise;
     FPMAINDEINITIALISE mainDeinitialise;
+    const FFGLThumbnail* thumbnail;
 };

@@ -1,5 +1,6 @@
 // Identity, factory, construction and destruction.
 #include "FFGLPluginInfo.h"
+#include "ThumbnailPixels.h"
 #include "Velcora.h"
 #include "VelcoraVersion.h"
 
@@ -16,13 +17,15 @@ uint32_t CreateInstance(CFFGLPlugin** instance) {
     return FF_SUCCESS;
 }
 
+const FFGLThumbnail thumbnail{kThumbnailWidth, kThumbnailHeight, kThumbnailRgba};
+
 // API 2.3, not 2.1: hosts that follow the 2.3 rule take a source's output as premultiplied, as
 // ours is; for a source below 2.3 they premultiply once more, and a coloured soft edge would come
 // out as colour times alpha squared.
 const CFFGLPluginInfo pluginInfo(CreateInstance, "VLCR", "Velcora", 2, 3, VELCORA_VERSION_MAJOR,
                                  VELCORA_VERSION_MINOR, FF_SOURCE,
                                  "Weiche Maske auf durchsichtigem Hintergrund", "Korvath", 0,
-                                 nullptr, nullptr, nullptr);
+                                 nullptr, nullptr, nullptr, &thumbnail);
 
 }  // namespace
 

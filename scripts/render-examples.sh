@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders one picture of each mask kind with velcora-render, so the pictures in the README come
 # from the plug-in itself. Usage: render-examples.sh RENDER_TOOL OUTPUT_DIR [WxH]
+# Mask files are named relative to the repository and shipped with it (docs/Beispiele).
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tool=$1
 out=$2
 size=${3:-480x270}
@@ -18,13 +20,20 @@ examples=(
   "ellipse-gedreht|Position=Form;Form=Kreis;An Bildgroesse anpassen=0;Breite px=360;Hoehe px=150;Drehung=30;Weiche Kante px=40;Versatz px=0"
   "umgekehrt-farbig|Position=Form;Form=Kreis;Umkehren=1;Farbe Rot=0.9;Farbe Gruen=0.2;Farbe Blau=0.1;Deckkraft=0.8;Weiche Kante px=50;Versatz px=0"
   "hart|Position=Rahmen;Weiche Kante px=0;Versatz px=24"
+  "datei-logo|Position=Datei;Maskendatei=docs/Beispiele/logo-welle.svg;Groesse=Einpassen"
+  "datei-logo-weich|Position=Datei;Maskendatei=docs/Beispiele/logo-welle.svg;Groesse=Einpassen;Weichzeichnen px=12"
+  "datei-vignette|Position=Datei;Maskendatei=docs/Beispiele/vignette-weich.png;Umkehren=1"
+  "datei-helligkeit|Position=Datei;Maskendatei=docs/Beispiele/helligkeit-kreise.jpg;Maske aus=Helligkeit"
 )
 
 for example in "${examples[@]}"; do
   name=${example%%|*}
   IFS=';' read -r -a settings <<<"${example#*|}"
   args=()
-  for setting in "${settings[@]}"; do args+=(--set "$setting"); done
+  for setting in "${settings[@]}"; do
+    [[ $setting == Maskendatei=* ]] && setting="Maskendatei=$root/${setting#Maskendatei=}"
+    args+=(--set "$setting")
+  done
   "$tool" --size "$size" "${args[@]}" -o "$out/$name.png"
   echo "$out/$name.png: ${example#*|}"
 done

@@ -1,5 +1,8 @@
 // What a host learns about the module before it makes any instance.
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "PluginFixture.h"
 #include "VelcoraVersion.h"
@@ -57,9 +60,34 @@ TEST_F(PluginTest, PointerQueriesFailWithThePatternNotNull) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(shortName.PointerValue), 0xFFFFFFFFu);
 }
 
-TEST_F(PluginTest, ThumbnailIsNotOffered) {
-    GetThumbnailStruct thumbnail{7, 9, nullptr};
-    EXPECT_EQ(plugin->CallPointer(FF_GET_THUMBNAIL, &thumbnail), FF_FAIL);
-    EXPECT_EQ(thumbnail.width, 0u);
-    EXPECT_EQ(thumbnail.height, 0u);
+// Hosts ask for the size first, then hand in a buffer of that many words; each pixel is one word
+// R << 24 | G << 16 | B << 8 | A, so on x86 its bytes lie in memory as A, B, G, R.
+TEST_F(PluginTest, ThumbnailComesAsSizeThenPackedPixels) {
+    GetThumbnailStruct sizeQuery{7, 9, nullptr};
+    ASSERT_EQ(plugin->CallPointer(FF_GET_THUMBNAIL, &sizeQuery), FF_SUCCESS);
+    ASSERT_EQ(sizeQuery.width, 160u);
+    ASSERT_EQ(sizeQuery.height, 90u);
+
+    const size_t count = size_t{sizeQuery.width} * sizeQuery.height;
+    const uint32_t sentinel = 0xA5A5A5A5u;
+    std::vector<uint32_t> words(count + 16, sentinel);
+    GetThumbnailStruct pixelQuery{0, 0, words.data()};
+    ASSERT_EQ(plugin->CallPointer(FF_GET_THUMBNAIL, &pixelQuery), FF_SUCCESS);
+    EXPECT_EQ(pixelQuery.width, 160u);
+    EXPECT_EQ(pixelQuery.height, 90u);
+    for (size_t i = count; i < words.size(); ++i) ASSERT_EQ(words[i], sentinel) << "past the end";
+
+    std::ifstream file(VELCORA_THUMBNAIL_PATH, std::ios::binary);
+    const std::vector<uint8_t> rgba{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(rgba.size(), 4 * count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &rgba[4 * i];
+        const uint32_t expected = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
+                                  uint32_t{p[2]} << 8 | p[3];
+        ASSERT_EQ(words[i], expected) << "pixel " << i;
+    }
+    // The default mask, a soft edge along the bottom: clear at the top row, dense at the bottom.
+    EXPECT_EQ(words[0] & 0xFFu, 0u);
+    EXPECT_GT(words[count - 1] & 0xFFu, 200u);
+    EXPECT_EQ(words[count - 1] >> 8, 0xFFFFFFu);
 }

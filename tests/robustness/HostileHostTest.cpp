@@ -191,11 +191,16 @@ TEST_F(RobustnessTest, EveryCodeAnswersItsResultForHostileInput) {
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
 }
 
-TEST_F(RobustnessTest, ThumbnailQueryFailsWithAnEmptySize) {
-    GetThumbnailStruct thumbnail{77, 88, nullptr};
-    EXPECT_EQ(plugin->CallPointer(FF_GET_THUMBNAIL, &thumbnail), FF_FAIL);
-    EXPECT_EQ(thumbnail.width, 0u);
-    EXPECT_EQ(thumbnail.height, 0u);
+// A host that only asks for the size (null buffer), however often, gets the size and nothing is
+// written anywhere else.
+TEST_F(RobustnessTest, ThumbnailSizeQueriesWriteOnlyTheSize) {
+    for (int i = 0; i < 3; ++i) {
+        GetThumbnailStruct thumbnail{77, 88, nullptr};
+        EXPECT_EQ(plugin->CallPointer(FF_GET_THUMBNAIL, &thumbnail), FF_SUCCESS);
+        EXPECT_EQ(thumbnail.width, 160u);
+        EXPECT_EQ(thumbnail.height, 90u);
+        EXPECT_EQ(thumbnail.rgbaPixelBuffer, nullptr);
+    }
 }
 
 // The host zeroes its buffer; the plug-in copies at most maxToWrite bytes and adds no NUL.
