@@ -5,16 +5,26 @@
 #include "host/HostGL.h"
 
 namespace velcora::host {
+namespace {
 
 // Debian's GLEW is built for GLX: under EGL it loads every entry point and then reports
-// GLEW_ERROR_NO_GLX_DISPLAY. That counts as success when the context answers; no other platform
-// reports it.
+// GLEW_ERROR_NO_GLX_DISPLAY. That counts as success when the context answers. GLEW builds for
+// other window systems do not have that error.
+bool LoadedWithoutGlxDisplay(GLenum result) {
+#ifdef GLEW_ERROR_NO_GLX_DISPLAY
+    return result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION) != nullptr;
+#else
+    (void)result;
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool GLContext::LoadEntryPoints(std::string* error) {
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
-    const bool loaded =
-        result == GLEW_OK ||
-        (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION) != nullptr);
+    const bool loaded = result == GLEW_OK || LoadedWithoutGlxDisplay(result);
     DrainGLErrors();  // GLEW's probing on a core profile leaves GL_INVALID_ENUM behind
     if (!loaded) {
         *error = "glewInit failed: " +
