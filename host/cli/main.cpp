@@ -1,4 +1,5 @@
 // velcora-render: drives an FFGL source plug-in the way a host does and writes the frame as PNG.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -54,6 +55,14 @@ std::string AbsolutePath(const std::string& path) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
+}
+
+// The tool writes PNG only; a picture viewer that goes by the name would fail on out.jpg.
+bool NamedAsPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
 }
 
 // A host greys out what the other values make irrelevant; a value set there is likely unused.
@@ -161,7 +170,12 @@ int Run(const CliOptions& options) {
         std::fputs("\n", stdout);
         std::fputs(FormatParameterTable(table).c_str(), stdout);
     }
-    if (!options.output.empty()) status = Render(*plugin, options, settings);
+    if (!options.output.empty()) {
+        if (!NamedAsPng(options.output)) {
+            Warn("'" + options.output + "' will hold a PNG picture whatever its name says");
+        }
+        status = Render(*plugin, options, settings);
+    }
     plugin->Deinitialise();
     return status;
 }
