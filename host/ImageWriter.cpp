@@ -1,6 +1,7 @@
 #include "host/ImageWriter.h"
 
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -58,6 +59,7 @@ int EncodeTga(Sink* sink, bool rle, int width, int height, int channels, const u
 std::vector<uint8_t> EncodeImage(ImageFileFormat format, int width, int height, int channels,
                                  const uint8_t* pixels) {
     if (width < 1 || height < 1 || channels < 1 || channels > 4 || !pixels) return {};
+    if (width > std::numeric_limits<int>::max() / channels) return {};  // the encoder's row length
     Sink sink;
     int ok = 0;
     switch (format) {

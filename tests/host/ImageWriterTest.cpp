@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NegativeWidth", -1, 8, 4, true},
                       RefusedCase{"NoChannels", 16, 8, 0, true},
                       RefusedCase{"FiveChannels", 4, 4, 5, true},
-                      RefusedCase{"NoPixels", 16, 8, 4, false}),
+                      RefusedCase{"NoPixels", 16, 8, 4, false},
+                      RefusedCase{"RowBeyondAnInt", 1 << 30, 1, 4, true}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(WriteImageFile, WritesTheEncodedBytesAndReportsFailures) {
