@@ -98,6 +98,10 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("bad frame count '" + frames + "': expected 1 to 1000000");
         } else if (name == "-o" || name == "--output") {
             if (!takeValue(&o.output) || o.output.empty()) return fail("-o needs a file name");
+        } else if (args[i].rfind('-', 0) != 0) {
+            // The tool takes no bare words; the likeliest meaning is a picture or a setting.
+            return fail("unknown option '" + args[i] + "': name the picture with -o, set values "
+                        "with --set LABEL=VALUE");
         } else {
             return fail("unknown option '" + args[i] + "'");
         }
