@@ -8,6 +8,10 @@ namespace velcora::host {
 
 class GLContext {
 public:
+    // What every platform asks the driver for: the version FFGL 2 plug-ins may assume.
+    static constexpr int kRequestedMajor = 4;
+    static constexpr int kRequestedMinor = 1;
+
     // Creates the context, makes it current on the calling thread and loads the GL entry points.
     // Null with *error set on failure.
     static std::unique_ptr<GLContext> Create(std::string* error);
@@ -26,6 +30,9 @@ public:
 
 private:
     struct Native;
+    // Loads the GL entry points for the context current now; each platform's Create calls it
+    // last. False with *error set when the driver's functions cannot be had.
+    static bool LoadEntryPoints(std::string* error);
     explicit GLContext(std::unique_ptr<Native> native);
     std::unique_ptr<Native> native_;
 };

@@ -10,8 +10,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "host/HostGL.h"
-
 namespace velcora::host {
 namespace {
 
@@ -78,21 +76,6 @@ void ReleaseDisplay() {
     }
 }
 
-// Debian's GLEW is built for GLX: under EGL it loads every entry point and then reports
-// GLEW_ERROR_NO_GLX_DISPLAY. That counts as success when the context answers.
-bool LoadGLEntryPoints(std::string* error) {
-    glewExperimental = GL_TRUE;
-    GLenum result = glewInit();
-    bool loaded = result == GLEW_OK ||
-                  (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION) != nullptr);
-    DrainGLErrors();
-    if (!loaded) {
-        *error = "glewInit failed: " +
-                 std::string(reinterpret_cast<const char*>(glewGetErrorString(result)));
-    }
-    return loaded;
-}
-
 }  // namespace
 
 struct GLContext::Native {
@@ -116,8 +99,8 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
         return nullptr;
     }
     const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, 4,
-        EGL_CONTEXT_MINOR_VERSION, 1,
+        EGL_CONTEXT_MAJOR_VERSION, kRequestedMajor,
+        EGL_CONTEXT_MINOR_VERSION, kRequestedMinor,
         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
         EGL_NONE,
     };
@@ -133,7 +116,7 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
         if (error) *error = EglErrorText("eglMakeCurrent without a surface");
         return nullptr;
     }
-    if (!LoadGLEntryPoints(&message)) {
+    if (!LoadEntryPoints(&message)) {
         if (error) *error = message;
         return nullptr;
     }
@@ -151,34 +134,6 @@ GLContext::~GLContext() {
 bool GLContext::MakeCurrent() {
     return eglMakeCurrent(native_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, native_->context) ==
            EGL_TRUE;
-}
-
-int GLContext::MajorVersion() const {
-    GLint value = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &value);
-    return value;
-}
-
-int GLContext::MinorVersion() const {
-    GLint value = 0;
-    glGetIntegerv(GL_MINOR_VERSION, &value);
-    return value;
-}
-
-bool GLContext::IsCoreProfile() const {
-    GLint mask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-}
-
-std::string GLContext::Version() const {
-    const GLubyte* text = glGetString(GL_VERSION);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string GLContext::Renderer() const {
-    const GLubyte* text = glGetString(GL_RENDERER);
-    return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 }  // namespace velcora::host

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host/HostGL.h"
-
 namespace velcora::host {
 namespace {
 
@@ -45,18 +43,6 @@ bool RegisterWindowClassOnce() {
         registered = RegisterClassExW(&windowClass) != 0;
     });
     return registered;
-}
-
-bool LoadGLEntryPoints(std::string* error) {
-    glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
-    DrainGLErrors();  // GLEW's probing on a core profile leaves GL_INVALID_ENUM behind
-    if (result != GLEW_OK) {
-        *error = "glewInit failed: " +
-                 std::string(reinterpret_cast<const char*>(glewGetErrorString(result)));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -120,8 +106,8 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
         reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
     if (createContextAttribs) {
         const int attributes[] = {
-            kContextMajorVersion, 4,
-            kContextMinorVersion, 1,
+            kContextMajorVersion, kRequestedMajor,
+            kContextMinorVersion, kRequestedMinor,
             kContextProfileMask, kContextCoreProfileBit,
             0,
         };
@@ -138,7 +124,7 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
 
     std::unique_ptr<GLContext> context(new GLContext(std::move(native)));
     if (!context->MakeCurrent()) return fail(LastErrorText("wglMakeCurrent"));
-    if (!LoadGLEntryPoints(&message)) return fail(message);
+    if (!LoadEntryPoints(&message)) return fail(message);
     return context;
 }
 
@@ -146,34 +132,6 @@ GLContext::~GLContext() = default;
 
 bool GLContext::MakeCurrent() {
     return wglMakeCurrent(native_->deviceContext, native_->context) == TRUE;
-}
-
-int GLContext::MajorVersion() const {
-    GLint value = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &value);
-    return value;
-}
-
-int GLContext::MinorVersion() const {
-    GLint value = 0;
-    glGetIntegerv(GL_MINOR_VERSION, &value);
-    return value;
-}
-
-bool GLContext::IsCoreProfile() const {
-    GLint mask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-}
-
-std::string GLContext::Version() const {
-    const GLubyte* text = glGetString(GL_VERSION);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-std::string GLContext::Renderer() const {
-    const GLubyte* text = glGetString(GL_RENDERER);
-    return text ? reinterpret_cast<const char*>(text) : "";
 }
 
 }  // namespace velcora::host

@@ -1,5 +1,7 @@
 #include "host/PngWriter.h"
 
+#include "host/ImageWriter.h"
+
 namespace velcora::host {
 
 std::vector<uint8_t> StraightTopDown(const PixelsU8& premultiplied) {
@@ -27,7 +29,8 @@ std::vector<uint8_t> StraightTopDown(const PixelsU8& premultiplied) {
 
 bool WriteStraightPng(const std::string& path, const PixelsU8& premultiplied, std::string* error) {
     std::vector<uint8_t> straight = StraightTopDown(premultiplied);
-    if (!WriteRgbaPng(path, premultiplied.width, premultiplied.height, straight.data())) {
+    if (!WriteImageFile(path, ImageFileFormat::Png, premultiplied.width, premultiplied.height, 4,
+                        straight.data())) {
         if (error) *error = "cannot write " + path;
         return false;
     }

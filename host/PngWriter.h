@@ -17,7 +17,4 @@ std::vector<uint8_t> StraightTopDown(const PixelsU8& premultiplied);
 // False with *error set when the file cannot be written.
 bool WriteStraightPng(const std::string& path, const PixelsU8& premultiplied, std::string* error);
 
-// Encodes top-down RGBA bytes as-is (implemented beside the encoder).
-bool WriteRgbaPng(const std::string& path, int width, int height, const uint8_t* rgba);
-
 }  // namespace velcora::host

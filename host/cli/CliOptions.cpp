@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/cli/LoadFailure.h"
+
 namespace velcora::render_cli {
 namespace {
 
@@ -70,6 +72,8 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--info") {
             o.info = true;
         } else if (name == "--plugin") {
@@ -94,24 +98,33 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("bad frame count '" + frames + "': expected 1 to 1000000");
         } else if (name == "-o" || name == "--output") {
             if (!takeValue(&o.output) || o.output.empty()) return fail("-o needs a file name");
+        } else if (args[i].rfind('-', 0) != 0) {
+            // The tool takes no bare words; the likeliest meaning is a picture or a setting.
+            return fail("unknown option '" + args[i] + "': name the picture with -o, set values "
+                        "with --set LABEL=VALUE");
         } else {
             return fail("unknown option '" + args[i] + "'");
         }
     }
-    if (!o.help && !o.info && o.output.empty()) return fail("missing -o OUTPUT.png");
+    if (!o.help && !o.info && !o.version && o.output.empty()) return fail("missing -o OUTPUT.png");
     parsed.ok = true;
     return parsed;
 }
 
 std::string UsageText(const std::string& program) {
+    std::string words;
+    for (const std::string& word : LoadFailureWords()) {
+        words += (words.empty() ? "" : word == LoadFailureWords().back() ? " or " : ", ") + word;
+    }
     return "usage: " + program +
            " [--plugin PATH] [--size WxH] [--set LABEL=VALUE]... [--frames N] -o OUT.png\n"
            "       " + program + " [--plugin PATH] --info\n"
+           "       " + program + " --version\n"
            "\n"
            "Renders frames of an FFGL source plug-in headlessly and writes the last one as a\n"
            "PNG with straight (un-premultiplied) alpha.\n"
            "\n"
-           "  --plugin PATH      the plug-in module (default: Velcora.so beside this program)\n"
+           "  --plugin PATH      the plug-in module (default: Velcora's, beside this program)\n"
            "  --size WxH         frame size in pixels (default 640x360)\n"
            "  --set LABEL=VALUE  set a parameter by its label as --info lists it, or by index;\n"
            "                     options take an element label or a number, file and text\n"
@@ -119,7 +132,21 @@ std::string UsageText(const std::string& program) {
            "  --frames N         frames to render before writing (default 1)\n"
            "  -o OUT.png         the image to write\n"
            "  --info             print the plug-in's identity and parameter table\n"
-           "  --help             print this text\n";
+           "  --version          print the version of this program\n"
+           "  --help             print this text\n"
+           "\n"
+           "Values outside a parameter's declared range, and option numbers that are no\n"
+           "element's, are passed on with a warning. Labels and elements match in any case.\n"
+           "A file the plug-in cannot load counts as a failure: a log line of the plug-in that\n"
+           "names the file and says " + words + ".\n"
+           "\n"
+           "Exit status: 0 the picture was written (or --info, --help, --version done);\n"
+           "1 the plug-in, GL, a file it was given or the output failed; 2 the command line\n"
+           "is wrong or empty (this text then goes to stderr).\n";
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " VELCORA_VERSION "\n";
 }
 
 }  // namespace velcora::render_cli

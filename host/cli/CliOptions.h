@@ -16,6 +16,7 @@ struct CliOptions {
     std::string output;  // -o
     bool info = false;
     bool help = false;
+    bool version = false;
 };
 
 struct CliParseResult {
@@ -24,12 +25,16 @@ struct CliParseResult {
     std::string error;  // one line, when !ok
 };
 
-// `args` excludes the program name. -o is required unless --info or --help is given.
+// `args` excludes the program name. -o is required unless --info, --help or --version is given.
+// No arguments at all is an error here too; the program shows the usage for it.
 CliParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // "WxH" with both sides in 1..16384.
 bool ParseSize(const std::string& text, int* width, int* height);
 
 std::string UsageText(const std::string& program);
+
+// "<program> <version>" and a newline; the version is the project's, set where the build is.
+std::string VersionText(const std::string& program);
 
 }  // namespace velcora::render_cli

@@ -52,7 +52,12 @@ std::string DefaultText(const ParameterDescription& p) {
     return text;
 }
 
+// An option takes its elements' values, listed on the line below; the range FFGL makes it
+// declare says nothing about them.
 std::string RangeText(const ParameterDescription& p) {
+    if (p.type == FF_TYPE_OPTION && !p.elements.empty()) {
+        return std::to_string(p.elements.size()) + " elements";
+    }
     if (!p.range) return "-";
     return FormatFloat(p.range->min) + " .. " + FormatFloat(p.range->max);
 }

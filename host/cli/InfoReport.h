@@ -14,6 +14,8 @@ namespace velcora::render_cli {
 std::string FormatIdentity(const PluginInfoStruct& info,
                            const std::optional<velcora::host::ExtendedInfo>& extended);
 
+// One row per parameter; an option's range column counts its elements, which follow on a line
+// of their own with their values, as do a file parameter's extensions.
 std::string FormatParameterTable(const std::vector<velcora::host::ParameterDescription>& table);
 
 // The shortest decimal text that reads back as the same float.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 #include "host/cli/CliOptions.h"
 
@@ -64,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.output, "");
                  }},
         GoodCase{"HelpNeedsNoOutput", {"--help"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
+        GoodCase{"VersionNeedsNoOutput", {"--version"},
+                 [](const CliOptions& o) {
+                     EXPECT_TRUE(o.version);
+                     EXPECT_FALSE(o.help);
+                     EXPECT_FALSE(o.info);
+                 }},
         GoodCase{"LargestSize", {"--size", "16384X1", "-o", "x.png"},
                  [](const CliOptions& o) { EXPECT_EQ(o.width, 16384); }}),
     [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
@@ -89,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoArguments", {}, "missing -o"},
         BadCase{"UnknownOption", {"--colour", "-o", "x.png"}, "unknown option '--colour'"},
         BadCase{"StrayWord", {"picture.png"}, "unknown option 'picture.png'"},
+        BadCase{"StrayWordGetsAHint", {"picture.png"}, "name the picture with -o"},
+        BadCase{"StraySetting", {"--set", "Level=1", "Mode=2", "-o", "x.png"},
+                "set values with --set LABEL=VALUE"},
         BadCase{"SizeWithoutX", {"--size", "640", "-o", "x.png"}, "bad size '640'"},
         BadCase{"SizeZero", {"--size", "0x10", "-o", "x.png"}, "bad size"},
         BadCase{"SizeNegative", {"--size", "-4x10", "-o", "x.png"}, "bad size"},
@@ -105,8 +115,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UsageText, NamesEveryOption) {
     std::string usage = UsageText("velcora-render");
-    for (const char* option : {"--plugin", "--size", "--set", "--frames", "-o", "--info", "--help"})
+    for (const char* option : {"--plugin", "--size", "--set", "--frames", "-o", "--info", "--help",
+                               "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+// What a script that reads the exit status, and a user who mistypes a label, need to know.
+TEST(UsageText, StatesTheExitStatusesAndTheFileRule) {
+    std::string usage = UsageText("velcora-render");
+    for (const char* text : {"Exit status: 0", "\n1 the plug-in", "2 the command line",
+                             "fehler or konnte nicht", "any case"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
+}
+
+TEST(VersionText, IsTheProgramAndAThreePartVersion) {
+    EXPECT_TRUE(std::regex_match(VersionText("velcora-render"),
+                                 std::regex("velcora-render [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << VersionText("velcora-render");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A minimal FFGL source module for the host's own tests: just enough answers to exercise every
-// typed call of the host, with a frame that clears to (Level, 0, 0, 1) and a switch that leaks a
-// texture binding so the host's state check has something to catch.
+// typed call of the host, with a frame that clears to (Level, 0, 0, 1), a switch that leaks a
+// texture binding so the host's state check has something to catch, and a file that is opened
+// in the first frame after it is set, with a log line saying whether that worked.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,6 +25,7 @@ struct FixtureInstance {
     float mode = 0;
     float leak = 0;
     std::string file;
+    bool fileChanged = false;
     std::string display;
     bool levelChanged = false;
     GLuint leakedTexture = 0;
@@ -147,7 +150,10 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
                 case kLevel: self->level = FloatOf(v); self->levelChanged = true; break;
                 case kMode: self->mode = FloatOf(v); break;
                 case kLeak: self->leak = FloatOf(v); break;
-                case kFile: self->file = v.PointerValue ? static_cast<const char*>(v.PointerValue) : ""; break;
+                case kFile:
+                    self->file = v.PointerValue ? static_cast<const char*>(v.PointerValue) : "";
+                    self->fileChanged = true;
+                    break;
             }
             return Number(FF_SUCCESS);
         }
@@ -184,6 +190,12 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
         case FF_PROCESS_OPENGL: {
             auto* frame = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
             if (!frame) return Number(FF_FAIL);
+            if (self->fileChanged && !self->file.empty()) {
+                std::FILE* file = std::fopen(self->file.c_str(), "rb");
+                Log(((file ? "fixture: opened " : "fixture: error, cannot open ") + self->file).c_str());
+                if (file) std::fclose(file);
+            }
+            self->fileChanged = false;
             glClearColor(self->level, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             if (self->leak != 0) {

@@ -57,10 +57,10 @@ TEST(FormatParameterTable, OneRowPerParameterWithElementsAndExtensions) {
     std::string text = FormatParameterTable(table);
     EXPECT_EQ(text,
               "parameters: 2\n"
-              "index  label        type    default   range   group  visible\n"
-              "0      Position     option  1 (Oben)  0 .. 1  -      yes\n"
+              "index  label        type    default   range       group  visible\n"
+              "0      Position     option  1 (Oben)  2 elements  -      yes\n"
               "       elements: \"Unten\"=0 \"Oben\"=1\n"
-              "1      Maskendatei  file    \"\"        -       Datei  no\n"
+              "1      Maskendatei  file    \"\"        -           Datei  no\n"
               "       extensions: png svg\n");
 }
 

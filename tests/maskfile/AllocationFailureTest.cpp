@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "BoxBlurKernels.h"
+#include "host/ImageWriter.h"
 #include "maskfile/MaskFile.h"
 #include "svg/Svg.h"
 
@@ -139,7 +138,8 @@ TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     const fs::path file = fs::temp_directory_path() /
                           ("velcora-alloc-" + std::to_string(std::random_device{}()) + ".png");
     const Map rgba = Noise(512 * 512 * 4);
-    ASSERT_NE(stbi_write_png(file.string().c_str(), 512, 512, 4, rgba.data(), 512 * 4), 0);
+    ASSERT_TRUE(velcora::host::WriteImageFile(file.string(), velcora::host::ImageFileFormat::Png,
+                                              512, 512, 4, rgba.data()));
     std::vector<uint8_t> pixels;
     int32_t width = 5;
     int32_t height = 5;

@@ -15,14 +15,15 @@
 #include <unistd.h>
 #endif
 
+#include "host/ImageWriter.h"
 #include "maskfile/MaskFile.h"
-
-#include <stb_image_write.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using velcora::host::ImageFileFormat;
+using velcora::host::WriteImageFile;
 
 class RasterFile : public ::testing::Test {
 protected:
@@ -59,9 +60,8 @@ protected:
 
     std::string WritePng(const std::string& name, int width, int height, int channels) const {
         const Bytes pixels = Pattern(width, height, channels);
-        EXPECT_NE(stbi_write_png(PathOf(name).c_str(), width, height, channels, pixels.data(),
-                                 width * channels),
-                  0);
+        EXPECT_TRUE(WriteImageFile(PathOf(name), ImageFileFormat::Png, width, height, channels,
+                                   pixels.data()));
         return PathOf(name);
     }
 
@@ -167,9 +167,8 @@ TEST_F(RasterFile, DecodesByContentIntoStraightRgba) {
     };
     const Bytes rgb = Pattern(5, 3, 3);
     const Bytes rgba = Pattern(4, 3, 4);
-    stbi_write_tga_with_rle = 0;
-    ASSERT_NE(stbi_write_tga(PathOf("alpha.tga").c_str(), 4, 3, 4, rgba.data()), 0);
-    ASSERT_NE(stbi_write_bmp(PathOf("colour.bmp").c_str(), 5, 3, 3, rgb.data()), 0);
+    ASSERT_TRUE(WriteImageFile(PathOf("alpha.tga"), ImageFileFormat::Tga, 4, 3, 4, rgba.data()));
+    ASSERT_TRUE(WriteImageFile(PathOf("colour.bmp"), ImageFileFormat::Bmp, 5, 3, 3, rgb.data()));
     const Case cases[] = {
         {"RGBA PNG", WritePng("rgba.png", 3, 2, 4), 3, 2, 4},
         {"RGB PNG gets opaque alpha", WritePng("rgb.png", 5, 3, 3), 5, 3, 3},
@@ -191,7 +190,7 @@ TEST_F(RasterFile, DecodesByContentIntoStraightRgba) {
 
 TEST_F(RasterFile, JpegDecodesToItsSizeAndOpaqueAlpha) {
     const Bytes rgb = Pattern(16, 8, 3);
-    ASSERT_NE(stbi_write_jpg(PathOf("photo.jpeg").c_str(), 16, 8, 3, rgb.data(), 90), 0);
+    ASSERT_TRUE(WriteImageFile(PathOf("photo.jpeg"), ImageFileFormat::Jpeg, 16, 8, 3, rgb.data()));
     const Decoded d = Decode(PathOf("photo.jpeg"));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 16);

@@ -3,28 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "host/ImageWriter.h"
 
 namespace velcora::testimages {
 namespace {
 
-void Append(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    const auto* begin = static_cast<const uint8_t*>(data);
-    bytes->insert(bytes->end(), begin, begin + size);
-}
+using velcora::host::EncodeImage;
+using velcora::host::ImageFileFormat;
 
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
     for (int i = 0; i < size && at + i < bytes.size(); ++i)
@@ -132,19 +117,18 @@ Image Pattern(int width, int height, bool withAlpha) {
 }
 
 std::vector<uint8_t> Encode(Format format, const Image& image) {
-    std::vector<uint8_t> bytes;
     const int w = image.width;
     const int h = image.height;
     const uint8_t* data = image.rgba.data();
     switch (format) {
-        case Format::Png: stbi_write_png_to_func(Append, &bytes, w, h, 4, data, w * 4); break;
-        case Format::Bmp: stbi_write_bmp_to_func(Append, &bytes, w, h, 4, data); break;
-        case Format::Tga: stbi_write_tga_to_func(Append, &bytes, w, h, 4, data); break;
-        case Format::Jpeg: stbi_write_jpg_to_func(Append, &bytes, w, h, 4, data, 90); break;
+        case Format::Png: return EncodeImage(ImageFileFormat::Png, w, h, 4, data);
+        case Format::Bmp: return EncodeImage(ImageFileFormat::Bmp, w, h, 4, data);
+        case Format::Tga: return EncodeImage(ImageFileFormat::TgaRle, w, h, 4, data);
+        case Format::Jpeg: return EncodeImage(ImageFileFormat::Jpeg, w, h, 4, data);
         case Format::Psd: return EncodePsd(image, false);
         case Format::PsdRle: return EncodePsd(image, true);
     }
-    return bytes;
+    return {};
 }
 
 std::vector<uint8_t> Truncated(const std::vector<uint8_t>& bytes, size_t keep) {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "WindowsTestSupport.h"
-#include "host/PngWriter.h"
+#include "host/ImageWriter.h"
 
 namespace velcora::windows_tests {
 namespace {
@@ -22,7 +22,7 @@ protected:
         // The encoder opens its file through the code page, so it writes an ASCII name first.
         const fs::path ascii = scratch / "encoded.png";
         const uint8_t rgba[] = {0, 0, 0, 255, 0, 0, 0, 64};
-        EXPECT_TRUE(WriteRgbaPng(Utf8FromPath(ascii), 2, 1, rgba));
+        EXPECT_TRUE(WriteImageFile(Utf8FromPath(ascii), ImageFileFormat::Png, 2, 1, 4, rgba));
         const fs::path path = (scratch / PathFromUtf8(relative)).make_preferred();
         fs::create_directories(path.parent_path());
         fs::rename(ascii, path);
