@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "VelcoraVersion.h"
 #include "host/cli/LoadFailure.h"
 
 namespace velcora::render_cli {
