@@ -29,13 +29,3 @@ enum ParamId : uint32_t {
     ParamCount
 };
 
-// Values of the "Position" option.
-enum MaskMode : int32_t {
-    ModeBottom = 0,
-    ModeTop = 1,
-    ModeLeft = 2,
-    ModeRight = 3,
-    ModeFrame = 4,
-    ModeShape = 5,
-    ModeFile = 6,
-};
