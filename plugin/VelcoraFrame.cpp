@@ -83,8 +83,8 @@ uint32_t Velcora::DeInitGL() {
 void Velcora::UploadPendingCoverage() {
     if (!uploadPending) return;
     uploadPending = false;
-    UploadCoverageTexture(coverage, imageWidth, imageHeight, maskTexture, textureWidth,
-                          textureHeight);
+    UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(), maskTexture,
+                          textureWidth, textureHeight);
 }
 
 uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
@@ -94,7 +94,11 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
 
-    if (OptionIndex(Param(Mode)) == ModeFile) UpdateMask(W, H);
+    if (OptionIndex(Param(Mode)) == ModeFile) {
+        fileMask.Update(W, H, Param(Blur), OptionIndex(Param(FileFit)),
+                        OptionIndex(Param(MaskSource)));
+        if (fileMask.TakeCoverageChanged()) uploadPending = true;
+    }
     UploadPendingCoverage();
 
     float values[ParamCount];

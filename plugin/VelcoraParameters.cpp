@@ -56,26 +56,10 @@ float Velcora::GetFloatParameter(uint32_t index) {
 
 uint32_t Velcora::SetTextParameter(uint32_t index, const char* text) {
     if (index != MaskFile) return FF_FAIL;
-    try {
-        std::string copy = text != nullptr ? text : "";
-        std::lock_guard<std::mutex> lock(pathMutex);
-        if (copy == pendingPath) return FF_SUCCESS;
-        pendingPath.swap(copy);
-        pathChanged = true;
-        return FF_SUCCESS;
-    } catch (...) {
-        // Without memory for the copy the old path and flag stay as they were.
-        return FF_FAIL;
-    }
+    return fileMask.SetPath(text) ? FF_SUCCESS : FF_FAIL;
 }
 
 const char* Velcora::GetTextParameter(uint32_t index) {
     if (index != MaskFile) return nullptr;
-    try {
-        std::lock_guard<std::mutex> lock(pathMutex);
-        if (returnedPath != pendingPath) returnedPath = pendingPath;
-        return returnedPath.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    return fileMask.Path();
 }
