@@ -139,29 +139,29 @@ TEST_F(LayerTest, InstancesStartFromTheDefaultsWrittenThroughTheHooks) {
     EXPECT_EQ(plugin->Log().TakeLines(), std::vector<std::string>{"DeInitGL"});
 }
 
+// The instance's pending events, collected as a host does (count, then fetch).
+std::vector<ParamEventStruct> Events(Instance& instance) {
+    auto events = instance.ParameterEvents();
+    EXPECT_TRUE(events) << "the collection failed";
+    return events.value_or(std::vector<ParamEventStruct>{});
+}
+
 TEST_F(LayerTest, VisibilityChangesReachTheHostOnceAsEvents) {
     auto instance = Instantiate(8, 8);
     ASSERT_TRUE(instance);
-    const auto none = instance->ParameterEvents();
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty()) << "declaring and writing defaults raise no event";
+    EXPECT_TRUE(Events(*instance).empty()) << "declaring and writing defaults raise no event";
 
     ASSERT_EQ(instance->SetFloat(kSwitch, 1.0f), FF_SUCCESS);
-    const auto shown = instance->ParameterEvents();
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->size(), 1u);
-    EXPECT_EQ((*shown)[0].ParameterNumber, kChoice);
-    EXPECT_EQ((*shown)[0].eventFlags, FF_EVENT_FLAG_VISIBILITY);
+    const auto shown = Events(*instance);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].ParameterNumber, kChoice);
+    EXPECT_EQ(shown[0].eventFlags, FF_EVENT_FLAG_VISIBILITY);
     EXPECT_EQ(instance->Visibility(kChoice), 1u);
     EXPECT_EQ(plugin->ParameterVisibility(kChoice), 0u) << "the prototype keeps its own records";
 
-    const auto collected = instance->ParameterEvents();
-    ASSERT_TRUE(collected);
-    EXPECT_TRUE(collected->empty()) << "collecting clears the flags";
+    EXPECT_TRUE(Events(*instance).empty()) << "collecting clears the flags";
     ASSERT_EQ(instance->SetFloat(kSwitch, 1.0f), FF_SUCCESS);
-    const auto unchanged = instance->ParameterEvents();
-    ASSERT_TRUE(unchanged);
-    EXPECT_TRUE(unchanged->empty()) << "no change, no event";
+    EXPECT_TRUE(Events(*instance).empty()) << "no change, no event";
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
 }
 
