@@ -6,7 +6,33 @@
 
 #include <cstdint>
 
-#include "ParamId.h"
+// The parameter indices: the number a host addresses each parameter by, its row below and its
+// slot in the value array. Hosts save values by label and address them by index, so neither
+// order nor labels may change.
+enum ParamId : uint32_t {
+    Mode,
+    Soft,
+    Offset,
+    Smooth,
+    Invert,
+    Red,
+    Green,
+    Blue,
+    Opacity,
+    Shape,
+    FitToFrame,
+    Width,
+    Height,
+    CornerRadius,
+    PosX,
+    PosY,
+    Rotation,
+    MaskFile,
+    MaskSource,
+    FileFit,
+    Blur,
+    ParamCount
+};
 
 struct OptionElement {
     const char* label;

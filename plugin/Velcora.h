@@ -11,7 +11,7 @@
 #include "FFGLShader.h"
 #include "FileMaskState.h"
 #include "LogLine.h"
-#include "ParamId.h"
+#include "ParameterTable.h"
 
 class Velcora : public CFFGLPlugin {
 public:

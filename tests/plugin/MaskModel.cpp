@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "MaskOptions.h"
-#include "ParamId.h"
+#include "ParameterTable.h"
 
 namespace {
 
