@@ -52,20 +52,68 @@ bool FFGLShader::Compile(const char* vertexSource, const char* fragmentSource) {
 }
 
 void FFGLShader::FreeGLResources() {
-    uniformCache.clear();
+    uniforms.clear();
     if (program != 0) glDeleteProgram(program);
     if (vertexShader != 0) glDeleteShader(vertexShader);
     if (fragmentShader != 0) glDeleteShader(fragmentShader);
     program = vertexShader = fragmentShader = 0;
 }
 
-GLint FFGLShader::FindUniform(const char* name) {
-    if (program == 0 || name == nullptr) return -1;
-    for (const auto& entry : uniformCache)
-        if (entry.first == name) return entry.second;
-    const GLint location = glGetUniformLocation(program, name);
-    uniformCache.emplace_back(name, location);
-    return location;
+bool FFGLShader::ResolveUniforms(const std::vector<UniformDeclaration>& declared) {
+    uniforms.assign(declared.size(), ResolvedUniform{-1, GL_NONE});
+    if (program == 0) return false;
+    GLint active = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
+    for (size_t slot = 0; slot < declared.size(); ++slot) {
+        const UniformDeclaration& uniform = declared[slot];
+        if (uniform.name == nullptr) continue;
+        bool found = false;
+        for (GLint index = 0; index < active && !found; ++index) {
+            char name[256] = {};
+            GLint size = 0;
+            GLenum type = GL_NONE;
+            glGetActiveUniform(program, static_cast<GLuint>(index), sizeof(name), nullptr, &size,
+                               &type, name);
+            found = type == uniform.type && std::strcmp(name, uniform.name) == 0;
+        }
+        const GLint location = found ? glGetUniformLocation(program, uniform.name) : -1;
+        if (location < 0) {
+            uniforms.assign(declared.size(), ResolvedUniform{-1, GL_NONE});
+            lastError = uniform.name;
+            return false;
+        }
+        uniforms[slot] = ResolvedUniform{location, uniform.type};
+    }
+    return true;
+}
+
+const FFGLShader::ResolvedUniform* FFGLShader::Slot(size_t slot, GLenum type) const {
+    if (slot >= uniforms.size() || uniforms[slot].location < 0) return nullptr;
+    const GLenum declared = uniforms[slot].type;
+    const bool integer = declared == GL_INT || declared == GL_BOOL || declared == GL_SAMPLER_2D;
+    const bool matches = type == GL_INT ? integer : declared == type;
+    return matches ? &uniforms[slot] : nullptr;
+}
+
+bool FFGLShader::SetUniform(size_t slot, float value) {
+    const ResolvedUniform* uniform = Slot(slot, GL_FLOAT);
+    if (uniform == nullptr) return false;
+    glProgramUniform1f(program, uniform->location, value);
+    return true;
+}
+
+bool FFGLShader::SetUniform(size_t slot, int32_t value) {
+    const ResolvedUniform* uniform = Slot(slot, GL_INT);
+    if (uniform == nullptr) return false;
+    glProgramUniform1i(program, uniform->location, value);
+    return true;
+}
+
+bool FFGLShader::SetUniform(size_t slot, float x, float y) {
+    const ResolvedUniform* uniform = Slot(slot, GL_FLOAT_VEC2);
+    if (uniform == nullptr) return false;
+    glProgramUniform2f(program, uniform->location, x, y);
+    return true;
 }
 
 }  // namespace ffglex

@@ -5,14 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include "FFGLPlugin.h"
 #include "FFGLScreenQuad.h"
 #include "FFGLShader.h"
-#include "ParamId.h"
+#include "FileMaskState.h"
+#include "LogLine.h"
+#include "ParameterTable.h"
 
 class Velcora : public CFFGLPlugin {
 public:
@@ -30,10 +29,6 @@ public:
 private:
     void DeclareParameters();
     void UpdateVisibility(bool notifyHost);
-    void UpdateMask(float viewportWidth, float viewportHeight);
-    void LoadMaskFile(float viewportWidth, float viewportHeight);
-    void RebuildCoverage(float viewportWidth, float viewportHeight);
-    void FailMaskLoad(const std::string& path);
     void UploadPendingCoverage();
     float Param(ParamId id) const { return params[id].load(std::memory_order_relaxed); }
 
@@ -41,22 +36,7 @@ private:
     std::atomic<float> params[ParamCount];
     ffglex::FFGLShader shader;
     ffglex::FFGLScreenQuad quad;
-    std::mutex pathMutex;
-    std::string pendingPath;  // guarded by pathMutex
-    // What GetTextParameter last handed out, guarded by pathMutex: it changes only when the path
-    // did, so a host reading it on one thread is not cut off by a writer on another.
-    std::string returnedPath;
-    std::string loadedPath;
-    bool pathChanged = false;  // guarded by pathMutex
-    bool isSvg = false;
-    std::vector<uint8_t> imagePixels;
-    int32_t imageWidth = 0;
-    int32_t imageHeight = 0;
-    float svgViewportWidth = 0.0f;
-    float svgViewportHeight = 0.0f;
-    std::vector<uint8_t> coverage;
-    int32_t coverageSource = -1;
-    int32_t coverageBlur = -1;
+    FileMaskState fileMask{LogLine};
     bool uploadPending = false;
     uint32_t maskTexture = 0;
     int32_t textureWidth = 0;

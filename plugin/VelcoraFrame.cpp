@@ -1,12 +1,63 @@
 // The GL hooks: building and releasing the instance's GL objects, and drawing one frame.
+#include <new>
+#include <vector>
+
 #include "LogLine.h"
+#include "MaskOptions.h"
 #include "MaskPass.h"
 #include "ParamRead.h"
+#include "ParameterTable.h"
 #include "Velcora.h"
+
+namespace {
+
+// A parameter's uniform sits in the slot after the frame's uniforms given by its id.
+size_t ParameterSlot(uint32_t id) { return FrameUniformCount + id; }
+
+GLenum UniformType(uint32_t parameterType) {
+    return parameterType == FF_TYPE_OPTION || parameterType == FF_TYPE_BOOLEAN ? GL_INT : GL_FLOAT;
+}
+
+bool ResolveMaskUniforms(ffglex::FFGLShader& shader) {
+    std::vector<ffglex::UniformDeclaration> uniforms(kFrameUniforms,
+                                                     kFrameUniforms + FrameUniformCount);
+    for (const ParameterDeclaration& p : kParameters)
+        uniforms.push_back({p.uniform, UniformType(p.type)});
+    return shader.ResolveUniforms(uniforms);
+}
+
+bool SetParameterUniforms(ffglex::FFGLShader& shader, const float (&values)[ParamCount]) {
+    bool set = true;
+    for (uint32_t id = 0; id < ParamCount; ++id) {
+        const uint32_t type = kParameters[id].type;
+        if (kParameters[id].uniform == nullptr) continue;
+        if (type == FF_TYPE_OPTION)
+            set = shader.SetUniform(ParameterSlot(id), OptionIndex(values[id])) && set;
+        else if (type == FF_TYPE_BOOLEAN)
+            set = shader.SetUniform(ParameterSlot(id), int32_t{IsOn(values[id]) ? 1 : 0}) && set;
+        else
+            set = shader.SetUniform(ParameterSlot(id), values[id]) && set;
+    }
+    return set;
+}
+
+}  // namespace
 
 uint32_t Velcora::InitGL(const FFGLViewportStruct* viewport) {
     if (!CompileMaskProgram(shader)) {
         LogLine("Velcora: FEHLER - Shader kompiliert nicht");
+        DeInitGL();
+        return FF_FAIL;
+    }
+    bool resolved = false;
+    try {
+        resolved = ResolveMaskUniforms(shader);
+    } catch (const std::bad_alloc&) {
+        DeInitGL();
+        return FF_FAIL;
+    }
+    if (!resolved) {
+        LogLine("Velcora: FEHLER - Shader ohne passende Uniform: %s", shader.LastError().c_str());
         DeInitGL();
         return FF_FAIL;
     }
@@ -32,8 +83,8 @@ uint32_t Velcora::DeInitGL() {
 void Velcora::UploadPendingCoverage() {
     if (!uploadPending) return;
     uploadPending = false;
-    UploadCoverageTexture(coverage, imageWidth, imageHeight, maskTexture, textureWidth,
-                          textureHeight);
+    UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(), maskTexture,
+                          textureWidth, textureHeight);
 }
 
 uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
@@ -43,16 +94,16 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
 
-    if (OptionIndex(Param(Mode)) == ModeFile) UpdateMask(W, H);
+    if (OptionIndex(Param(Mode)) == ModeFile) {
+        fileMask.Update(W, H, Param(Blur), OptionIndex(Param(FileFit)),
+                        OptionIndex(Param(MaskSource)));
+        if (fileMask.TakeCoverageChanged()) uploadPending = true;
+    }
     UploadPendingCoverage();
 
-    const MaskParameters values{Param(Mode),       Param(Soft),       Param(Offset),
-                                Param(Smooth),     Param(Invert),     Param(Red),
-                                Param(Green),      Param(Blue),       Param(Opacity),
-                                Param(Shape),      Param(FitToFrame), Param(Width),
-                                Param(Height),     Param(CornerRadius), Param(PosX),
-                                Param(PosY),       Param(Rotation),   Param(FileFit)};
-    DrawMask(shader, quad, maskTexture,
-             ComputeMaskUniforms(values, W, H, maskTexture, textureWidth, textureHeight));
-    return FF_SUCCESS;
+    float values[ParamCount];
+    for (uint32_t id = 0; id < ParamCount; ++id) values[id] = Param(static_cast<ParamId>(id));
+    const bool drawn = SetParameterUniforms(shader, values) &&
+                       DrawMask(shader, quad, W, H, maskTexture, textureWidth, textureHeight);
+    return drawn ? FF_SUCCESS : FF_FAIL;
 }

@@ -1,23 +1,35 @@
 #version 410 core
 // How much of the mask colour each pixel carries. Lengths are in pixels with the origin at the
 // bottom-left corner; the output is premultiplied.
+// Each parameter the program takes is a uniform of the parameter's own name: options as their
+// rounded index (compared with the option names the build defines), booleans as 0 or 1, other
+// values as the host sent them.
 
+// The frame.
 uniform vec2 Resolution;
-uniform int Mode;         // 0 bottom, 1 top, 2 left, 3 right, 4 frame, 5 shape, 6 file
+uniform sampler2D MaskTex;
+uniform int HasTex;
+uniform vec2 TexSize;
+
+// The parameters.
+uniform int Mode;
 uniform float Soft;
 uniform float Offset;
 uniform int Smooth;
 uniform int Invert;
-uniform vec4 Color;
-uniform int Shape;        // 0 rounded rectangle, otherwise ellipse
-uniform vec2 Center;
-uniform vec2 HalfSize;
-uniform float Radius;
+uniform float Red;
+uniform float Green;
+uniform float Blue;
+uniform float Opacity;
+uniform int Shape;
+uniform int FitToFrame;
+uniform float Width;
+uniform float Height;
+uniform float CornerRadius;
+uniform float PosX;
+uniform float PosY;
 uniform float Rotation;   // degrees, counter-clockwise
-uniform sampler2D MaskTex;
-uniform int HasTex;
-uniform vec2 TexSize;
-uniform int Fit;
+uniform int FileFit;
 
 in vec2 nuv;
 out vec4 fragColor;
@@ -40,10 +52,10 @@ void main()
 {
     vec2 p = nuv * Resolution;
 
-    if (Mode == 6) {
+    if (Mode == ModeFile) {
         // The texture's first row is the image's top row.
         vec2 uv = vec2(nuv.x, 1.0 - nuv.y);
-        if (Fit == 1) {
+        if (FileFit == FitContain) {
             float ia = TexSize.x / max(TexSize.y, 1.0);
             float ca = Resolution.x / max(Resolution.y, 1.0);
             vec2 s = (ia > ca) ? vec2(1.0, ca / ia) : vec2(ia / ca, 1.0);
@@ -52,32 +64,33 @@ void main()
         float cov = 0.0;
         if (HasTex == 1 && uv.x >= 0.0 && uv.x <= 1.0 && uv.y >= 0.0 && uv.y <= 1.0)
             cov = texture(MaskTex, uv).r;
-        float a = ((Invert == 1) ? 1.0 - cov : cov) * Color.a;
-        fragColor = vec4(Color.r * a, Color.g * a, Color.b * a, a);
+        float a = ((Invert == 1) ? 1.0 - cov : cov) * Opacity;
+        fragColor = vec4(Red * a, Green * a, Blue * a, a);
         return;
     }
 
     float band = Soft + max(Offset, 0.0);
     float dist;
-    if (Mode == 0) {
+    if (Mode == ModeBottom) {
         dist = p.y;
-    } else if (Mode == 1) {
+    } else if (Mode == ModeTop) {
         dist = Resolution.y - p.y;
-    } else if (Mode == 2) {
+    } else if (Mode == ModeLeft) {
         dist = p.x;
-    } else if (Mode == 3) {
+    } else if (Mode == ModeRight) {
         dist = Resolution.x - p.x;
-    } else if (Mode == 4) {
+    } else if (Mode == ModeFrame) {
         dist = rectDepth(p - 0.5 * Resolution, 0.5 * Resolution, 0.0, band);
     } else {
-        vec2 d = p - Center;
+        // The shape; a mode that names no option draws it too.
+        vec2 d = p - (0.5 * Resolution + vec2(PosX, PosY));
         float a = radians(Rotation);
         float c = cos(a);
         float s = sin(a);
         vec2 q = vec2(c * d.x + s * d.y, -s * d.x + c * d.y);
-        vec2 h = max(HalfSize, 0.5);
-        if (Shape == 0)
-            dist = rectDepth(q, h, Radius, band);
+        vec2 h = max((FitToFrame == 1) ? 0.5 * Resolution : 0.5 * vec2(Width, Height), 0.5);
+        if (Shape != ShapeEllipse)
+            dist = rectDepth(q, h, CornerRadius, band);
         else
             dist = (1.0 - length(q / h)) * min(h.x, h.y);
     }
@@ -91,6 +104,6 @@ void main()
     if (Smooth == 1)
         t = t * t * (3.0 - 2.0 * t);
 
-    float alpha = ((Invert == 1) ? t : 1.0 - t) * Color.a;
-    fragColor = vec4(Color.r * alpha, Color.g * alpha, Color.b * alpha, alpha);
+    float alpha = ((Invert == 1) ? t : 1.0 - t) * Opacity;
+    fragColor = vec4(Red * alpha, Green * alpha, Blue * alpha, alpha);
 }

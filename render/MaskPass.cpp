@@ -2,14 +2,32 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <string>
+
 #include "FFGLScopedBindings.h"
 #include "MaskFragment.glsl.h"
 #include "MaskVertex.glsl.h"
 
+const ffglex::UniformDeclaration kFrameUniforms[FrameUniformCount] = {
+    {"Resolution", GL_FLOAT_VEC2},
+    {"MaskTex", GL_SAMPLER_2D},
+    {"HasTex", GL_INT},
+    {"TexSize", GL_FLOAT_VEC2},
+};
+
 bool CompileMaskProgram(ffglex::FFGLShader& shader) {
-#ifdef VELCORA_BROKEN_SHADER_FOR_TESTS
+#if defined(VELCORA_BROKEN_SHADER_FOR_TESTS)
     // A test build proves that a program that does not compile fails the instance cleanly.
     return shader.Compile(MaskVertexSource, "#version 410 core\nthis does not compile");
+#elif defined(VELCORA_MISNAMED_UNIFORM_FOR_TESTS)
+    // A test build proves that a program whose uniform has another name than the one the
+    // plug-in sets fails the instance cleanly: the real program with one uniform misspelt.
+    std::string source = MaskFragmentSource;
+    const std::string name = "CornerRadius";
+    for (size_t at = source.find(name); at != std::string::npos; at = source.find(name, at + 1))
+        source.replace(at, name.size(), "CornerRadiu5");
+    return shader.Compile(MaskVertexSource, source.c_str());
 #else
     return shader.Compile(MaskVertexSource, MaskFragmentSource);
 #endif
@@ -49,28 +67,20 @@ void UploadCoverageTexture(const std::vector<uint8_t>& coverage, int32_t width, 
     textureHeight = height;
 }
 
-void DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, uint32_t texture,
-              const MaskUniforms& u) {
+bool DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, float width,
+              float height, uint32_t texture, int32_t textureWidth, int32_t textureHeight) {
+    const bool hasTexture = texture != 0 && textureWidth > 0;
+    const bool set =
+        shader.SetUniform(UniformResolution, width, height) &&
+        shader.SetUniform(UniformMaskTex, int32_t{0}) &&
+        shader.SetUniform(UniformHasTex, int32_t{hasTexture ? 1 : 0}) &&
+        shader.SetUniform(UniformTexSize, static_cast<float>(std::max(textureWidth, 1)),
+                          static_cast<float>(std::max(textureHeight, 1)));
+    if (!set) return false;
+
     ffglex::ScopedShaderBinding program(shader.GetGLID());
     ffglex::ScopedSamplerActivation unit(0);
     ffglex::Scoped2DTextureBinding binding(texture);
-
-    glUniform2f(shader.FindUniform("Resolution"), u.resolution[0], u.resolution[1]);
-    glUniform1i(shader.FindUniform("Mode"), u.mode);
-    glUniform1f(shader.FindUniform("Soft"), u.soft);
-    glUniform1f(shader.FindUniform("Offset"), u.offset);
-    glUniform1i(shader.FindUniform("Smooth"), u.smooth);
-    glUniform1i(shader.FindUniform("Invert"), u.invert);
-    glUniform4f(shader.FindUniform("Color"), u.color[0], u.color[1], u.color[2], u.color[3]);
-    glUniform1i(shader.FindUniform("Shape"), u.shape);
-    glUniform2f(shader.FindUniform("Center"), u.center[0], u.center[1]);
-    glUniform2f(shader.FindUniform("HalfSize"), u.halfSize[0], u.halfSize[1]);
-    glUniform1f(shader.FindUniform("Radius"), u.radius);
-    glUniform1f(shader.FindUniform("Rotation"), u.rotation);
-    glUniform1i(shader.FindUniform("MaskTex"), u.maskTex);
-    glUniform1i(shader.FindUniform("HasTex"), u.hasTex);
-    glUniform2f(shader.FindUniform("TexSize"), u.texSize[0], u.texSize[1]);
-    glUniform1i(shader.FindUniform("Fit"), u.fit);
-
     quad.Draw();
+    return true;
 }

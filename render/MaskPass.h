@@ -7,7 +7,17 @@
 
 #include "FFGLScreenQuad.h"
 #include "FFGLShader.h"
-#include "MaskUniforms.h"
+
+// The uniforms of the frame, which DrawMask sets; they take the first slots of the program, and
+// the parameters' uniforms follow from slot FrameUniformCount on.
+enum FrameUniform : size_t {
+    UniformResolution,
+    UniformMaskTex,
+    UniformHasTex,
+    UniformTexSize,
+    FrameUniformCount
+};
+extern const ffglex::UniformDeclaration kFrameUniforms[FrameUniformCount];
 
 // Compiles the mask program from its embedded sources.
 bool CompileMaskProgram(ffglex::FFGLShader& shader);
@@ -19,5 +29,8 @@ void UploadCoverageTexture(const std::vector<uint8_t>& coverage, int32_t width, 
 
 void DeleteCoverageTexture(uint32_t& texture);
 
-void DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, uint32_t texture,
-              const MaskUniforms& uniforms);
+// Sets the frame's uniforms for a viewport of width x height and the coverage texture (none when
+// `texture` is 0 or textureWidth is not positive), and draws the quad; the parameters' uniforms
+// must be set already. False, drawing nothing, when the program lacks a frame uniform.
+bool DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, float width,
+              float height, uint32_t texture, int32_t textureWidth, int32_t textureHeight);

@@ -20,24 +20,37 @@ TEST_F(PluginTest, InstantiateWithoutViewportFails) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(result.PointerValue), 0xFFFFFFFFu);
 }
 
-TEST_F(PluginTest, ProgramThatDoesNotCompileFailsTheInstanceCleanly) {
-    std::string error;
-    auto broken = Plugin::Load(VELCORA_BROKEN_PLUGIN_PATH, &error);
-    ASSERT_TRUE(broken) << error;
-    ASSERT_EQ(broken->Initialise(), FF_SUCCESS);
-    // InitGL releases what it built and the layer calls DeInitGL once more: both are harmless.
-    const FFMixed result = broken->Call(FF_INSTANTIATE_GL, [] {
-        static FFGLViewportStruct viewport{0, 0, 64, 64};
-        FFMixed m;
-        m.PointerValue = &viewport;
-        return m;
-    }());
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(result.PointerValue), 0xFFFFFFFFu);
-    EXPECT_EQ(broken->Log().Lines(),
-              std::vector<std::string>{"Velcora: FEHLER - Shader kompiliert nicht"});
-    // The failed attempt left no GL state behind and the module still answers.
-    EXPECT_EQ(broken->NumParameters(), 21u);
-    EXPECT_EQ(broken->Deinitialise(), FF_SUCCESS);
+// Builds whose program cannot serve the plug-in, with the one line each leaves in the log.
+struct UnusableProgram {
+    const char* module;
+    const char* logLine;
+};
+
+TEST_F(PluginTest, ProgramThatCannotServeFailsTheInstanceCleanly) {
+    const UnusableProgram cases[] = {
+        {VELCORA_BROKEN_PLUGIN_PATH, "Velcora: FEHLER - Shader kompiliert nicht"},
+        // The program links, but a uniform the plug-in sets has another name in it.
+        {VELCORA_MISNAMED_PLUGIN_PATH, "Velcora: FEHLER - Shader ohne passende Uniform: CornerRadius"},
+    };
+    for (const UnusableProgram& c : cases) {
+        SCOPED_TRACE(c.module);
+        std::string error;
+        auto broken = Plugin::Load(c.module, &error);
+        ASSERT_TRUE(broken) << error;
+        ASSERT_EQ(broken->Initialise(), FF_SUCCESS);
+        // InitGL releases what it built and the layer calls DeInitGL once more: both are harmless.
+        const FFMixed result = broken->Call(FF_INSTANTIATE_GL, [] {
+            static FFGLViewportStruct viewport{0, 0, 64, 64};
+            FFMixed m;
+            m.PointerValue = &viewport;
+            return m;
+        }());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(result.PointerValue), 0xFFFFFFFFu);
+        EXPECT_EQ(broken->Log().Lines(), std::vector<std::string>{c.logLine});
+        // The failed attempt left no GL state behind and the module still answers.
+        EXPECT_EQ(broken->NumParameters(), 21u);
+        EXPECT_EQ(broken->Deinitialise(), FF_SUCCESS);
+    }
 }
 
 TEST_F(PluginTest, ZeroSizedViewportFailsTheFrameWithoutSideEffects) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MaskOptions.h"
+#include "ParameterTable.h"
+
 namespace {
 
 float Clamp(float x, float lo, float hi) { return std::max(lo, std::min(x, hi)); }
@@ -29,6 +32,18 @@ float SampleBilinear(const CoverageImage& image, float u, float v) {
 
 }  // namespace
 
+std::vector<std::pair<uint32_t, float>> ParameterValues(const MaskSettings& s) {
+    return {{Mode, s.mode},         {Soft, s.soft},
+            {Offset, s.offset},     {Smooth, s.smooth},
+            {Invert, s.invert},     {Red, s.red},
+            {Green, s.green},       {Blue, s.blue},
+            {Opacity, s.opacity},   {Shape, s.shape},
+            {FitToFrame, s.fitToFrame}, {Width, s.width},
+            {Height, s.height},     {CornerRadius, s.cornerRadius},
+            {PosX, s.posX},         {PosY, s.posY},
+            {Rotation, s.rotation}, {FileFit, s.fileFit}};
+}
+
 float ModelRectDepth(float qx, float qy, float hx, float hy, float r, float band) {
     const float R = Clamp(std::max(r, band), 0.0f, std::min(hx, hy));
     const float ex = 0.5f * std::max(band - hx, 0.0f);
@@ -53,11 +68,11 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
         return std::array<float, 4>{s.red * a, s.green * a, s.blue * a, a};
     };
 
-    if (mode == 6) {
+    if (mode == ModeFile) {
         float u = px / W;
         float v = 1.0f - py / H;
         const bool hasTex = texture != nullptr && texture->width > 0;
-        if (Round(s.fileFit) == 1) {
+        if (Round(s.fileFit) == FitContain) {
             const float tw = hasTex ? static_cast<float>(texture->width) : 1.0f;
             const float th = hasTex ? static_cast<float>(texture->height) : 1.0f;
             const float ia = tw / std::max(th, 1.0f);
@@ -76,12 +91,12 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
     const float band = s.soft + std::max(s.offset, 0.0f);
     float dist;
     switch (mode) {
-        case 0: dist = py; break;
-        case 1: dist = H - py; break;
-        case 2: dist = px; break;
-        case 3: dist = W - px; break;
-        case 4: dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band); break;
-        default: {
+        case ModeBottom: dist = py; break;
+        case ModeTop: dist = H - py; break;
+        case ModeLeft: dist = px; break;
+        case ModeRight: dist = W - px; break;
+        case ModeFrame: dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band); break;
+        default: {  // the shape, also for a mode that names no option
             const bool fit = s.fitToFrame > 0.5f;
             const float cx = 0.5f * W + s.posX;
             const float cy = 0.5f * H + s.posY;
@@ -94,7 +109,7 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
             const float sn = std::sin(a);
             const float qx = c * dx + sn * dy;
             const float qy = -sn * dx + c * dy;
-            if (Round(s.shape) == 1) {
+            if (Round(s.shape) == ShapeEllipse) {
                 const float lx = qx / hx;
                 const float ly = qy / hy;
                 dist = (1.0f - std::sqrt(lx * lx + ly * ly)) * std::min(hx, hy);

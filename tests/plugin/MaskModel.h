@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct MaskSettings {
@@ -13,6 +14,9 @@ struct MaskSettings {
     float posX = 0, posY = 0, rotation = 0;
     float fileFit = 0;
 };
+
+// The settings as a host writes them: (parameter index, value) for every field above.
+std::vector<std::pair<uint32_t, float>> ParameterValues(const MaskSettings& settings);
 
 // A coverage image as the texture holds it: rows top to bottom, one byte a texel.
 struct CoverageImage {

@@ -77,11 +77,6 @@ PluginTest::Difference PluginTest::CompareWithModel(const PixelsF& pixels,
 }
 
 void PluginTest::Apply(Instance& instance, const MaskSettings& s) {
-    const std::pair<uint32_t, float> values[] = {
-        {0, s.mode},   {1, s.soft},         {2, s.offset},        {3, s.smooth},
-        {4, s.invert}, {5, s.red},          {6, s.green},         {7, s.blue},
-        {8, s.opacity}, {9, s.shape},       {10, s.fitToFrame},   {11, s.width},
-        {12, s.height}, {13, s.cornerRadius}, {14, s.posX},       {15, s.posY},
-        {16, s.rotation}, {19, s.fileFit}};
-    for (const auto& [index, value] : values) EXPECT_EQ(instance.SetFloat(index, value), FF_SUCCESS);
+    for (const auto& [index, value] : ParameterValues(s))
+        EXPECT_EQ(instance.SetFloat(index, value), FF_SUCCESS);
 }

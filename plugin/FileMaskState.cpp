@@ -1,17 +1,52 @@
-// The file mask on the render thread: taking over a new path, loading or rasterising the file,
-// and keeping the coverage map in step with the image and the parameters.
+#include "FileMaskState.h"
+
 #include <cmath>
 #include <new>
 
-#include "LogLine.h"
 #include "MaskFile.h"
-#include "ParamRead.h"
-#include "Velcora.h"
+#include "MaskOptions.h"
 
-void Velcora::UpdateMask(float viewportWidth, float viewportHeight) {
-    LoadMaskFile(viewportWidth, viewportHeight);
+// The option values are handed to the coverage builder as they are.
+static_assert(int32_t{SourceAutomatic} == int32_t{maskfile::kSourceAutomatic} &&
+                  int32_t{SourceTransparency} == int32_t{maskfile::kSourceTransparency} &&
+                  int32_t{SourceBrightness} == int32_t{maskfile::kSourceBrightness},
+              "\"Maske aus\" and the coverage sources number alike");
+
+bool FileMaskState::SetPath(const char* text) {
     try {
-        RebuildCoverage(viewportWidth, viewportHeight);
+        std::string copy = text != nullptr ? text : "";
+        std::lock_guard<std::mutex> lock(pathMutex);
+        if (copy == pendingPath) return true;
+        pendingPath.swap(copy);
+        pathChanged = true;
+        return true;
+    } catch (...) {
+        // Without memory for the copy the old path and flag stay as they were.
+        return false;
+    }
+}
+
+const char* FileMaskState::Path() {
+    try {
+        std::lock_guard<std::mutex> lock(pathMutex);
+        if (returnedPath != pendingPath) returnedPath = pendingPath;
+        return returnedPath.c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool FileMaskState::TakeCoverageChanged() {
+    const bool changed = coverageChanged;
+    coverageChanged = false;
+    return changed;
+}
+
+void FileMaskState::Update(float viewportWidth, float viewportHeight, float blur,
+                           int32_t fileFit, int32_t source) {
+    Load(viewportWidth, viewportHeight);
+    try {
+        RebuildCoverage(viewportWidth, viewportHeight, blur, fileFit, source);
     } catch (const std::bad_alloc&) {
         // Without memory for the map the mask is dropped rather than half built; the keys stay
         // invalid so the next frame tries again.
@@ -19,18 +54,17 @@ void Velcora::UpdateMask(float viewportWidth, float viewportHeight) {
         coverage.shrink_to_fit();
         coverageSource = -1;
         coverageBlur = -1;
-        uploadPending = true;
+        coverageChanged = true;
     }
 }
 
-void Velcora::FailMaskLoad(const std::string& path) {
+void FileMaskState::DropPicture() {
     imagePixels.clear();
     imageWidth = 0;
     imageHeight = 0;
-    LogLine("Velcora: FEHLER - Datei konnte nicht geladen werden: %s", path.c_str());
 }
 
-void Velcora::LoadMaskFile(float viewportWidth, float viewportHeight) {
+void FileMaskState::Load(float viewportWidth, float viewportHeight) {
     std::string path;
     bool changed = false;
     try {
@@ -47,9 +81,7 @@ void Velcora::LoadMaskFile(float viewportWidth, float viewportHeight) {
                           std::fabs(svgViewportHeight - viewportHeight) > 0.5f);
     if (!changed && !resized) return;
 
-    imagePixels.clear();
-    imageWidth = 0;
-    imageHeight = 0;
+    DropPicture();
     coverageSource = -1;
     coverageBlur = -1;
     try {
@@ -65,28 +97,28 @@ void Velcora::LoadMaskFile(float viewportWidth, float viewportHeight) {
                                            imageWidth, imageHeight)
               : maskfile::DecodeRasterFile(path, imagePixels, imageWidth, imageHeight);
     if (!loaded) {
-        FailMaskLoad(path);
+        DropPicture();
+        log("Velcora: FEHLER - Datei konnte nicht geladen werden: %s", path.c_str());
         return;
     }
     if (isSvg) {
         svgViewportWidth = viewportWidth;
         svgViewportHeight = viewportHeight;
     }
-    LogLine("Velcora: Datei geladen (%d x %d): %s", imageWidth, imageHeight, path.c_str());
+    log("Velcora: Datei geladen (%d x %d): %s", imageWidth, imageHeight, path.c_str());
 }
 
-void Velcora::RebuildCoverage(float viewportWidth, float viewportHeight) {
+void FileMaskState::RebuildCoverage(float viewportWidth, float viewportHeight, float blur,
+                                    int32_t fileFit, int32_t source) {
     if (imagePixels.empty()) {
         if (!coverage.empty()) {
             coverage.clear();
-            uploadPending = true;
+            coverageChanged = true;
         }
         return;
     }
-    const int32_t radius = maskfile::BlurRadius(Param(Blur), OptionIndex(Param(FileFit)),
-                                                viewportWidth, viewportHeight, imageWidth,
-                                                imageHeight);
-    const int32_t source = OptionIndex(Param(MaskSource));
+    const int32_t radius = maskfile::BlurRadius(blur, fileFit, viewportWidth, viewportHeight,
+                                                imageWidth, imageHeight);
     if (source == coverageSource && radius == coverageBlur) return;
 
     const uint64_t count = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight);
@@ -99,5 +131,5 @@ void Velcora::RebuildCoverage(float viewportWidth, float viewportHeight) {
     }
     coverageSource = source;
     coverageBlur = radius;
-    uploadPending = true;
+    coverageChanged = true;
 }

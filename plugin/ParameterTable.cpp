@@ -1,0 +1,91 @@
+#include "ParameterTable.h"
+
+#include "FFGLTypes.h"
+#include "MaskOptions.h"
+
+namespace {
+
+constexpr OptionElement kModeElements[] = {
+    {"Unten", ModeBottom}, {"Oben", ModeTop},   {"Links", ModeLeft}, {"Rechts", ModeRight},
+    {"Rahmen", ModeFrame}, {"Form", ModeShape}, {"Datei", ModeFile}};
+constexpr OptionElement kShapeElements[] = {{"Rechteck", ShapeRectangle}, {"Kreis", ShapeEllipse}};
+constexpr OptionElement kMaskSourceElements[] = {{"Automatisch", SourceAutomatic},
+                                                 {"Transparenz", SourceTransparency},
+                                                 {"Helligkeit", SourceBrightness}};
+constexpr OptionElement kFileFitElements[] = {{"Strecken", FitStretch}, {"Einpassen", FitContain}};
+constexpr const char* kMaskFileExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg"};
+
+constexpr TableList<OptionElement> kNoElements{};
+constexpr TableList<const char*> kNoExtensions{};
+
+// Rows by kind; the range of a row that declares none is the host's 0..1.
+constexpr ParameterDeclaration Option(const char* label, const char* group,
+                                      TableList<OptionElement> elements, Shown shown,
+                                      const char* uniform) {
+    return {label, FF_TYPE_OPTION, 0.0f, 0.0f, 1.0f, group, elements, kNoExtensions, shown,
+            uniform};
+}
+constexpr ParameterDeclaration Value(const char* label, const char* group, float value, float min,
+                                     float max, Shown shown, const char* uniform) {
+    return {label, FF_TYPE_STANDARD, value, min, max, group, kNoElements, kNoExtensions, shown,
+            uniform};
+}
+constexpr ParameterDeclaration Boolean(const char* label, const char* group, bool value,
+                                       Shown shown, const char* uniform) {
+    return {label,       FF_TYPE_BOOLEAN, value ? 1.0f : 0.0f, 0.0f, 1.0f, group, kNoElements,
+            kNoExtensions, shown,          uniform};
+}
+constexpr ParameterDeclaration Colour(const char* label, uint32_t type, float value,
+                                      const char* uniform) {
+    return {label, type, value, 0.0f, 1.0f, "Farbe", kNoElements, kNoExtensions, Shown::Always,
+            uniform};
+}
+constexpr ParameterDeclaration File(const char* label, const char* group,
+                                    TableList<const char*> extensions, Shown shown) {
+    return {label, FF_TYPE_FILE, 0.0f, 0.0f, 1.0f, group, kNoElements, extensions, shown, nullptr};
+}
+
+}  // namespace
+
+// clang-format off
+const ParameterDeclaration kParameters[ParamCount] = {
+    /* Mode */         Option("Position", "", ListOf(kModeElements), Shown::Always, "Mode"),
+    /* Soft */         Value("Weiche Kante px", "", 100.0f, 0.0f, 20000.0f, Shown::OutsideFileMode, "Soft"),
+    /* Offset */       Value("Versatz px", "", -23.0f, -20000.0f, 20000.0f, Shown::OutsideFileMode, "Offset"),
+    /* Smooth */       Boolean("Sanfter Verlauf", "", true, Shown::OutsideFileMode, "Smooth"),
+    /* Invert */       Boolean("Umkehren", "", false, Shown::Always, "Invert"),
+    /* Red */          Colour("Farbe Rot", FF_TYPE_RED, 0.0f, "Red"),
+    /* Green */        Colour("Farbe Gruen", FF_TYPE_GREEN, 0.0f, "Green"),
+    /* Blue */         Colour("Farbe Blau", FF_TYPE_BLUE, 0.0f, "Blue"),
+    /* Opacity */      Colour("Deckkraft", FF_TYPE_ALPHA, 1.0f, "Opacity"),
+    /* Shape */        Option("Form", "Form", ListOf(kShapeElements), Shown::InShapeMode, "Shape"),
+    /* FitToFrame */   Boolean("An Bildgroesse anpassen", "Form", true, Shown::InShapeMode, "FitToFrame"),
+    /* Width */        Value("Breite px", "Form", 1000.0f, 1.0f, 20000.0f, Shown::ForFreeShapeSize, "Width"),
+    /* Height */       Value("Hoehe px", "Form", 1000.0f, 1.0f, 20000.0f, Shown::ForFreeShapeSize, "Height"),
+    /* CornerRadius */ Value("Eckenradius px", "Form", 100.0f, 0.0f, 10000.0f, Shown::ForRoundedRectangle, "CornerRadius"),
+    /* PosX */         Value("Position X px", "Form", 0.0f, -20000.0f, 20000.0f, Shown::InShapeMode, "PosX"),
+    /* PosY */         Value("Position Y px", "Form", 0.0f, -20000.0f, 20000.0f, Shown::InShapeMode, "PosY"),
+    /* Rotation */     Value("Drehung", "Form", 0.0f, -180.0f, 180.0f, Shown::InShapeMode, "Rotation"),
+    /* MaskFile */     File("Maskendatei", "Datei", ListOf(kMaskFileExtensions), Shown::InFileMode),
+    /* MaskSource */   Option("Maske aus", "Datei", ListOf(kMaskSourceElements), Shown::InFileMode, nullptr),
+    /* FileFit */      Option("Groesse", "Datei", ListOf(kFileFitElements), Shown::InFileMode, "FileFit"),
+    /* Blur */         Value("Weichzeichnen px", "Datei", 0.0f, 0.0f, 1000.0f, Shown::InFileMode, nullptr),
+};
+// clang-format on
+
+bool IsShown(Shown rule, int32_t mode, int32_t shape, bool fitted) {
+    const bool shapeMode = mode == ModeShape;
+    switch (rule) {
+        case Shown::Always: return true;
+        case Shown::OutsideFileMode: return mode != ModeFile;
+        case Shown::InShapeMode: return shapeMode;
+        case Shown::ForFreeShapeSize: return shapeMode && !fitted;
+        case Shown::ForRoundedRectangle: return shapeMode && shape == ShapeRectangle;
+        case Shown::InFileMode: return mode == ModeFile;
+    }
+    return true;
+}
+
+bool DrivesVisibility(uint32_t index) {
+    return index == Mode || index == Shape || index == FitToFrame;
+}

@@ -1,0 +1,247 @@
+// The file-mask state on its own, without a GL context: when a file is read again, when the
+// coverage map is built again, what is logged, and the path handed between threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "FileMaskState.h"
+#include "MaskOptions.h"
+#include "TinyImages.h"
+
+using namespace velcora::testimages;
+
+namespace {
+
+std::vector<std::string> logged;
+
+void CollectLine(const char* format, ...) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    logged.emplace_back(line);
+}
+
+std::vector<std::string> TakeLogged() {
+    std::vector<std::string> lines;
+    lines.swap(logged);
+    return lines;
+}
+
+const char* kSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+    "<rect x='10' y='5' width='20' height='10' fill='black'/></svg>";
+
+class FileMaskStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logged.clear();
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/velcora-file-mask-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        picture = Pattern(20, 12, true);
+        png = Write("mask.png", Encode(Format::Png, picture));
+        svg = Write("mask.svg", std::vector<uint8_t>(kSvg, kSvg + std::char_traits<char>::length(kSvg)));
+    }
+    void TearDown() override {
+        for (const std::string& path : written) unlink(path.c_str());
+        rmdir(folder.c_str());
+    }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(WriteFile(path, bytes));
+        written.push_back(path);
+        return path;
+    }
+
+    // One frame with the default blur, fit and source unless given.
+    void Frame(float width, float height, float blur = 0.0f, int32_t source = SourceAutomatic) {
+        state.Update(width, height, blur, FitStretch, source);
+    }
+
+    std::string Loaded(int width, int height, const std::string& path) {
+        return "Velcora: Datei geladen (" + std::to_string(width) + " x " +
+               std::to_string(height) + "): " + path;
+    }
+
+    FileMaskState state{CollectLine};
+    std::string folder;
+    std::vector<std::string> written;
+    Image picture;
+    std::string png;
+    std::string svg;
+};
+
+TEST_F(FileMaskStateTest, PathIsHandedOverOnceAndReadBackInStableStorage) {
+    EXPECT_STREQ(state.Path(), "");
+    ASSERT_TRUE(state.SetPath(png.c_str()));
+    const char* first = state.Path();
+    EXPECT_EQ(first, png);
+    EXPECT_EQ(state.Path(), first) << "unchanged path, same storage";
+    Frame(64, 32);
+    EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(20, 12, png)});
+    ASSERT_TRUE(state.SetPath(png.c_str()));
+    Frame(64, 32);
+    EXPECT_TRUE(TakeLogged().empty()) << "the same path again is no change";
+    ASSERT_TRUE(state.SetPath(nullptr));
+    EXPECT_STREQ(state.Path(), "");
+}
+
+TEST_F(FileMaskStateTest, MapIsBuiltOnceForAPictureAndDroppedWithIt) {
+    ASSERT_TRUE(state.SetPath(png.c_str()));
+    EXPECT_FALSE(state.TakeCoverageChanged());
+    Frame(64, 32, 0.0f, SourceTransparency);
+    ASSERT_TRUE(state.TakeCoverageChanged());
+    EXPECT_FALSE(state.TakeCoverageChanged()) << "reported once";
+    ASSERT_EQ(state.Width(), 20);
+    ASSERT_EQ(state.Height(), 12);
+    ASSERT_EQ(state.Coverage().size(), 240u);
+    for (size_t i = 0; i < 240; ++i)
+        ASSERT_EQ(state.Coverage()[i], picture.rgba[4 * i + 3]) << "transparency is the alpha";
+
+    Frame(64, 32, 0.0f, SourceTransparency);
+    EXPECT_FALSE(state.TakeCoverageChanged()) << "nothing changed, nothing rebuilt";
+
+    ASSERT_TRUE(state.SetPath(""));
+    Frame(64, 32);
+    EXPECT_TRUE(state.TakeCoverageChanged());
+    EXPECT_TRUE(state.Coverage().empty());
+    EXPECT_EQ(state.Width(), 0);
+    EXPECT_TRUE(TakeLogged() == std::vector<std::string>{Loaded(20, 12, png)})
+        << "an empty path logs nothing";
+}
+
+// What a second frame with other settings does to the map built by a first.
+struct RebuildCase {
+    const char* name;
+    float blur;
+    int32_t source;
+    bool rebuilt;
+};
+
+TEST_F(FileMaskStateTest, MapIsBuiltAgainOnlyWhenSourceOrBoxRadiusChange) {
+    // A 20-pixel picture stretched over 64 pixels: the scale is 3.2, so a blur of b output
+    // pixels is a box radius of round(b / 3.2 / 2.56).
+    const RebuildCase cases[] = {
+        {"same settings", 10.0f, SourceTransparency, false},
+        {"blur giving the same radius", 11.0f, SourceTransparency, false},
+        {"blur giving another radius", 20.0f, SourceTransparency, true},
+        {"no blur", 0.0f, SourceTransparency, true},
+        {"other source", 10.0f, SourceBrightness, true},
+        {"automatic, resolved to the same as before", 10.0f, SourceAutomatic, true},
+    };
+    for (const RebuildCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileMaskState fresh{CollectLine};
+        ASSERT_TRUE(fresh.SetPath(png.c_str()));
+        fresh.Update(64, 32, 10.0f, FitStretch, SourceTransparency);
+        ASSERT_TRUE(fresh.TakeCoverageChanged());
+        const std::vector<uint8_t> before = fresh.Coverage();
+        fresh.Update(64, 32, c.blur, FitStretch, c.source);
+        EXPECT_EQ(fresh.TakeCoverageChanged(), c.rebuilt);
+        if (!c.rebuilt) {
+            EXPECT_EQ(fresh.Coverage(), before);
+        }
+    }
+}
+
+// A second frame on another viewport, and whether the file is read again for it.
+struct ResizeCase {
+    const char* name;
+    bool vector;
+    float width, height;
+    bool reloaded;
+};
+
+TEST_F(FileMaskStateTest, OnlyAnSvgIsRasterisedAgainWhenTheViewportChangesByMoreThanHalfAPixel) {
+    const ResizeCase cases[] = {
+        {"svg, same viewport", true, 80, 40, false},
+        {"svg, half a pixel wider", true, 80.5f, 40, false},
+        {"svg, half a pixel lower", true, 80, 39.5f, false},
+        {"svg, wider", true, 80.75f, 40, true},
+        {"svg, twice the size", true, 160, 80, true},
+        {"raster, twice the size", false, 160, 80, false},
+    };
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        FileMaskState fresh{CollectLine};
+        const std::string& path = c.vector ? svg : png;
+        ASSERT_TRUE(fresh.SetPath(path.c_str()));
+        fresh.Update(80, 40, 0, FitStretch, SourceAutomatic);
+        ASSERT_EQ(TakeLogged(), std::vector<std::string>{
+                                    c.vector ? Loaded(80, 40, path) : Loaded(20, 12, path)});
+        ASSERT_TRUE(fresh.TakeCoverageChanged());
+        fresh.Update(c.width, c.height, 0, FitStretch, SourceAutomatic);
+        EXPECT_EQ(fresh.TakeCoverageChanged(), c.reloaded);
+        if (c.reloaded) {
+            EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(fresh.Width(), fresh.Height(), path)});
+            EXPECT_EQ(fresh.Width(), static_cast<int32_t>(std::ceil(c.width)));
+        } else {
+            EXPECT_TRUE(TakeLogged().empty());
+        }
+    }
+}
+
+TEST_F(FileMaskStateTest, FileThatDoesNotLoadLeavesNoMaskAndOneLine) {
+    ASSERT_TRUE(state.SetPath(png.c_str()));
+    Frame(64, 32);
+    ASSERT_TRUE(state.TakeCoverageChanged());
+    const std::string missing = folder + "/missing.png";
+    ASSERT_TRUE(state.SetPath(missing.c_str()));
+    Frame(64, 32);
+    EXPECT_TRUE(state.TakeCoverageChanged());
+    EXPECT_TRUE(state.Coverage().empty());
+    EXPECT_EQ(state.Width(), 0);
+    EXPECT_EQ(state.Height(), 0);
+    EXPECT_EQ(TakeLogged(),
+              (std::vector<std::string>{Loaded(20, 12, png),
+                                        "Velcora: FEHLER - Datei konnte nicht geladen werden: " +
+                                            missing}));
+    Frame(64, 32);
+    Frame(128, 64);
+    EXPECT_TRUE(TakeLogged().empty()) << "a raster file that failed is not read again";
+    EXPECT_FALSE(state.TakeCoverageChanged());
+}
+
+// The viewport an SVG file is compared with is that of its last successful rasterisation, so a
+// file that never loaded is tried again on every frame (and one that loaded once, on every frame
+// whose viewport differs from that one).
+TEST_F(FileMaskStateTest, SvgIsTriedAgainWhileTheViewportDiffersFromItsLastRasterisation) {
+    const std::string missing = folder + "/missing.svg";
+    const std::string failed = "Velcora: FEHLER - Datei konnte nicht geladen werden: " + missing;
+    ASSERT_TRUE(state.SetPath(missing.c_str()));
+    Frame(64, 32);
+    Frame(64, 32);
+    EXPECT_EQ(TakeLogged(), (std::vector<std::string>{failed, failed}));
+    EXPECT_FALSE(state.TakeCoverageChanged());
+
+    ASSERT_TRUE(state.SetPath(svg.c_str()));
+    Frame(80, 40);
+    Frame(80, 40);
+    EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(80, 40, svg)});
+    const std::vector<uint8_t> bytes(kSvg, kSvg + std::char_traits<char>::length(kSvg));
+    Write("mask.svg", Truncated(bytes, 20));  // the same path, now unreadable
+    Frame(160, 80);
+    Frame(160, 80);
+    Frame(80, 40);
+    EXPECT_EQ(TakeLogged(), (std::vector<std::string>{
+                                "Velcora: FEHLER - Datei konnte nicht geladen werden: " + svg,
+                                "Velcora: FEHLER - Datei konnte nicht geladen werden: " + svg}))
+        << "tried on both frames of the new size, not on the old size";
+    EXPECT_TRUE(state.TakeCoverageChanged());
+    EXPECT_TRUE(state.Coverage().empty());
+}
+
+}  // namespace
