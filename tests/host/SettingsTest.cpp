@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ReadableTestName.h"
 #include "host/cli/Settings.h"
 
 namespace velcora::render_cli {
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodSetting{"Invert", "true", 3, false, 1.0f, ""},
                       GoodSetting{"Invert", "off", 3, false, 0.0f, ""},
                       GoodSetting{"Invert", "1", 3, false, 1.0f, ""},
-                      GoodSetting{"1", "0.5", 4, false, 0.5f, ""}));
+                      GoodSetting{"1", "0.5", 4, false, 0.5f, ""}),
+    velcora::testnames::PrintedCaseName());
 
 struct BadSetting {
     const char* key;
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"Softness", "inf", "bad value"},
                       BadSetting{"Softness", "1e99", "bad value"},
                       BadSetting{"Position", "Oben", "element label or a number"},
-                      BadSetting{"Invert", "yes", "expected a number"}));
+                      BadSetting{"Invert", "yes", "expected a number"}),
+    velcora::testnames::PrintedCaseName());
 
 }  // namespace
 }  // namespace velcora::render_cli
