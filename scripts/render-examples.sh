@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Renders one picture of each mask kind with velcora-render, so the pictures in the README come
-# from the plug-in itself. Usage: render-examples.sh RENDER_TOOL OUTPUT_DIR [WxH]
+# from the plug-in itself, and the mask files of examples/masks/ (a soft PNG, an SVG, the SVG
+# blurred). Usage: render-examples.sh RENDER_TOOL OUTPUT_DIR [WxH]
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tool=$1
 out=$2
 size=${3:-480x270}
 mkdir -p "$out"
+masks=$root/examples/masks
 
 # name | settings (one --set each) ; the same lines make the README's table.
 examples=(
@@ -18,6 +21,9 @@ examples=(
   "ellipse-gedreht|Position=Form;Form=Kreis;An Bildgroesse anpassen=0;Breite px=360;Hoehe px=150;Drehung=30;Weiche Kante px=40;Versatz px=0"
   "umgekehrt-farbig|Position=Form;Form=Kreis;Umkehren=1;Farbe Rot=0.9;Farbe Gruen=0.2;Farbe Blau=0.1;Deckkraft=0.8;Weiche Kante px=50;Versatz px=0"
   "hart|Position=Rahmen;Weiche Kante px=0;Versatz px=24"
+  "datei-png|Position=Datei;Maskendatei=$masks/weiches-oval.png"
+  "datei-svg|Position=Datei;Maskendatei=$masks/stern-im-ring.svg;Groesse=Einpassen"
+  "datei-svg-weichgezeichnet|Position=Datei;Maskendatei=$masks/stern-im-ring.svg;Groesse=Einpassen;Weichzeichnen px=12"
 )
 
 for example in "${examples[@]}"; do
@@ -25,6 +31,15 @@ for example in "${examples[@]}"; do
   IFS=';' read -r -a settings <<<"${example#*|}"
   args=()
   for setting in "${settings[@]}"; do args+=(--set "$setting"); done
-  "$tool" --size "$size" "${args[@]}" -o "$out/$name.png"
+  if ! log=$("$tool" --size "$size" "${args[@]}" -o "$out/$name.png" 2>&1); then
+    echo "$log" >&2
+    exit 1
+  fi
+  # A mask file that fails to load still gives a picture; the plug-in's log line tells.
+  if [[ $example == *Maskendatei=* && $log != *"Velcora: Datei geladen"* ]]; then
+    echo "$log" >&2
+    echo "render-examples: the mask file of '$name' did not load" >&2
+    exit 1
+  fi
   echo "$out/$name.png: ${example#*|}"
 done
