@@ -3,15 +3,23 @@
 # build the "windows" preset into build/windows, then copy the DLL to out/windows/Velcora.dll,
 # the stable place to pick it up from.
 #
-# Needs (Debian 12): cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64 libstb-dev
-# googletest, and npm (Debian's nodejs + npm, or any other npm on PATH) to fetch the pinned GLEW
+# Needs (Debian 12): cmake ninja-build g++-mingw-w64-x86-64-posix libstb-dev, googletest for
+# the tests, and npm (Debian's nodejs + npm, or any other npm on PATH) to fetch the pinned GLEW
 # source once into the build folder.
-#   scripts/build-windows.sh            # everything, tests included
-#   scripts/build-windows.sh Velcora    # only the given targets
+#   scripts/build-windows.sh              # everything, tests included
+#   scripts/build-windows.sh Velcora      # only the given targets
+#   scripts/build-windows.sh --products   # the DLL alone, configured without tests (preset
+#                                         # "windows-products", build/windows-products)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+
+preset=windows
+if [[ ${1:-} == --products ]]; then
+    preset=windows-products
+    set -- Velcora
+fi
 
 missing=()
 for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump npm; do
@@ -19,7 +27,7 @@ for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump 
 done
 if ((${#missing[@]})); then
     echo "build-windows: missing ${missing[*]}" >&2
-    echo "build-windows: apt-get install -y cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64 libstb-dev googletest nodejs npm" >&2
+    echo "build-windows: apt-get install -y cmake ninja-build g++-mingw-w64-x86-64-posix libstb-dev googletest nodejs npm" >&2
     exit 1
 fi
 
@@ -32,14 +40,14 @@ fi
 # At most two jobs: the machines this runs on have two cores.
 jobs="${VELCORA_BUILD_JOBS:-2}"
 
-cmake --preset windows
+cmake --preset "$preset"
 if (($#)); then
-    cmake --build --preset windows -j "$jobs" --target "$@"
+    cmake --build --preset "$preset" -j "$jobs" --target "$@"
 else
-    cmake --build --preset windows -j "$jobs"
+    cmake --build --preset "$preset" -j "$jobs"
 fi
 
-dll="build/windows/plugin/Velcora.dll"
+dll="build/$preset/plugin/Velcora.dll"
 mkdir -p out/windows
 cp "$dll" out/windows/Velcora.dll
 echo "build-windows: built $root/$dll"

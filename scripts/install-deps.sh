@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building and testing Velcora needs on Debian 12, as root. Safe to run again.
+# Installs what Velcora needs on Debian 12, as root. Safe to run again.
+#   scripts/install-deps.sh              everything: the products and every test
+#   scripts/install-deps.sh --products   only what building the products needs (the main job)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libglew-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  clang libclang-rt-14-dev llvm
-  librsvg2-bin librsvg2-dev librsvg2-tests
-  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 xvfb
+# The products: Velcora.so and velcora-render, Velcora.dll (mingw-w64; npm fetches GLEW's source
+# once; CMake itself writes the zip package), and Mesa's EGL with llvmpipe, on which velcora-render draws headless.
+products=(
+  build-essential cmake ninja-build
+  libglew-dev libstb-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  g++-mingw-w64-x86-64-posix
 )
+# The tests on top: GoogleTest (its source also builds the Windows tests), the benchmark library,
+# clang and its sanitizer runtimes for fuzzing, the reference renderers and decoders the tests
+# compare with, and Wine with a virtual display for the Windows tests. The whole of mingw-w64
+# stays here: the product needs only its x86-64 posix compiler, 175 MB less to download.
+tests=(
+  pkg-config libgtest-dev libgmock-dev libbenchmark-dev mingw-w64
+  clang libclang-rt-14-dev llvm
+  librsvg2-bin librsvg2-dev librsvg2-tests libtiff-tools libtiff-dev python3-pil zlib1g-dev
+  libz-mingw-w64-dev wine wine64 xvfb
+)
+
+case ${1:-} in
+  --products) packages=("${products[@]}") ;;
+  "") packages=("${products[@]}" "${tests[@]}") ;;
+  *) echo "usage: install-deps.sh [--products]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

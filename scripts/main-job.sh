@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in for Linux and Windows and renders every mask kind to PNG files
-# with our headless host. Run as root on Debian 12; installs what it needs first.
+# The main job: builds the products and shows them at work, nothing the tests need. Installs only
+# what building the products needs, builds Velcora.so and velcora-render (preset "products") and
+# Velcora.dll (preset "windows-products"), renders every mask kind and the example mask files to
+# out/masks/, writes the release package to out/, and lists what it made. Run as
+# root on Debian 12. The tests are scripts/test-all.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+jobs="${VELCORA_BUILD_JOBS:-2}"
 
-bash scripts/install-deps.sh
-cmake --preset default
-cmake --build --preset default -j2 --target Velcora velcora-render
-bash scripts/render-examples.sh build/default/plugin/velcora-render out/masks
-bash scripts/build-windows.sh
+bash scripts/install-deps.sh --products
+cmake --preset products
+cmake --build --preset products -j "$jobs" --target Velcora velcora-render
+bash scripts/render-examples.sh build/products/plugin/velcora-render out/masks
+bash scripts/build-windows.sh --products
+bash scripts/package.sh
+made=(build/products/plugin/Velcora.so build/products/plugin/velcora-render out/windows/Velcora.dll
+      out/masks/*.png "out/Velcora-$(bash scripts/version.sh)-win64.zip")
 
 echo
-echo "Masks rendered to out/masks/; the Linux module is build/default/plugin/Velcora.so,"
-echo "the Windows plug-in out/windows/Velcora.dll."
+echo "main-job: made in $root:"
+for file in "${made[@]}"; do
+  printf '  %-45s %9s bytes\n' "$file" "$(stat -c %s "$file")"
+done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders one picture of each mask kind with velcora-render, so the pictures in the README come
-# from the plug-in itself. Usage: render-examples.sh RENDER_TOOL OUTPUT_DIR [WxH]
-# Mask files are named relative to the repository and shipped with it (docs/Beispiele).
+# from the plug-in itself, and a few file masks with and without blur. Usage:
+# render-examples.sh RENDER_TOOL OUTPUT_DIR [WxH]. Mask files are named relative to the repository
+# and ship with it (docs/Beispiele).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tool=$1
@@ -34,6 +35,10 @@ for example in "${examples[@]}"; do
     [[ $setting == Maskendatei=* ]] && setting="Maskendatei=$root/${setting#Maskendatei=}"
     args+=(--set "$setting")
   done
-  "$tool" --size "$size" "${args[@]}" -o "$out/$name.png"
+  # velcora-render fails when a mask file does not load, and says why.
+  if ! log=$("$tool" --size "$size" "${args[@]}" -o "$out/$name.png" 2>&1); then
+    echo "$log" >&2
+    exit 1
+  fi
   echo "$out/$name.png: ${example#*|}"
 done

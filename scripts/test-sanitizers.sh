@@ -31,10 +31,9 @@ for preset in "${presets[@]}"; do
     echo "== $preset: tests"
     exclude=()
     if [ "$preset" = tsan ]; then
-        # Exhaustive single-threaded tables (every window sum of 2000 radii, huge radii, every
-        # brightness input, thousands of hostile SVG inputs, the fidelity sample): nothing for
-        # ThreadSanitizer to see, and minutes each under it. They run in the asan build.
-        exclude=(-E '^(BoxBlurRounding\.EverySumOfRadii1To2000|BoxBlurEquivalence\.HugeAndOutOfRangeRadii|CoverageMap\.BrightnessMatchesTheFormulaForEveryChannelAndAlpha|Parse\.HostileInputsFailOrParseWithoutCrashing|svg_fidelity_sample)$')
+        # The tests labelled "exhaustive" are single-threaded tables: nothing for ThreadSanitizer
+        # to see, and minutes each under it. They run in the asan build.
+        exclude=(-LE exhaustive)
     fi
     if ! ctest --preset "$preset" -j "$jobs" "${exclude[@]}"; then
         status=1

@@ -68,8 +68,7 @@ wineserver_started=1
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 # Host tests that name a Linux system library by its .so name cannot pass on Windows.
-excluded='ModuleLoadFailure.GivesCleanErrorText/libm\.so\.6'
 status=0
-ctest --preset windows --timeout 300 -E "$excluded" "$@" || status=$?
+ctest --preset windows --timeout 300 -LE needs-linux-libm "$@" || status=$?
 echo "test-windows: Wine tests took $(( $(date +%s) - start )) s"
 exit "$status"

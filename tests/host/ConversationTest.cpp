@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "GLTestContext.h"
+#include "ReadableTestName.h"
 #include "host/Instance.h"
 #include "host/Mixed.h"
 #include "host/ParameterTable.h"
@@ -214,7 +215,8 @@ TEST_P(ModuleLoadFailure, GivesCleanErrorText) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModuleLoadFailure,
     ::testing::Values(LoadFailure{"/nonexistent/Velcora.so", "cannot load plug-in /nonexistent"},
-                      LoadFailure{"libm.so.6", "no plugMain export"}));
+                      LoadFailure{"libm.so.6", "no plugMain export"}),
+    velcora::testnames::PrintedCaseName());
 
 TEST(LogSinkSlots, SinksAreDistinctAndReleased) {
     auto a = LogSink::Claim();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 
+#include "ReadableTestName.h"
 #include "host/cli/InfoReport.h"
 
 namespace velcora::render_cli {
@@ -25,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FloatText{0.0f, "0"}, FloatText{100.0f, "100"},
                       FloatText{-20000.0f, "-20000"}, FloatText{0.5f, "0.5"},
                       FloatText{0.1f, "0.1"}, FloatText{1.0f / 3.0f, "0.33333334"},
-                      FloatText{2.5e-7f, "2.5e-07"}));
+                      FloatText{2.5e-7f, "2.5e-07"}),
+    velcora::testnames::PrintedCaseName());
 
 TEST(FormatIdentity, ListsTheRecordFields) {
     PluginInfoStruct info{2, 1, {'A', 'B', 'C', 'D'}, "", FF_SOURCE};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ReadableTestName.h"
 #include "host/PngWriter.h"
 
 namespace velcora::host {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnpremultiplyCase{{10, 20, 30, 0}, {0, 0, 0, 0}},
                       UnpremultiplyCase{{1, 1, 1, 3}, {85, 85, 85, 3}},
                       // A colour above alpha cannot come from premultiplication: clamp.
-                      UnpremultiplyCase{{200, 0, 0, 100}, {255, 0, 0, 100}}));
+                      UnpremultiplyCase{{200, 0, 0, 100}, {255, 0, 0, 100}}),
+    velcora::testnames::PrintedCaseName());
 
 TEST(StraightTopDown, FlipsRowsToTopDown) {
     // Two rows of one pixel: bottom red, top blue.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GLTestContext.h"
+#include "ReadableTestName.h"
 #include "host/HostGL.h"
 #include "host/RenderTarget.h"
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{TargetFormat::Rgba32F, {0.1f, 0.3f, 0.7f, 0.0625f}},
                       ClearCase{TargetFormat::Rgba32F, {0, 0, 0, 0}},
                       ClearCase{TargetFormat::Rgba8, {1.0f, 0.5f, 0.0f, 0.25f}},
-                      ClearCase{TargetFormat::Rgba8, {0.2f, 0.4f, 0.6f, 0.8f}}));
+                      ClearCase{TargetFormat::Rgba8, {0.2f, 0.4f, 0.6f, 0.8f}}),
+    velcora::testnames::PrintedCaseName());
 
 using RenderTargetTest = testing::GLTest;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ReadableTestName.h"
 #include "host/cli/Settings.h"
 
 namespace velcora::render_cli {
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodSetting{"Position", "7", 1, false, 7.0f, ""},
                       GoodSetting{"Position", "3", 1, false, 3.0f, "", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
                       // Nothing declared, nothing to warn about.
-                      GoodSetting{"1", "-1e6", 4, false, -1e6f, ""}));
+                      GoodSetting{"1", "-1e6", 4, false, -1e6f, ""}),
+    velcora::testnames::PrintedCaseName());
 
 struct BadSetting {
     const char* key;
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"Softness", "inf", "bad value"},
                       BadSetting{"Softness", "1e99", "bad value"},
                       BadSetting{"Position", "Oben", "element label or a number"},
-                      BadSetting{"Invert", "yes", "expected a number"}));
+                      BadSetting{"Invert", "yes", "expected a number"}),
+    velcora::testnames::PrintedCaseName());
 
 }  // namespace
 }  // namespace velcora::render_cli

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <functional>
 
+#include "ReadableTestName.h"
 #include "RobustnessFixture.h"
 
 using namespace velcora::host;
@@ -259,10 +259,9 @@ TEST_P(FuzzFindingTest, LoadsOrFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzFindingTest, ::testing::ValuesIn(kFindings),
                          [](const ::testing::TestParamInfo<Finding>& info) {
-                             std::string name;
-                             for (const char* c = info.param.file; *c != '\0' && *c != '.'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             const std::string file = info.param.file;
+                             return velcora::testnames::TestNameFromText(
+                                 file.substr(0, file.find('.')));
                          });
 
 // A file that changes under a loaded path. The plug-in loads on a path change only, so the image
