@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"Softness", "1e99", "bad value"},
                       BadSetting{"Position", "Oben", "element label or a number"},
                       BadSetting{"Invert", "yes", "expected a number"}),
-    velcora::testnames::PrintedCaseName());
+    velcora::testnames::NumberedCaseName());
 
 }  // namespace
 }  // namespace velcora::render_cli

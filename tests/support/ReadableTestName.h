@@ -42,4 +42,13 @@ struct PrintedCaseName {
     }
 };
 
+// The same with the case's position in front, for tables that check one input more than once
+// (the same setting against several parts of its error text).
+struct NumberedCaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return std::to_string(info.index) + "_" + PrintedCaseName()(info);
+    }
+};
+
 }  // namespace velcora::testnames
