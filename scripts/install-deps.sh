@@ -7,7 +7,7 @@ packages=(
   libglew-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev llvm
-  librsvg2-bin librsvg2-dev librsvg2-tests
+  libpng-dev librsvg2-bin librsvg2-dev librsvg2-tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 xvfb
 )
 
