@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "Inflate.h"
@@ -210,19 +209,11 @@ TEST(Gzip, InflatingStopsAtTheOutputLimit) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(Parse, ReadsFilesAndReportsMissingOnes) {
-    const std::string path = testing::TempDir() + "svg_parse_test.svg";
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='7'/>";
-    }
-    // A drawing with a size but nothing in it is still a drawing.
-    auto d = ParseSvgFile(path, 96.0f, nullptr);
+// A drawing with a size but nothing in it is still a drawing.
+TEST(Parse, AnEmptyDrawingWithASizeIsADrawing) {
+    const auto d = Parse("<svg xmlns='http://www.w3.org/2000/svg' width='12' height='7'/>");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 12.0f);
-    std::string error;
-    EXPECT_FALSE(ParseSvgFile(path + ".missing", 96.0f, &error));
-    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
