@@ -63,6 +63,42 @@ bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpe
     return false;
 }
 
+// Up to three words (the third, a z offset, is not used); false when a position is neither a
+// keyword nor a length.
+bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
+    TextCursor c(value);
+    c.SkipSpace();
+    std::vector<std::string> words;
+    while (!c.AtEnd() && words.size() < 3) {
+        const char* start = c.p;
+        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+        words.emplace_back(start, size_t(c.p - start));
+        c.SkipSpace();
+    }
+    if (words.empty()) return false;
+    // Keywords name their axis; a vertical keyword first swaps the usual order.
+    if (words.size() >= 2 && (words[0] == "top" || words[0] == "bottom")) std::swap(words[0], words[1]);
+    TransformOrigin origin;
+    origin.set = true;
+    for (size_t i = 0; i < words.size() && i < 2; ++i) {
+        const std::string& word = words[i];
+        TransformOrigin::Position& position = origin.positions[origin.count++];
+        position.axis = int(i);
+        position.isFraction = true;
+        if (word == "left") position.fraction = 0, position.axis = 0;
+        else if (word == "right") position.fraction = 1, position.axis = 0;
+        else if (word == "top") position.fraction = 0, position.axis = 1;
+        else if (word == "bottom") position.fraction = 1, position.axis = 1;
+        else if (word == "center") position.fraction = 0.5f;
+        else {
+            position.isFraction = false;
+            if (!ParseLength(word, &position.length)) return false;
+        }
+    }
+    *out = origin;
+    return true;
+}
+
 // Applies one declaration. `inherit` and invalid values are handled here: invalid values leave
 // the property as it was (the inherited or default value).
 void Apply(const std::string& name, const std::string& rawValue, const ComputedStyle& parent, ComputedStyle* s) {
@@ -157,7 +193,7 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
         if (inherit) s->stopOpacity = parent.stopOpacity;
         else ParseOpacity(value, &s->stopOpacity);
     } else if (name == "overflow") {
-        s->overflow = value;
+        s->overflowVisible = !(value.empty() || value == "hidden" || value == "scroll");
     } else if (name == "marker-start" || name == "marker-mid" || name == "marker-end" || name == "marker") {
         std::string id, rest;
         if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
@@ -192,9 +228,11 @@ void Apply(const std::string& name, const std::string& rawValue, const ComputedS
             if (order.find(part) == std::string::npos) order.push_back(part);
         s->paintOrder = order;
     } else if (name == "transform") {
-        s->cssTransform = value.empty() ? "none" : value;
+        Matrix m;
+        s->hasCssTransform = true;
+        s->cssTransform = value != "none" && ParseCssTransform(value, &m) ? m : Matrix{};
     } else if (name == "transform-origin") {
-        s->transformOrigin = value;
+        if (!ParseTransformOrigin(value, &s->transformOrigin)) s->transformOrigin = TransformOrigin{};
     } else if (name == "font-size") {
         Length l;
         if (inherit) {
@@ -236,9 +274,10 @@ void ComputedStyle::ResetNonInherited() {
     clipPath.clear();
     stopColor = Rgba{0, 0, 0, 255};
     stopOpacity = 1.0f;
-    overflow.clear();
-    cssTransform.clear();
-    transformOrigin.clear();
+    overflowVisible = false;
+    hasCssTransform = false;
+    cssTransform = Matrix{};
+    transformOrigin = TransformOrigin{};
 }
 
 bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest) {
