@@ -144,7 +144,7 @@ const std::string kStored(
     "width='12' height='7'/>\x7e\x91\x59\x69\x3f\x00\x00\x00",
     86);
 
-TEST(Gzip, CompressedDrawingsParseAndDamagedOnesFail) {
+TEST(Gzip, CompressedDrawingsParse) {
     for (const std::string* doc : {&kCompressed, &kStored}) {
         std::string error;
         auto d = Parse(*doc, &error);
@@ -152,6 +152,9 @@ TEST(Gzip, CompressedDrawingsParseAndDamagedOnesFail) {
         EXPECT_EQ(d->width, 12.0f);
         EXPECT_EQ(d->height, 7.0f);
     }
+}
+
+TEST(Gzip, DamagedDataFails) {
     struct Damage {
         const char* what;
         size_t at;      // Byte to flip (XOR 0x20), or npos.
