@@ -119,14 +119,7 @@ void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVer
         BuildChildren(context, marker, markerStyle, placed * viewBox, &content);
     }
     if (content.children.empty()) return;
-    if (!markerStyle.overflowVisible) {
-        auto clip = std::make_shared<ClipPath>();
-        ClipShape cs;
-        AddRect(&cs.path, 0, 0, mw, mh, 0, 0);
-        cs.matrix = placed;
-        clip->shapes.push_back(std::move(cs));
-        content.clip = clip;
-    }
+    if (!markerStyle.overflowVisible) content.clip = ViewportClip(mw, mh, placed);
     content.opacity = markerStyle.opacity;
     group->children.push_back(std::move(content));
 }

@@ -55,6 +55,15 @@ Matrix ViewBoxMatrix(const float vb[4], const AspectRatio& ar, float w, float h)
     return Matrix::Translate(tx, ty) * Matrix::Scale(s, s) * Matrix::Translate(-vb[0], -vb[1]);
 }
 
+std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m) {
+    auto clip = std::make_shared<ClipPath>();
+    ClipShape cs;
+    AddRect(&cs.path, 0, 0, w, h, 0, 0);
+    cs.matrix = m;
+    clip->shapes.push_back(std::move(cs));
+    return clip;
+}
+
 void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle, const Matrix& m,
                    const XmlElement* use, Node* group) {
     const ComputedStyle style = ComputeStyle(e, parentStyle, context.sheet);
@@ -82,15 +91,7 @@ void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedSty
     }
     if (content.children.empty()) return;
     Node clipped;
-    if (!style.overflowVisible) {
-        // The viewport rectangle in the user units of the element's parent.
-        auto clip = std::make_shared<ClipPath>();
-        ClipShape cs;
-        AddRect(&cs.path, 0, 0, w, h, 0, 0);
-        cs.matrix = inner;
-        clip->shapes.push_back(std::move(cs));
-        clipped.clip = clip;
-    }
+    if (!style.overflowVisible) clipped.clip = ViewportClip(w, h, inner);
     clipped.opacity = style.opacity;
     clipped.children = std::move(content.children);
     group->children.push_back(std::move(clipped));

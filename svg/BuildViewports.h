@@ -2,6 +2,8 @@
 // <symbol> or <svg> that <use> instantiates.
 #pragma once
 
+#include <memory>
+
 #include "BuildContext.h"
 #include "RenderTree.h"
 
@@ -21,6 +23,10 @@ bool ParseViewBox(const std::string* text, float out[4]);
 
 // Maps the viewBox onto a viewport of w x h at the origin.
 Matrix ViewBoxMatrix(const float vb[4], const AspectRatio& ar, float w, float h);
+
+// A clip to the rectangle from the origin to (w, h), drawn with matrix `m`: the viewport of a
+// nested <svg> or <symbol>, or a marker's box.
+std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m);
 
 // Adds `e` (a nested <svg>, or the <symbol> or <svg> that the <use> element `use` instantiates)
 // to `group` with its own viewport, drawn with matrix `m` and clipped to the viewport unless its

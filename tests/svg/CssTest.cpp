@@ -10,6 +10,19 @@
 namespace svg {
 namespace {
 
+// The indices of the elements a rule with `selector` applies to.
+std::vector<size_t> Matching(const std::string& selector, const std::vector<const XmlElement*>& elements) {
+    StyleSheet sheet;
+    sheet.Parse(selector + "{fill:red}");
+    std::vector<size_t> got;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(*elements[i], &matched);
+        if (!matched.empty()) got.push_back(i);
+    }
+    return got;
+}
+
 TEST(Css, DeclarationListsSkipCommentsAndJunk) {
     std::vector<CssDeclaration> decls;
     ParseDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", &decls);
@@ -78,17 +91,9 @@ TEST(Css, StructuralPseudoClassesAndAttributeOperators) {
         {"rect::before", {}},
         {":hover", {}},
     };
-    for (const Case& c : kCases) {
-        StyleSheet sheet;
-        sheet.Parse(std::string(c.selector) + "{fill:red}");
-        std::vector<size_t> got;
-        for (size_t i = 0; i < root->children.size(); ++i) {
-            std::vector<const CssDeclaration*> matched;
-            sheet.Match(*root->children[i], &matched);
-            if (!matched.empty()) got.push_back(i);
-        }
-        EXPECT_EQ(got, c.matches) << c.selector;
-    }
+    std::vector<const XmlElement*> children;
+    for (const auto& child : root->children) children.push_back(child.get());
+    for (const Case& c : kCases) EXPECT_EQ(Matching(c.selector, children), c.matches) << c.selector;
 }
 
 TEST(Css, RootMatchesTheDocumentElement) {
@@ -130,17 +135,7 @@ TEST(Css, LanguagesInheritAndMatchByPrefix) {
         {":lang(e)", {}},
         {"g:not(:lang(es))", {1, 6}},
     };
-    for (const Case& c : kCases) {
-        StyleSheet sheet;
-        sheet.Parse(std::string(c.selector) + "{fill:red}");
-        std::vector<size_t> got;
-        for (size_t i = 0; i < all.size(); ++i) {
-            std::vector<const CssDeclaration*> matched;
-            sheet.Match(*all[i], &matched);
-            if (!matched.empty()) got.push_back(i);
-        }
-        EXPECT_EQ(got, c.matches) << c.selector;
-    }
+    for (const Case& c : kCases) EXPECT_EQ(Matching(c.selector, all), c.matches) << c.selector;
 }
 
 TEST(Css, NegationCountsAsItsMostSpecificArgument) {
