@@ -1,6 +1,7 @@
 #include "BuildPaintServers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "BuildGeometry.h"
@@ -11,33 +12,34 @@ namespace svg {
 
 namespace {
 
-// Null when the gradient paints nothing (no stops, an empty bounding box for its units).
-std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first, const Box& bbox) {
+// `first` and the elements its href chain names, as long as `accepts` their local names; an
+// element met again ends the chain.
+std::vector<const XmlElement*> HrefChain(const BuildContext& context, const XmlElement& first,
+                                         bool (*accepts)(const std::string& name)) {
     std::vector<const XmlElement*> chain;
     std::unordered_set<const XmlElement*> seen;
     for (const XmlElement* e = &first; e && seen.insert(e).second; e = context.Href(*e)) {
-        const std::string n = LocalName(*e);
-        if (n != "linearGradient" && n != "radialGradient") break;
+        if (!accepts(LocalName(*e))) break;
         chain.push_back(e);
     }
-    auto attr = [&](const char* name) -> const std::string* {
-        for (const XmlElement* e : chain)
-            if (const std::string* v = e->Attribute(name)) return v;
-        return nullptr;
-    };
-    auto g = std::make_shared<Gradient>();
-    g->radial = LocalName(first) == "radialGradient";
-    // Geometry comes only from gradients of the same kind; units, transform, spread and stops
-    // from any gradient in the chain.
-    auto geometry = [&](const char* name) -> const std::string* {
-        for (const XmlElement* e : chain)
-            if ((LocalName(*e) == "radialGradient") == g->radial)
-                if (const std::string* v = e->Attribute(name)) return v;
-        return nullptr;
-    };
-    // Stops come from the first gradient in the chain that has any.
+    return chain;
+}
+
+// The attribute from the first element of the chain that has it.
+const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name) {
+    for (const XmlElement* e : chain)
+        if (const std::string* v = e->Attribute(name)) return v;
+    return nullptr;
+}
+
+bool IsGradient(const std::string& name) { return name == "linearGradient" || name == "radialGradient"; }
+bool IsPattern(const std::string& name) { return name == "pattern"; }
+
+// The stops of the first gradient in the chain that has any, offsets clamped and non-decreasing.
+// Stops inherit from their gradient (color for currentColor, inherit values).
+std::vector<GradientStop> GradientStops(const BuildContext& context, const std::vector<const XmlElement*>& chain) {
+    std::vector<GradientStop> stops;
     for (const XmlElement* e : chain) {
-        // Stops inherit from their gradient (color for currentColor, inherit values).
         const ComputedStyle base = context.StyleInDocument(*e);
         for (const auto& child : e->children) {
             if (LocalName(*child) != "stop") continue;
@@ -49,13 +51,31 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
                     stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
             }
             stop.offset = std::clamp(stop.offset, 0.0f, 1.0f);
-            if (!g->stops.empty()) stop.offset = std::max(stop.offset, g->stops.back().offset);
+            if (!stops.empty()) stop.offset = std::max(stop.offset, stops.back().offset);
             stop.color = st.stopColor;
             stop.color.a = uint8_t(std::lround(st.stopColor.a * st.stopOpacity));
-            g->stops.push_back(stop);
+            stops.push_back(stop);
         }
-        if (!g->stops.empty()) break;
+        if (!stops.empty()) break;
     }
+    return stops;
+}
+
+// Null when the gradient paints nothing (no stops, an empty bounding box for its units).
+std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first, const Box& bbox) {
+    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsGradient);
+    auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
+    auto g = std::make_shared<Gradient>();
+    g->radial = LocalName(first) == "radialGradient";
+    // Geometry comes only from gradients of the same kind; units, transform, spread and stops
+    // from any gradient in the chain.
+    auto geometry = [&](const char* name) -> const std::string* {
+        for (const XmlElement* e : chain)
+            if ((LocalName(*e) == "radialGradient") == g->radial)
+                if (const std::string* v = e->Attribute(name)) return v;
+        return nullptr;
+    };
+    g->stops = GradientStops(context, chain);
     if (g->stops.empty()) return nullptr;
     const std::string* unitsText = attr("gradientUnits");
     const bool userSpace = unitsText && *unitsText == "userSpaceOnUse";
@@ -113,17 +133,8 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
 // where its units need one, or the pattern inside its own content).
 std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& first, const Box& bbox, bool* usable) {
     *usable = false;
-    std::vector<const XmlElement*> chain;
-    std::unordered_set<const XmlElement*> seen;
-    for (const XmlElement* e = &first; e && seen.insert(e).second; e = context.Href(*e)) {
-        if (LocalName(*e) != "pattern") break;
-        chain.push_back(e);
-    }
-    auto attr = [&](const char* name) -> const std::string* {
-        for (const XmlElement* e : chain)
-            if (const std::string* v = e->Attribute(name)) return v;
-        return nullptr;
-    };
+    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsPattern);
+    auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
     // The content comes from the first pattern in the chain with child elements.
     const XmlElement* content = nullptr;
     for (const XmlElement* e : chain)

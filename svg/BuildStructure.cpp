@@ -70,8 +70,8 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
                         const ComputedStyle& style, const ComputedStyle& parentStyle, const Matrix& parentMatrix,
                         Node* parent) {
     if (name == "svg") {
-        // A nested viewport ignores the element's transform and takes its style and effects
-        // itself.
+        // A nested <svg> ignores its transform; BuildViewport computes its style again and
+        // applies its opacity (not its clip-path).
         Node group;
         const Matrix at = Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
         BuildViewport(context, e, parentStyle, parentMatrix * at, nullptr, &group);
