@@ -342,18 +342,12 @@ const Property* FindProperty(const std::string& name) {
     return it == kProperties.end() ? nullptr : &it->second;
 }
 
-// A presentation attribute we use.
-bool IsProperty(const std::string& name) {
+// Applies one declaration of a property we use; `attribute`: it is a presentation attribute,
+// which cannot set the style-only properties.
+void Apply(const std::string& name, const std::string& rawValue, bool attribute, const ComputedStyle& parent,
+           ComputedStyle* s) {
     const Property* p = FindProperty(name);
-    return p && !p->styleOnly;
-}
-
-// A property style sheets and style="" may set.
-bool IsStyleProperty(const std::string& name) { return FindProperty(name) != nullptr; }
-
-void Apply(const std::string& name, const std::string& rawValue, const ComputedStyle& parent, ComputedStyle* s) {
-    const Property* p = FindProperty(name);
-    if (!p) return;
+    if (!p || (attribute && p->styleOnly)) return;
     const std::string value = Trim(rawValue);
     p->parse(name, value, value == "inherit", parent, s);
 }
@@ -388,35 +382,26 @@ bool ParseUrlReference(const std::string& value, std::string* id, std::string* r
 ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent, const StyleSheet& sheet) {
     ComputedStyle s = parent;
     s.ResetNonInherited();
-    // `color` first: currentColor elsewhere on the same element refers to it.
-    auto applyColorFirst = [&](const std::string& n, const std::string& v) {
-        if (n == "color") Apply(n, v, parent, &s);
-    };
     std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style")) {
-        ParseDeclarations(*style, &inlineStyle);
-        inlineStyle.erase(std::remove_if(inlineStyle.begin(), inlineStyle.end(),
-                                         [](const CssDeclaration& d) { return !IsStyleProperty(d.name); }),
-                          inlineStyle.end());
-    }
+    if (const std::string* style = element.Attribute("style")) ParseDeclarations(*style, &inlineStyle);
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 
+    // In cascade order, twice: `color` alone first, since currentColor elsewhere on the same
+    // element refers to it, then everything.
     for (int pass = 0; pass < 2; ++pass) {
-        auto apply = [&](const std::string& n, const std::string& v) {
-            if (pass == 0) applyColorFirst(n, v);
-            else Apply(n, v, parent, &s);
+        auto apply = [&](const std::string& n, const std::string& v, bool attribute) {
+            if (pass == 1 || n == "color") Apply(n, v, attribute, parent, &s);
         };
-        for (const auto& a : element.attributes)
-            if (IsProperty(a.first)) apply(a.first, a.second);
+        for (const auto& a : element.attributes) apply(a.first, a.second, true);
         for (const CssDeclaration* d : sheetDecls)
-            if (!d->important) apply(d->name, d->value);
+            if (!d->important) apply(d->name, d->value, false);
         for (const CssDeclaration& d : inlineStyle)
-            if (!d.important) apply(d.name, d.value);
+            if (!d.important) apply(d.name, d.value, false);
         for (const CssDeclaration* d : sheetDecls)
-            if (d->important) apply(d->name, d->value);
+            if (d->important) apply(d->name, d->value, false);
         for (const CssDeclaration& d : inlineStyle)
-            if (d.important) apply(d.name, d.value);
+            if (d.important) apply(d.name, d.value, false);
     }
     return s;
 }
