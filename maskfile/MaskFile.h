@@ -18,6 +18,9 @@ constexpr int32_t kMaxRasterSide = 8192;
 // blur passes treat a larger radius as this one, so 255 * (2r + 1) always fits 32 bits.
 constexpr int32_t kMaxBlurRadius = 3200000;
 
+// SVG mask files larger than this are refused rather than read.
+constexpr size_t kMaxSvgFileBytes = size_t(32) << 20;
+
 // An SVG raster is scaled so that its larger side comes to at most this many pixels (the final
 // rounding up may add one).
 constexpr float kMaxSvgSide = 8192.0f;

@@ -1,6 +1,5 @@
 // SVG route of the mask-file loader: read the file, parse it at 96 DPI, size the raster so that it
 // covers the viewport (ComputeSvgRasterSize) and rasterise the drawing into it, straight alpha.
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,34 +12,10 @@ namespace maskfile {
 
 namespace {
 
-// SVG mask files larger than this are refused rather than read.
-constexpr size_t kMaxSvgFileBytes = size_t(32) << 20;
-
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes) {
-    FILE* file = OpenFileForReading(path);
-    if (!file) return false;
-    bool ok = IsRegularFile(file);
-    char buffer[65536];
-    while (ok) {
-        const size_t n = std::fread(buffer, 1, sizeof(buffer), file);
-        if (n == 0) {
-            ok = std::ferror(file) == 0;
-            break;
-        }
-        if (bytes.size() + n > kMaxSvgFileBytes) {
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    std::fclose(file);
-    return ok;
-}
-
 bool Rasterise(const std::string& path, float viewportWidth, float viewportHeight,
                std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     std::vector<char> bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes)) return false;
     std::unique_ptr<svg::Drawing> drawing = svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, nullptr);
     if (!drawing) return false;
     const float w = drawing->width, h = drawing->height;

@@ -1,5 +1,8 @@
 #include "Utf8File.h"
 
+#include <memory>
+#include <new>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -77,6 +80,60 @@ bool IsRegularFile(FILE* file) {
     }
     return S_ISREG(info.st_mode);
 #endif
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Reads into `bytes`; a failure is returned as its reason, success as null.
+const char* ReadInto(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes) {
+    const std::unique_ptr<FILE, FileCloser> file(OpenFileForReading(utf8Path));
+    if (!file) {
+        return "cannot open the file";
+    }
+    if (!IsRegularFile(file.get())) {
+        return "not a regular file";
+    }
+    char buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof(buffer), file.get());
+        if (n == 0) {
+            return std::ferror(file.get()) != 0 ? "cannot read the file" : nullptr;
+        }
+        if (bytes.size() + n > maxBytes) {
+            return "the file is too large";
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes,
+                   std::string* error) {
+    bytes.clear();
+    const char* failure = nullptr;
+    try {
+        failure = ReadInto(utf8Path, maxBytes, bytes);
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    }
+    if (failure == nullptr) {
+        return true;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+    if (error != nullptr) {
+        try {
+            *error = failure;
+        } catch (const std::bad_alloc&) {
+            error->clear();
+        }
+    }
+    return false;
 }
 
 }  // namespace maskfile

@@ -1,8 +1,11 @@
-// Opening a file named by a UTF-8 path, the same way on every platform the plug-in runs on.
+// Opening and reading a file named by a UTF-8 path, the same way on every platform the plug-in
+// runs on. The only place that opens files for reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace maskfile {
 
@@ -15,5 +18,13 @@ FILE* OpenFileForReading(const std::string& utf8Path);
 
 // True when the open file is a regular file (not a directory, pipe or device).
 bool IsRegularFile(FILE* file);
+
+// Reads the whole regular file into `bytes`, replacing what it held. Returns false, with `bytes`
+// empty and the reason in `*error` when given, when the file cannot be opened (as above), is not
+// a regular file, cannot be read, holds more than `maxBytes`, or memory runs out. Never throws;
+// the file is closed on every way out. `bytes` grows as the file is read: at most `maxBytes`
+// plus one read block of 64 KiB.
+bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes,
+                   std::string* error = nullptr);
 
 }  // namespace maskfile

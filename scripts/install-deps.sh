@@ -5,7 +5,8 @@
 set -euo pipefail
 
 # The products: Velcora.so and velcora-render, Velcora.dll (mingw-w64; npm fetches GLEW's source
-# once; CMake itself writes the zip package), and Mesa's EGL with llvmpipe, on which velcora-render draws headless.
+# once; CMake itself writes the zip package), and Mesa's EGL with llvmpipe, on which
+# velcora-render draws headless.
 products=(
   build-essential cmake ninja-build
   libglew-dev libstb-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
@@ -18,7 +19,7 @@ products=(
 tests=(
   pkg-config libgtest-dev libgmock-dev libbenchmark-dev mingw-w64
   clang libclang-rt-14-dev llvm
-  librsvg2-bin librsvg2-dev librsvg2-tests libtiff-tools libtiff-dev python3-pil zlib1g-dev
+  libpng-dev librsvg2-bin librsvg2-dev librsvg2-tests libtiff-tools libtiff-dev python3-pil zlib1g-dev
   libz-mingw-w64-dev wine wine64 xvfb
 )
 

@@ -1,5 +1,6 @@
 // Turns the XML element tree into the render tree: resolves styles, lengths, viewports,
-// references (use, gradients, clip paths) and shapes.
+// references (use, gradients, patterns, clip paths, markers) and shapes. The stages live in the
+// Build*.cpp files around a shared BuildContext.
 #pragma once
 
 #include <memory>

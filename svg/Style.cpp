@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace svg {
 
@@ -63,169 +63,293 @@ bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpe
     return false;
 }
 
-// Applies one declaration. `inherit` and invalid values are handled here: invalid values leave
-// the property as it was (the inherited or default value).
-void Apply(const std::string& name, const std::string& rawValue, const ComputedStyle& parent, ComputedStyle* s) {
-    const std::string value = Trim(rawValue);
-    const bool inherit = value == "inherit";
-    if (name == "fill") {
-        if (inherit) s->fill = parent.fill;
-        else ParsePaint(value, *s, &s->fill);
-    } else if (name == "stroke") {
-        if (inherit) s->stroke = parent.stroke;
-        else ParsePaint(value, *s, &s->stroke);
-    } else if (name == "fill-opacity") {
-        if (inherit) s->fillOpacity = parent.fillOpacity;
-        else ParseOpacity(value, &s->fillOpacity);
-    } else if (name == "stroke-opacity") {
-        if (inherit) s->strokeOpacity = parent.strokeOpacity;
-        else ParseOpacity(value, &s->strokeOpacity);
-    } else if (name == "opacity") {
-        if (inherit) s->opacity = parent.opacity;
-        else ParseOpacity(value, &s->opacity);
-    } else if (name == "fill-rule" || name == "clip-rule") {
-        FillRule& r = name == "fill-rule" ? s->fillRule : s->clipRule;
-        if (inherit) r = name == "fill-rule" ? parent.fillRule : parent.clipRule;
-        else if (value == "nonzero") r = FillRule::kNonZero;
-        else if (value == "evenodd") r = FillRule::kEvenOdd;
-    } else if (name == "stroke-width") {
-        Length l;
-        if (inherit) s->strokeWidth = parent.strokeWidth;
-        else if (ParseLength(value, &l)) s->strokeWidth = l.value >= 0 ? l : Length{};  // Negative: no stroke.
-    } else if (name == "stroke-linecap") {
-        if (inherit) s->lineCap = parent.lineCap;
-        else if (value == "butt") s->lineCap = LineCap::kButt;
-        else if (value == "round") s->lineCap = LineCap::kRound;
-        else if (value == "square") s->lineCap = LineCap::kSquare;
-    } else if (name == "stroke-linejoin") {
-        if (inherit) s->lineJoin = parent.lineJoin;
-        else if (value == "miter") s->lineJoin = LineJoin::kMiter;
-        else if (value == "round") s->lineJoin = LineJoin::kRound;
-        else if (value == "bevel") s->lineJoin = LineJoin::kBevel;
-        else if (value == "miter-clip") s->lineJoin = LineJoin::kMiterClip;
-        else if (value == "arcs") s->lineJoin = LineJoin::kMiter;
-    } else if (name == "stroke-miterlimit") {
-        float v;
-        if (inherit) s->miterLimit = parent.miterLimit;
-        else if (ParseNumber(value, &v) && v >= 1.0f) s->miterLimit = v;
-    } else if (name == "stroke-dasharray") {
-        if (inherit) {
-            s->dashArray = parent.dashArray;
-        } else if (value == "none") {
-            s->dashArray.clear();
-        } else {
-            std::vector<Length> list;
-            TextCursor c(value);
-            c.SkipSpace();
-            bool ok = true;
-            while (!c.AtEnd()) {
-                Length l;
-                if (!ReadLength(c, &l) || l.value < 0) {
-                    ok = false;
-                    break;
-                }
-                list.push_back(l);
-                c.SkipSpaceAndComma();
-            }
-            if (ok) s->dashArray = std::move(list);
-        }
-    } else if (name == "stroke-dashoffset") {
-        Length l;
-        if (inherit) s->dashOffset = parent.dashOffset;
-        else if (ParseLength(value, &l)) s->dashOffset = l;
-    } else if (name == "visibility") {
-        if (inherit) s->visible = parent.visible;
-        else if (value == "visible") s->visible = true;
-        else if (value == "hidden" || value == "collapse") s->visible = false;
-    } else if (name == "display") {
-        s->display = value != "none";
-    } else if (name == "color") {
-        Rgba c;
-        if (inherit) s->color = parent.color;
-        else if (ParseColor(value, &c) == ColorParse::Color) s->color = c;
-    } else if (name == "clip-path") {
-        std::string id, rest;
-        if (value == "none") s->clipPath.clear();
-        else if (ParseUrlReference(value, &id, &rest)) s->clipPath = id;
-    } else if (name == "stop-color") {
-        Rgba c;
-        const ColorParse r = ParseColor(value, &c);
-        if (inherit) s->stopColor = parent.stopColor;
-        else if (r == ColorParse::Color) s->stopColor = c;
-        else if (r == ColorParse::CurrentColor) s->stopColor = s->color;
-    } else if (name == "stop-opacity") {
-        if (inherit) s->stopOpacity = parent.stopOpacity;
-        else ParseOpacity(value, &s->stopOpacity);
-    } else if (name == "overflow") {
-        s->overflow = value;
-    } else if (name == "marker-start" || name == "marker-mid" || name == "marker-end" || name == "marker") {
-        std::string id, rest;
-        if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
-        auto set = [&](std::string& target, const std::string& inherited) { target = inherit ? inherited : id; };
-        if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
-        if (name == "marker-mid" || name == "marker") set(s->markerMid, parent.markerMid);
-        if (name == "marker-end" || name == "marker") set(s->markerEnd, parent.markerEnd);
-    } else if (name == "paint-order") {
-        if (inherit) {
-            s->paintOrder = parent.paintOrder;
-            return;
-        }
-        // Listed parts first, in their order; the rest follow in the normal order.
-        std::string order;
-        TextCursor c(value);
+// Up to three words (the third, a z offset, is not used); false when a position is neither a
+// keyword nor a length.
+bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
+    TextCursor c(value);
+    c.SkipSpace();
+    std::vector<std::string> words;
+    while (!c.AtEnd() && words.size() < 3) {
+        const char* start = c.p;
+        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+        words.emplace_back(start, size_t(c.p - start));
         c.SkipSpace();
-        while (!c.AtEnd()) {
-            const char* start = c.p;
-            while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
-            const std::string word(start, size_t(c.p - start));
-            c.SkipSpace();
-            char part = 0;
-            if (word == "fill") part = 'f';
-            else if (word == "stroke") part = 's';
-            else if (word == "markers") part = 'm';
-            else if (word == "normal" && order.empty() && c.AtEnd()) break;
-            else return;  // Invalid: keep the inherited order.
-            if (order.find(part) != std::string::npos) return;
-            order.push_back(part);
+    }
+    if (words.empty()) return false;
+    // Keywords name their axis; a vertical keyword first swaps the usual order.
+    if (words.size() >= 2 && (words[0] == "top" || words[0] == "bottom")) std::swap(words[0], words[1]);
+    TransformOrigin origin;
+    origin.set = true;
+    for (size_t i = 0; i < words.size() && i < 2; ++i) {
+        const std::string& word = words[i];
+        TransformOrigin::Position& position = origin.positions[origin.count++];
+        position.axis = int(i);
+        position.isFraction = true;
+        if (word == "left") position.fraction = 0, position.axis = 0;
+        else if (word == "right") position.fraction = 1, position.axis = 0;
+        else if (word == "top") position.fraction = 0, position.axis = 1;
+        else if (word == "bottom") position.fraction = 1, position.axis = 1;
+        else if (word == "center") position.fraction = 0.5f;
+        else {
+            position.isFraction = false;
+            if (!ParseLength(word, &position.length)) return false;
         }
-        for (char part : std::string("fsm"))
-            if (order.find(part) == std::string::npos) order.push_back(part);
-        s->paintOrder = order;
-    } else if (name == "transform") {
-        s->cssTransform = value.empty() ? "none" : value;
-    } else if (name == "transform-origin") {
-        s->transformOrigin = value;
-    } else if (name == "font-size") {
+    }
+    *out = origin;
+    return true;
+}
+
+// One property's parser: sets it on `s` from `value` (trimmed), or from `parent` for "inherit".
+// Invalid values leave the property as it was (the inherited or default value).
+using PropertyParser = void (*)(const std::string& name, const std::string& value, bool inherit,
+                                const ComputedStyle& parent, ComputedStyle* s);
+
+void ApplyPaint(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
+                ComputedStyle* s) {
+    PaintSpec ComputedStyle::*paint = name == "fill" ? &ComputedStyle::fill : &ComputedStyle::stroke;
+    if (inherit) s->*paint = parent.*paint;
+    else ParsePaint(value, *s, &(s->*paint));
+}
+
+float ComputedStyle::*OpacityOf(const std::string& name) {
+    if (name == "fill-opacity") return &ComputedStyle::fillOpacity;
+    if (name == "stroke-opacity") return &ComputedStyle::strokeOpacity;
+    if (name == "stop-opacity") return &ComputedStyle::stopOpacity;
+    return &ComputedStyle::opacity;
+}
+
+void ApplyOpacity(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
+                  ComputedStyle* s) {
+    float ComputedStyle::*opacity = OpacityOf(name);
+    if (inherit) s->*opacity = parent.*opacity;
+    else ParseOpacity(value, &(s->*opacity));
+}
+
+void ApplyColor(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                ComputedStyle* s) {
+    Rgba c;
+    if (inherit) s->color = parent.color;
+    else if (ParseColor(value, &c) == ColorParse::Color) s->color = c;
+}
+
+void ApplyStopColor(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                    ComputedStyle* s) {
+    Rgba c;
+    const ColorParse r = ParseColor(value, &c);
+    if (inherit) s->stopColor = parent.stopColor;
+    else if (r == ColorParse::Color) s->stopColor = c;
+    else if (r == ColorParse::CurrentColor) s->stopColor = s->color;
+}
+
+void ApplyRule(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
+               ComputedStyle* s) {
+    FillRule ComputedStyle::*rule = name == "fill-rule" ? &ComputedStyle::fillRule : &ComputedStyle::clipRule;
+    if (inherit) s->*rule = parent.*rule;
+    else if (value == "nonzero") s->*rule = FillRule::kNonZero;
+    else if (value == "evenodd") s->*rule = FillRule::kEvenOdd;
+}
+
+void ApplyStrokeWidth(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                      ComputedStyle* s) {
+    Length l;
+    if (inherit) s->strokeWidth = parent.strokeWidth;
+    else if (ParseLength(value, &l)) s->strokeWidth = l.value >= 0 ? l : Length{};  // Negative: no stroke.
+}
+
+void ApplyLineCap(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                  ComputedStyle* s) {
+    if (inherit) s->lineCap = parent.lineCap;
+    else if (value == "butt") s->lineCap = LineCap::kButt;
+    else if (value == "round") s->lineCap = LineCap::kRound;
+    else if (value == "square") s->lineCap = LineCap::kSquare;
+}
+
+void ApplyLineJoin(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                   ComputedStyle* s) {
+    if (inherit) s->lineJoin = parent.lineJoin;
+    else if (value == "miter") s->lineJoin = LineJoin::kMiter;
+    else if (value == "round") s->lineJoin = LineJoin::kRound;
+    else if (value == "bevel") s->lineJoin = LineJoin::kBevel;
+    else if (value == "miter-clip") s->lineJoin = LineJoin::kMiterClip;
+    else if (value == "arcs") s->lineJoin = LineJoin::kMiter;
+}
+
+void ApplyMiterLimit(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                     ComputedStyle* s) {
+    float v;
+    if (inherit) s->miterLimit = parent.miterLimit;
+    else if (ParseNumber(value, &v) && v >= 1.0f) s->miterLimit = v;
+}
+
+void ApplyDashArray(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                    ComputedStyle* s) {
+    if (inherit) {
+        s->dashArray = parent.dashArray;
+        return;
+    }
+    if (value == "none") {
+        s->dashArray.clear();
+        return;
+    }
+    std::vector<Length> list;
+    TextCursor c(value);
+    c.SkipSpace();
+    while (!c.AtEnd()) {
         Length l;
-        if (inherit) {
-            s->fontSize = parent.fontSize;
-        } else if (ParseLength(value, &l) && l.value >= 0) {
-            if (l.unit == LengthUnit::Percent) s->fontSize = parent.fontSize * l.value / 100.0f;
-            else {
-                LengthContext context;
-                context.fontSize = parent.fontSize;
-                s->fontSize = LengthToPixels(l, context);
-            }
+        if (!ReadLength(c, &l) || l.value < 0) return;
+        list.push_back(l);
+        c.SkipSpaceAndComma();
+    }
+    s->dashArray = std::move(list);
+}
+
+void ApplyDashOffset(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                     ComputedStyle* s) {
+    Length l;
+    if (inherit) s->dashOffset = parent.dashOffset;
+    else if (ParseLength(value, &l)) s->dashOffset = l;
+}
+
+void ApplyVisibility(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                     ComputedStyle* s) {
+    if (inherit) s->visible = parent.visible;
+    else if (value == "visible") s->visible = true;
+    else if (value == "hidden" || value == "collapse") s->visible = false;
+}
+
+void ApplyDisplay(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+    s->display = value != "none";
+}
+
+void ApplyOverflow(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+    s->overflowVisible = !(value.empty() || value == "hidden" || value == "scroll");
+}
+
+void ApplyClipPath(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+    std::string id, rest;
+    if (value == "none") s->clipPath.clear();
+    else if (ParseUrlReference(value, &id, &rest)) s->clipPath = id;
+}
+
+// marker-start, marker-mid, marker-end, and `marker` setting all three.
+void ApplyMarker(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
+                 ComputedStyle* s) {
+    std::string id, rest;
+    if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
+    auto set = [&](std::string& target, const std::string& inherited) { target = inherit ? inherited : id; };
+    if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
+    if (name == "marker-mid" || name == "marker") set(s->markerMid, parent.markerMid);
+    if (name == "marker-end" || name == "marker") set(s->markerEnd, parent.markerEnd);
+}
+
+void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                     ComputedStyle* s) {
+    if (inherit) {
+        s->paintOrder = parent.paintOrder;
+        return;
+    }
+    // Listed parts first, in their order; the rest follow in the normal order.
+    std::string order;
+    TextCursor c(value);
+    c.SkipSpace();
+    while (!c.AtEnd()) {
+        const char* start = c.p;
+        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
+        const std::string word(start, size_t(c.p - start));
+        c.SkipSpace();
+        char part = 0;
+        if (word == "fill") part = 'f';
+        else if (word == "stroke") part = 's';
+        else if (word == "markers") part = 'm';
+        else if (word == "normal" && order.empty() && c.AtEnd()) break;
+        else return;  // Invalid: keep the inherited order.
+        if (order.find(part) != std::string::npos) return;
+        order.push_back(part);
+    }
+    for (char part : std::string("fsm"))
+        if (order.find(part) == std::string::npos) order.push_back(part);
+    s->paintOrder = order;
+}
+
+void ApplyTransform(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+    Matrix m;
+    s->hasCssTransform = true;
+    s->cssTransform = value != "none" && ParseCssTransform(value, &m) ? m : Matrix{};
+}
+
+void ApplyTransformOrigin(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                          ComputedStyle* s) {
+    if (!ParseTransformOrigin(value, &s->transformOrigin)) s->transformOrigin = TransformOrigin{};
+}
+
+void ApplyFontSize(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
+                   ComputedStyle* s) {
+    Length l;
+    if (inherit) {
+        s->fontSize = parent.fontSize;
+    } else if (ParseLength(value, &l) && l.value >= 0) {
+        if (l.unit == LengthUnit::Percent) {
+            s->fontSize = parent.fontSize * l.value / 100.0f;
+        } else {
+            LengthContext context;
+            context.fontSize = parent.fontSize;
+            s->fontSize = LengthToPixels(l, context);
         }
     }
 }
 
-// Properties we use; everything else in a declaration list (fonts, text, Inkscape extensions)
-// is skipped with one hash lookup.
-bool IsProperty(const std::string& name) {
-    static const std::unordered_set<std::string> kProperties = {
-        "fill", "stroke", "fill-opacity", "stroke-opacity", "opacity", "fill-rule", "clip-rule",
-        "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
-        "stroke-dashoffset", "visibility", "display", "color", "clip-path", "stop-color",
-        "stop-opacity", "overflow", "transform-origin", "font-size", "marker-start", "marker-mid",
-        "marker-end", "paint-order"};
-    return kProperties.count(name) != 0;
+struct Property {
+    PropertyParser parse;
+    // Only style sheets and style="" may set it (`transform` as a property, the `marker`
+    // shorthand); as an attribute it is not a presentation attribute.
+    bool styleOnly;
+};
+
+// The properties we use; everything else in a declaration list (fonts, text, Inkscape
+// extensions) is skipped with one hash lookup.
+const Property* FindProperty(const std::string& name) {
+    static const std::unordered_map<std::string, Property> kProperties = {
+        {"fill", {ApplyPaint, false}},
+        {"stroke", {ApplyPaint, false}},
+        {"fill-opacity", {ApplyOpacity, false}},
+        {"stroke-opacity", {ApplyOpacity, false}},
+        {"opacity", {ApplyOpacity, false}},
+        {"stop-opacity", {ApplyOpacity, false}},
+        {"color", {ApplyColor, false}},
+        {"stop-color", {ApplyStopColor, false}},
+        {"fill-rule", {ApplyRule, false}},
+        {"clip-rule", {ApplyRule, false}},
+        {"stroke-width", {ApplyStrokeWidth, false}},
+        {"stroke-linecap", {ApplyLineCap, false}},
+        {"stroke-linejoin", {ApplyLineJoin, false}},
+        {"stroke-miterlimit", {ApplyMiterLimit, false}},
+        {"stroke-dasharray", {ApplyDashArray, false}},
+        {"stroke-dashoffset", {ApplyDashOffset, false}},
+        {"visibility", {ApplyVisibility, false}},
+        {"display", {ApplyDisplay, false}},
+        {"overflow", {ApplyOverflow, false}},
+        {"clip-path", {ApplyClipPath, false}},
+        {"marker-start", {ApplyMarker, false}},
+        {"marker-mid", {ApplyMarker, false}},
+        {"marker-end", {ApplyMarker, false}},
+        {"marker", {ApplyMarker, true}},
+        {"paint-order", {ApplyPaintOrder, false}},
+        {"transform", {ApplyTransform, true}},
+        {"transform-origin", {ApplyTransformOrigin, false}},
+        {"font-size", {ApplyFontSize, false}},
+    };
+    const auto it = kProperties.find(name);
+    return it == kProperties.end() ? nullptr : &it->second;
 }
 
-// Declarations from style sheets and style="" may also set the transform.
-// (`marker` is a shorthand that only style sheets and style="" may use.)
-bool IsStyleProperty(const std::string& name) {
-    return name == "transform" || name == "marker" || IsProperty(name);
+// Applies one declaration of a property we use; `attribute`: it is a presentation attribute,
+// which cannot set the style-only properties.
+void Apply(const std::string& name, const std::string& rawValue, bool attribute, const ComputedStyle& parent,
+           ComputedStyle* s) {
+    const Property* p = FindProperty(name);
+    if (!p || (attribute && p->styleOnly)) return;
+    const std::string value = Trim(rawValue);
+    p->parse(name, value, value == "inherit", parent, s);
 }
 
 }  // namespace
@@ -236,9 +360,10 @@ void ComputedStyle::ResetNonInherited() {
     clipPath.clear();
     stopColor = Rgba{0, 0, 0, 255};
     stopOpacity = 1.0f;
-    overflow.clear();
-    cssTransform.clear();
-    transformOrigin.clear();
+    overflowVisible = false;
+    hasCssTransform = false;
+    cssTransform = Matrix{};
+    transformOrigin = TransformOrigin{};
 }
 
 bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest) {
@@ -257,35 +382,26 @@ bool ParseUrlReference(const std::string& value, std::string* id, std::string* r
 ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent, const StyleSheet& sheet) {
     ComputedStyle s = parent;
     s.ResetNonInherited();
-    // `color` first: currentColor elsewhere on the same element refers to it.
-    auto applyColorFirst = [&](const std::string& n, const std::string& v) {
-        if (n == "color") Apply(n, v, parent, &s);
-    };
     std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style")) {
-        ParseDeclarations(*style, &inlineStyle);
-        inlineStyle.erase(std::remove_if(inlineStyle.begin(), inlineStyle.end(),
-                                         [](const CssDeclaration& d) { return !IsStyleProperty(d.name); }),
-                          inlineStyle.end());
-    }
+    if (const std::string* style = element.Attribute("style")) ParseDeclarations(*style, &inlineStyle);
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 
+    // In cascade order, twice: `color` alone first, since currentColor elsewhere on the same
+    // element refers to it, then everything.
     for (int pass = 0; pass < 2; ++pass) {
-        auto apply = [&](const std::string& n, const std::string& v) {
-            if (pass == 0) applyColorFirst(n, v);
-            else Apply(n, v, parent, &s);
+        auto apply = [&](const std::string& n, const std::string& v, bool attribute) {
+            if (pass == 1 || n == "color") Apply(n, v, attribute, parent, &s);
         };
-        for (const auto& a : element.attributes)
-            if (IsProperty(a.first)) apply(a.first, a.second);
+        for (const auto& a : element.attributes) apply(a.first, a.second, true);
         for (const CssDeclaration* d : sheetDecls)
-            if (!d->important) apply(d->name, d->value);
+            if (!d->important) apply(d->name, d->value, false);
         for (const CssDeclaration& d : inlineStyle)
-            if (!d.important) apply(d.name, d.value);
+            if (!d.important) apply(d.name, d.value, false);
         for (const CssDeclaration* d : sheetDecls)
-            if (d->important) apply(d->name, d->value);
+            if (d->important) apply(d->name, d->value, false);
         for (const CssDeclaration& d : inlineStyle)
-            if (d.important) apply(d.name, d.value);
+            if (d.important) apply(d.name, d.value, false);
     }
     return s;
 }

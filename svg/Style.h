@@ -1,6 +1,7 @@
 // Computed style: the properties we render with, resolved per element from presentation
 // attributes, style sheets and style="" (in that order of increasing precedence), with CSS
-// inheritance from the parent's computed style.
+// inheritance from the parent's computed style. Every value is parsed here, once; the builder
+// only resolves the parsed values (lengths, transform-origin) against its viewport.
 #pragma once
 
 #include <string>
@@ -21,6 +22,22 @@ struct PaintSpec {
     Kind fallbackKind = kNone;      // For kUrl: what to paint when the reference is unusable.
     Rgba fallbackColor;
     bool hasFallback = false;
+};
+
+// transform-origin as written: one or two positions, each a keyword's fraction of the viewport
+// side or a length, on the axis it names (a vertical keyword first swaps the usual order). Lengths
+// and fractions are resolved against the viewport where the transform is applied; an axis without
+// a position takes the centre.
+struct TransformOrigin {
+    struct Position {
+        int axis = 0;  // 0: x, 1: y.
+        bool isFraction = false;
+        float fraction = 0.0f;
+        Length length;
+    };
+    bool set = false;  // False: the transform applies about the user-space origin.
+    Position positions[2];
+    size_t count = 0;
 };
 
 struct ComputedStyle {
@@ -49,9 +66,14 @@ struct ComputedStyle {
     std::string clipPath;  // Element id, empty for none.
     Rgba stopColor{0, 0, 0, 255};
     float stopOpacity = 1.0f;
-    std::string overflow;  // As written; empty means the element's default.
-    std::string cssTransform;     // A `transform` from a style sheet or style="", overriding the attribute.
-    std::string transformOrigin;  // As written.
+    // Content outside a viewport or marker shows: any overflow but hidden and scroll (an
+    // unrecognised value too); unset, viewports clip.
+    bool overflowVisible = false;
+    // A `transform` from a style sheet or style="" overrides the attribute; one that does not
+    // parse, or none, is the identity.
+    bool hasCssTransform = false;
+    Matrix cssTransform;
+    TransformOrigin transformOrigin;
 
     // Resets the properties that do not inherit, for a child's style.
     void ResetNonInherited();

@@ -1,8 +1,7 @@
-// The public entry points: parse from memory or a file.
+// The public entry point: parse from memory.
 #include "Svg.h"
 
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -34,17 +33,6 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
     }
 }
 
-std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error) {
-    try {
-        ParseOptions options;
-        options.dpi = dpi;
-        return ParseSvgFile(path, options, error);
-    } catch (...) {
-        SetError(error, "out of memory");
-        return nullptr;
-    }
-}
-
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error) {
     try {
         const float dpi = options.dpi;
@@ -56,10 +44,10 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
             SetError(error, "bad DPI");
             return nullptr;
         }
-        // A compressed drawing (.svgz) is inflated first, to no more than a file may hold.
+        // A compressed drawing (.svgz) is inflated first, within its own limit.
         std::vector<char> inflated;
         if (data && IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
-            if (!Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxFileBytes, &inflated)) {
+            if (!Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes, &inflated)) {
                 SetError(error, "damaged or oversized gzip data");
                 return nullptr;
             }
@@ -81,41 +69,6 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
         SetError(error, "unexpected failure");
         return nullptr;
     }
-}
-
-std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOptions& options, std::string* error) {
-    std::vector<char> bytes;
-    try {
-        // Closed on every way out, also when growing the buffer runs out of memory.
-        struct Close {
-            void operator()(std::FILE* file) const { std::fclose(file); }
-        };
-        const std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
-        std::FILE* f = file.get();
-        if (!f) {
-            SetError(error, "cannot open the file");
-            return nullptr;
-        }
-        char buffer[65536];
-        size_t n;
-        bool tooLarge = false;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
-            if (bytes.size() + n > kMaxFileBytes) {
-                tooLarge = true;
-                break;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        const bool readError = std::ferror(f) != 0;
-        if (tooLarge || readError) {
-            SetError(error, tooLarge ? "the file is too large" : "cannot read the file");
-            return nullptr;
-        }
-    } catch (const std::bad_alloc&) {
-        SetError(error, "out of memory");
-        return nullptr;
-    }
-    return ParseSvg(bytes.data(), bytes.size(), options, error);
 }
 
 }  // namespace svg

@@ -1,5 +1,6 @@
-// A small SVG reader and rasteriser: parses a static SVG drawing into a render tree and fills an
-// RGBA buffer with it. Self-contained: no global state, no exceptions across this interface.
+// A small SVG reader and rasteriser: parses a static SVG drawing from memory into a render tree and
+// fills an RGBA buffer with it. Self-contained: no global state, no file access, no exceptions
+// across this interface.
 #pragma once
 
 #include <cstddef>
@@ -41,18 +42,15 @@ struct ParseOptions {
 };
 
 // Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
-// modified), or of gzip-compressed SVG, which may inflate to at most kMaxFileBytes. Returns null
+// modified), or of gzip-compressed SVG, which may inflate to at most kMaxInflatedBytes. Returns null
 // on failure, with a reason in `*error` when `error` is given. A drawing whose size comes out
 // as zero, negative or non-finite is a failure.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error);
 // The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
 
-// Reads a whole file (at most kMaxFileBytes) and parses it as above.
-std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, const ParseOptions& options, std::string* error);
-std::unique_ptr<Drawing> ParseSvgFile(const std::string& path, float dpi, std::string* error);
-
-constexpr size_t kMaxFileBytes = size_t(32) << 20;
+// Compressed input inflates to at most this many bytes.
+constexpr size_t kMaxInflatedBytes = size_t(32) << 20;
 
 // Fills RGBA buffers with drawings. Holds its scratch memory between calls, so one object should
 // serve a series of calls; not shareable between threads.

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,15 +23,17 @@
 #include <vector>
 
 #include "fidelity/Unsupported.h"
+#include "maskfile/MaskFile.h"
+#include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
 
 namespace {
 
+// The file's bytes, empty when it cannot be read.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::vector<char> bytes;
+    if (!maskfile::ReadWholeFile(path, maskfile::kMaxSvgFileBytes, bytes)) return {};
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // A detailed illustration: 3000 curved paths (about four layers deep on average) with gradients,

@@ -17,6 +17,7 @@
 #include "BoxBlurKernels.h"
 #include "host/ImageWriter.h"
 #include "maskfile/MaskFile.h"
+#include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
 
 namespace {
@@ -78,13 +79,20 @@ TEST(AllocationFailure, SvgFileReadFailsWithoutKeepingTheFileOpen) {
     }
     const size_t before = OpenFileCount();
     std::string error;
+    std::vector<char> bytes;
     {
         LargeAllocationsFail guard(1 << 20);
-        EXPECT_EQ(svg::ParseSvgFile(path, 96.0f, &error), nullptr);
+        EXPECT_FALSE(maskfile::ReadWholeFile(path, maskfile::kMaxSvgFileBytes, bytes, &error));
+        std::vector<uint8_t> pixels;
+        int32_t width = 0, height = 0;
+        EXPECT_FALSE(maskfile::RasteriseSvgFile(path, 64.0f, 64.0f, pixels, width, height));
     }
     EXPECT_EQ(error, "out of memory");
+    EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(OpenFileCount(), before);
-    EXPECT_NE(svg::ParseSvgFile(path, 96.0f, &error), nullptr) << error;  // With memory it loads.
+    // With memory it loads.
+    ASSERT_TRUE(maskfile::ReadWholeFile(path, maskfile::kMaxSvgFileBytes, bytes, &error)) << error;
+    EXPECT_NE(svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, &error), nullptr) << error;
     std::filesystem::remove(path);
 }
 

@@ -65,7 +65,7 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
     }
 }
 
-TEST(Blend, NoCoverageKeepsAndFullCoverageOfOpaqueReplaces) {
+TEST(Blend, NoCoverageKeepsTheDestination) {
     const uint32_t solid[4] = {10, 20, 30, 255};
     uint8_t d[8 * 4];
     for (int i = 0; i < 32; ++i) d[i] = uint8_t(i * 7);
@@ -73,6 +73,12 @@ TEST(Blend, NoCoverageKeepsAndFullCoverageOfOpaqueReplaces) {
     const float none[8] = {};
     BlendSolidSpan(d, none, 8, solid);
     EXPECT_EQ(std::vector<uint8_t>(d, d + 32), before);
+}
+
+TEST(Blend, FullCoverageOfAnOpaqueColourReplacesTheDestination) {
+    const uint32_t solid[4] = {10, 20, 30, 255};
+    uint8_t d[8 * 4];
+    for (int i = 0; i < 32; ++i) d[i] = uint8_t(i * 7);
     const float full[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     BlendSolidSpan(d, full, 8, solid);
     for (int i = 0; i < 8; ++i) {

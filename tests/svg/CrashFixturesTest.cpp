@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "maskfile/MaskFile.h"
+#include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
 
 namespace svg {
@@ -36,7 +38,9 @@ TEST(CrashFixtures, LoadAndRasteriseOrFailCleanly) {
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         std::string error;
-        const auto drawing = ParseSvgFile(file, 96.0f, &error);
+        std::vector<char> bytes;
+        ASSERT_TRUE(maskfile::ReadWholeFile(file, maskfile::kMaxSvgFileBytes, bytes, &error)) << error;
+        const auto drawing = ParseSvg(bytes.data(), bytes.size(), 96.0f, &error);
         if (!drawing) {
             EXPECT_FALSE(error.empty());
             continue;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "Inflate.h"
@@ -145,7 +144,7 @@ const std::string kStored(
     "width='12' height='7'/>\x7e\x91\x59\x69\x3f\x00\x00\x00",
     86);
 
-TEST(Gzip, CompressedDrawingsParseAndDamagedOnesFail) {
+TEST(Gzip, CompressedDrawingsParse) {
     for (const std::string* doc : {&kCompressed, &kStored}) {
         std::string error;
         auto d = Parse(*doc, &error);
@@ -153,6 +152,9 @@ TEST(Gzip, CompressedDrawingsParseAndDamagedOnesFail) {
         EXPECT_EQ(d->width, 12.0f);
         EXPECT_EQ(d->height, 7.0f);
     }
+}
+
+TEST(Gzip, DamagedDataFails) {
     struct Damage {
         const char* what;
         size_t at;      // Byte to flip (XOR 0x20), or npos.
@@ -210,19 +212,11 @@ TEST(Gzip, InflatingStopsAtTheOutputLimit) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(Parse, ReadsFilesAndReportsMissingOnes) {
-    const std::string path = testing::TempDir() + "svg_parse_test.svg";
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << "<svg xmlns='http://www.w3.org/2000/svg' width='12' height='7'/>";
-    }
-    // A drawing with a size but nothing in it is still a drawing.
-    auto d = ParseSvgFile(path, 96.0f, nullptr);
+// A drawing with a size but nothing in it is still a drawing.
+TEST(Parse, AnEmptyDrawingWithASizeIsADrawing) {
+    const auto d = Parse("<svg xmlns='http://www.w3.org/2000/svg' width='12' height='7'/>");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 12.0f);
-    std::string error;
-    EXPECT_FALSE(ParseSvgFile(path + ".missing", 96.0f, &error));
-    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

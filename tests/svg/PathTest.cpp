@@ -107,11 +107,14 @@ TEST(PathData, StopsAtTheFirstErrorKeepingWhatCameBefore) {
         {"", 0},
     };
     for (const Case& c : kCases) EXPECT_EQ(ParseD(c.d).verbs.size(), c.verbs) << c.d;
+}
+
+TEST(PathData, FailsOnlyPastThePointLimit) {
     Path tooMany;
     EXPECT_FALSE(ParsePathData("M0 0 1 1 2 2 3 3 4 4 5 5", 3, &tooMany));
 }
 
-TEST(Flatten, CurvesStayWithinTheToleranceAndSubpathsKeepTheirShape) {
+TEST(Flatten, CurvesStayWithinTheTolerance) {
     Path circle;
     AddEllipse(&circle, 0, 0, 100, 100);
     std::vector<Polyline> lines;
@@ -123,12 +126,20 @@ TEST(Flatten, CurvesStayWithinTheToleranceAndSubpathsKeepTheirShape) {
         const Point mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
         EXPECT_NEAR(std::hypot(mid.x, mid.y), 100.0f, 0.3f);
     }
-    // A zero-length subpath keeps its point, for caps.
-    lines.clear();
+}
+
+TEST(Flatten, AZeroLengthSubpathKeepsItsPointForCaps) {
+    std::vector<Polyline> lines;
     ASSERT_TRUE(FlattenPath(ParseD("M5 5 L5 5 M10 10 L20 10"), 0.25f, 0.01f, 1 << 20, &lines));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].points.size(), 1u);
     EXPECT_EQ(lines[1].points.size(), 2u);
+}
+
+TEST(Flatten, FailsPastThePointLimit) {
+    Path circle;
+    AddEllipse(&circle, 0, 0, 100, 100);
+    std::vector<Polyline> lines;
     EXPECT_FALSE(FlattenPath(circle, 1e-6f, 0.0f, 100, &lines));
 }
 

@@ -63,7 +63,9 @@ TEST(Raster, HalfPixelEdgesGiveHalfCoverageWithStraightColour) {
     EXPECT_NEAR(r.At(1, 2)[0], 255, 1);
     EXPECT_NEAR(r.At(1, 2)[1], 128, 2);
     EXPECT_EQ(r.Alpha(0, 0), 0);
-    // A quarter-pixel sliver.
+}
+
+TEST(Raster, AQuarterPixelSliverGivesAQuarterCoverage) {
     const Raster s = Render("<rect x='0' y='0' width='0.25' height='4' fill='black'/>", 4, 4);
     EXPECT_NEAR(s.Alpha(0, 1), 64, 1);
 }
@@ -99,21 +101,29 @@ TEST(Raster, ScaleIsAboutTheOriginAndRowsAreTopDown) {
     EXPECT_EQ(r.Alpha(4, 4), 0);
 }
 
-TEST(Raster, FillRulesAndOpacities) {
+TEST(Raster, FillRulesDecideWhetherTheInnerRingIsInside) {
     const char* rings = "<path fill-rule='%s' d='M0 0H10V10H0Z M2 2H8V8H2Z'/>";
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, rings, "evenodd");
     EXPECT_EQ(Render(buffer, 10, 10).Alpha(5, 5), 0);
     std::snprintf(buffer, sizeof buffer, rings, "nonzero");
     EXPECT_EQ(Render(buffer, 10, 10).Alpha(5, 5), 255);
+}
 
-    // Group opacity is a layer: the overlap of two opaque rects is not darker.
+TEST(Raster, GroupOpacityIsALayer) {
+    // The overlap of two opaque rects is not darker.
     const Raster g = Render("<g opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
     EXPECT_NEAR(g.Alpha(1, 1), 128, 1);
     EXPECT_NEAR(g.Alpha(4, 1), 128, 1);
-    // fill-opacity applies per shape, so the overlap is darker.
+}
+
+TEST(Raster, FillOpacityAppliesPerShape) {
+    // So the overlap is darker.
     const Raster f = Render("<g fill-opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
     EXPECT_NEAR(f.Alpha(4, 1), 191, 1);
+}
+
+TEST(Raster, VisibilityAndDisplayHideElements) {
     EXPECT_EQ(Render("<rect width='4' height='4' visibility='hidden'/>", 4, 4).Alpha(1, 1), 0);
     EXPECT_EQ(Render("<g display='none'><rect width='4' height='4'/></g>", 4, 4).Alpha(1, 1), 0);
     EXPECT_EQ(Render("<g visibility='hidden'><rect width='4' height='4' visibility='visible'/></g>", 4, 4).Alpha(1, 1), 255);
@@ -143,24 +153,35 @@ TEST(Raster, StrokesAreOutlinedInUserSpace) {
     EXPECT_EQ(r.Alpha(5, 7), 0);
     EXPECT_EQ(r.Alpha(5, 16), 0);
     EXPECT_EQ(r.Alpha(1, 12), 0);
-    // Square caps extend by half the width; round caps on a zero-length path make a dot.
+}
+
+TEST(Raster, SquareCapsExtendByHalfTheWidth) {
     const Raster s = Render("<line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2' stroke-linecap='square'/>", 10, 6);
     EXPECT_EQ(s.Alpha(1, 3), 255);
     EXPECT_EQ(s.Alpha(8, 3), 255);
+}
+
+TEST(Raster, RoundCapsOnAZeroLengthPathMakeADot) {
     const Raster dot = Render("<path d='M5 5 z' stroke='black' stroke-width='4' stroke-linecap='round'/>", 10, 10);
     EXPECT_EQ(dot.Alpha(5, 5), 255);
     EXPECT_EQ(dot.Alpha(9, 9), 0);
-    // Dashes: 2 on, 2 off.
+}
+
+TEST(Raster, DashesAlternateOnAndOff) {
+    // 2 on, 2 off.
     const Raster d = Render("<line x1='0' y1='1' x2='8' y2='1' stroke='black' stroke-width='2' stroke-dasharray='2'/>", 8, 2);
     EXPECT_EQ(d.Alpha(0, 1), 255);
     EXPECT_EQ(d.Alpha(2, 1), 0);
     EXPECT_EQ(d.Alpha(5, 1), 255);
-    // Closing a path joins instead of capping: no notch at the start corner of a square.
+}
+
+TEST(Raster, ClosingAPathJoinsInsteadOfCapping) {
+    // No notch at the start corner of a square.
     const Raster sq = Render("<path d='M2 2H8V8H2Z' fill='none' stroke='black' stroke-width='2'/>", 10, 10);
     EXPECT_EQ(sq.Alpha(1, 1), 255);
 }
 
-TEST(Raster, GradientsInterpolateAndSpread) {
+TEST(Raster, LinearGradientsInterpolateBetweenStops) {
     const Raster r = Render(
         "<linearGradient id='g'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
         "<rect width='256' height='1' fill='url(#g)'/>",
@@ -168,20 +189,29 @@ TEST(Raster, GradientsInterpolateAndSpread) {
     EXPECT_NEAR(r.At(0, 0)[0], 0, 1);
     EXPECT_NEAR(r.At(128, 0)[0], 128, 2);
     EXPECT_NEAR(r.At(255, 0)[0], 255, 1);
-    // Reflect: a gradient over the first quarter comes back down in the second.
+}
+
+TEST(Raster, ReflectSpreadMirrorsTheGradient) {
+    // A gradient over the first quarter comes back down in the second.
     const Raster s = Render(
         "<linearGradient id='g' x2='0.25' spreadMethod='reflect'><stop offset='0' stop-color='black'/>"
         "<stop offset='1' stop-color='white'/></linearGradient><rect width='256' height='1' fill='url(#g)'/>",
         256, 1);
     EXPECT_NEAR(s.At(64, 0)[0], 255, 4);
     EXPECT_NEAR(s.At(127, 0)[0], 0, 6);
-    // Inherited stops via href; an unknown reference uses the fallback.
+}
+
+TEST(Raster, GradientsInheritStopsThroughHref) {
     const Raster h = Render(
         "<linearGradient id='a'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/></linearGradient>"
         "<radialGradient id='b' xlink:href='#a'/>"
-        "<rect width='2' height='2' fill='url(#b)'/><rect x='2' width='2' height='2' fill='url(#nothing) lime'/>",
-        4, 2);
+        "<rect width='2' height='2' fill='url(#b)'/>",
+        2, 2);
     EXPECT_EQ(h.At(1, 1)[0], 255);
+}
+
+TEST(Raster, AnUnknownPaintReferenceUsesTheFallback) {
+    const Raster h = Render("<rect x='2' width='2' height='2' fill='url(#nothing) lime'/>", 4, 2);
     EXPECT_EQ(h.At(3, 1)[1], 255);
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Color.h"
-#include "Css.h"
 #include "Values.h"
 
 namespace svg {
@@ -44,8 +43,15 @@ TEST(Color, ParsesEveryNotation) {
         ASSERT_EQ(ParseColor(c.text, &got), ColorParse::Color) << c.text;
         EXPECT_EQ(got, c.expected) << c.text;
     }
+}
+
+TEST(Color, CurrentColorIsReportedApart) {
     Rgba unused;
     EXPECT_EQ(ParseColor("currentColor", &unused), ColorParse::CurrentColor);
+}
+
+TEST(Color, RefusesMalformedColours) {
+    Rgba unused;
     for (const char* bad : {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
         EXPECT_EQ(ParseColor(bad, &unused), ColorParse::Invalid) << bad;
 }
@@ -64,6 +70,9 @@ TEST(Length, ConvertsAbsoluteAndRelativeUnitsAt96Dpi) {
         ASSERT_TRUE(ParseLength(c.text, &l)) << c.text;
         EXPECT_NEAR(LengthToPixels(l, 96.0f, 200.0f), c.pixels, 1e-4) << c.text;
     }
+}
+
+TEST(Length, RefusesMalformedLengths) {
     Length l;
     for (const char* bad : {"", "px", "10 px", "10qq", "1e400", "nan"}) EXPECT_FALSE(ParseLength(bad, &l)) << bad;
 }
@@ -74,6 +83,10 @@ TEST(Numbers, ListsSplitOnCommasSpacesSignsAndDots) {
     const std::vector<float> expected{1, 2, 3, -4.5f, 5, -0.5f};
     ASSERT_EQ(v.size(), expected.size());
     for (size_t i = 0; i < v.size(); ++i) EXPECT_FLOAT_EQ(v[i], expected[i]);
+}
+
+TEST(Numbers, ListsWithJunkFail) {
+    std::vector<float> v;
     EXPECT_FALSE(ParseNumberList("1 x 2", &v));
 }
 
@@ -133,149 +146,12 @@ TEST(Transform, ParsesAndComposesLeftToRight) {
         EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.text;
         EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.text;
     }
+}
+
+TEST(Transform, RefusesMalformedLists) {
     Matrix m;
     for (const char* bad : {"translate(", "scale()", "rotate(1 2)", "foo(1)", "matrix(1 2 3)", "translate(1) x"})
         EXPECT_FALSE(ParseTransform(bad, &m)) << bad;
-}
-
-TEST(Css, DeclarationsAndSelectorsCascadeBySpecificityThenOrder) {
-    std::vector<CssDeclaration> decls;
-    ParseDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", &decls);
-    ASSERT_EQ(decls.size(), 2u);
-    EXPECT_EQ(decls[0].name, "fill");
-    EXPECT_EQ(decls[0].value, "red");
-    EXPECT_TRUE(decls[1].important);
-
-    const std::string doc = "<svg><g class='outer'><rect id='r' class='a b'/></g></svg>";
-    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
-    ASSERT_TRUE(root);
-    const XmlElement& rect = *root->children[0]->children[0];
-    StyleSheet sheet;
-    sheet.Parse("@import url(x.css); #r{fill:id} .a.b{fill:classes} rect{fill:type} "
-                "g > rect{fill:child} svg rect{fill:descendant} .missing{fill:no} rect + rect{fill:no}"
-                "@media print { rect { fill: print } } *{fill:any} [id=r]{stroke:attr}");
-    std::vector<const CssDeclaration*> matched;
-    sheet.Match(rect, &matched);
-    std::vector<std::string> values;
-    for (const auto* d : matched) values.push_back(d->value);
-    const std::vector<std::string> expected{"any", "type", "child", "descendant", "attr", "classes", "id"};
-    EXPECT_EQ(values, expected);
-}
-
-TEST(Css, StructuralPseudoClassesAndAttributeOperators) {
-    const std::string doc =
-        "<svg><rect id='a-1'/><circle id='b'/><rect id='c' class='x y'/><g/></svg>";
-    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
-    ASSERT_TRUE(root);
-    struct Case {
-        const char* selector;
-        std::vector<size_t> matches;  // Indices of matching children of the root.
-    };
-    const Case kCases[] = {
-        {":first-child", {0}},
-        {":last-child", {3}},
-        {"rect:first-of-type", {0}},
-        {"rect:last-of-type", {2}},
-        {"circle:only-of-type", {1}},
-        {":empty", {0, 1, 2, 3}},
-        {"[id|=a]", {0}},
-        {"[id^=b]", {1}},
-        {"[id$='1']", {0}},
-        {"[id*=-]", {0}},
-        {"[class~=y]", {2}},
-        {"svg > :root", {}},
-        {":nth-child(2)", {1}},
-        {":nth-child(odd)", {0, 2}},
-        {":NTH-CHILD( 2n + 2 )", {1, 3}},
-        {":nth-child(-n+2)", {0, 1}},
-        {":nth-last-child(1)", {3}},
-        {"rect:nth-of-type(2)", {2}},
-        {":nth-last-of-type(1)", {1, 2, 3}},
-        {"rect:only-child", {}},
-        {":not(rect)", {1, 3}},
-        {":not(.x, #b)", {0, 3}},
-        {":not(:not(g)):last-child", {3}},
-        {"svg > :not(:first-child):not(:last-child)", {1, 2}},
-        // Not understood: the rule is dropped.
-        {":nth-child(2n+)", {}},
-        {":nth-child(n of rect)", {}},
-        {":not(svg rect)", {}},
-        {":not(", {}},
-        {"rect::before", {}},
-        {":hover", {}},
-    };
-    for (const Case& c : kCases) {
-        StyleSheet sheet;
-        sheet.Parse(std::string(c.selector) + "{fill:red}");
-        std::vector<size_t> got;
-        for (size_t i = 0; i < root->children.size(); ++i) {
-            std::vector<const CssDeclaration*> matched;
-            sheet.Match(*root->children[i], &matched);
-            if (!matched.empty()) got.push_back(i);
-        }
-        EXPECT_EQ(got, c.matches) << c.selector;
-    }
-    StyleSheet rootSheet;
-    rootSheet.Parse(":root{fill:red}");
-    std::vector<const CssDeclaration*> matched;
-    rootSheet.Match(*root, &matched);
-    EXPECT_EQ(matched.size(), 1u);
-}
-
-TEST(Css, LanguagesInheritAndMatchByPrefix) {
-    const std::string doc =
-        "<svg xml:lang='en-GB'><g lang='DE'><rect/></g><rect/><g xml:lang='es'><rect xml:lang='it'/></g>"
-        "<g xml:lang=''><rect/></g></svg>";
-    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
-    ASSERT_TRUE(root);
-    std::vector<const XmlElement*> all;  // Document order.
-    std::vector<const XmlElement*> stack{root.get()};
-    while (!stack.empty()) {
-        const XmlElement* e = stack.back();
-        stack.pop_back();
-        all.push_back(e);
-        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it) stack.push_back(it->get());
-    }
-    ASSERT_EQ(all.size(), 8u);
-    struct Case {
-        const char* selector;
-        std::vector<size_t> matches;  // Indices into `all`.
-    };
-    const Case kCases[] = {
-        {":lang(en)", {0, 3}},
-        {"rect:lang(en-gb)", {3}},
-        {":lang(en-US)", {}},
-        {":lang(de)", {1, 2}},
-        {":lang(fr, 'it')", {5}},
-        {":lang(e)", {}},
-        {"g:not(:lang(es))", {1, 6}},
-    };
-    for (const Case& c : kCases) {
-        StyleSheet sheet;
-        sheet.Parse(std::string(c.selector) + "{fill:red}");
-        std::vector<size_t> got;
-        for (size_t i = 0; i < all.size(); ++i) {
-            std::vector<const CssDeclaration*> matched;
-            sheet.Match(*all[i], &matched);
-            if (!matched.empty()) got.push_back(i);
-        }
-        EXPECT_EQ(got, c.matches) << c.selector;
-    }
-}
-
-TEST(Css, NegationCountsAsItsMostSpecificArgument) {
-    const std::string doc = "<svg><rect id='r' class='a'/></svg>";
-    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
-    ASSERT_TRUE(root);
-    StyleSheet sheet;
-    // In source order the later rule would win among equals; :not(#x) weighs as an id, above
-    // two classes, and :not(.b) as one class, below them.
-    sheet.Parse("rect:not(#x){fill:id} .a.a{fill:classes} rect:not(.b){fill:class}");
-    std::vector<const CssDeclaration*> matched;
-    sheet.Match(*root->children[0], &matched);
-    std::vector<std::string> values;
-    for (const auto* d : matched) values.push_back(d->value);
-    EXPECT_EQ(values, (std::vector<std::string>{"class", "classes", "id"}));
 }
 
 }  // namespace

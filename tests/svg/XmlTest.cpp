@@ -39,7 +39,7 @@ TEST(Xml, DecodesReferencesInAttributesAndText) {
     EXPECT_EQ(root->text, "a&b<raw & kept>");
 }
 
-TEST(Xml, ExpandsInternalEntitiesOnceAndWithinABudget) {
+TEST(Xml, ExpandsInternalEntitiesOnce) {
     auto root = Parse(
         "<!DOCTYPE svg [ <!ENTITY fill \"lime\"> <!ENTITY nested \"&fill;&fill;\"> <!ENTITY % param 'x'> ]>"
         "<svg f='&fill;' n='&nested;' u='&unknown;'>&fill;</svg>");
@@ -48,7 +48,9 @@ TEST(Xml, ExpandsInternalEntitiesOnceAndWithinABudget) {
     EXPECT_EQ(*root->Attribute("n"), "&fill;&fill;");  // Replacement text is not expanded again.
     EXPECT_EQ(*root->Attribute("u"), "&unknown;");
     EXPECT_EQ(root->text, "lime");
+}
 
+TEST(Xml, ExpandsEntitiesOnlyWithinTheBudget) {
     std::string big = "<!DOCTYPE svg [ <!ENTITY e '" + std::string(1000, 'x') + "'> ]><svg>";
     for (int i = 0; i < 1000; ++i) big += "&e;";
     big += "</svg>";
@@ -93,12 +95,14 @@ TEST(Xml, RefusesMalformedDocuments) {
     }
 }
 
-TEST(Xml, EnforcesDepthAndElementLimits) {
+TEST(Xml, EnforcesTheDepthLimit) {
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "<g>";
     for (int i = 0; i < 300; ++i) deep += "</g>";
     EXPECT_FALSE(Parse(deep));
+}
 
+TEST(Xml, EnforcesTheElementLimit) {
     XmlLimits small;
     small.maxElements = 10;
     std::string wide = "<svg>";

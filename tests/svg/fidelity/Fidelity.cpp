@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "Unsupported.h"
+#include "maskfile/MaskFile.h"
+#include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
 
 namespace fs = std::filesystem;
@@ -95,11 +97,12 @@ std::vector<std::string> EnvironmentLanguages() {
     return {};
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+// The file's bytes, or a reason in *error.
+bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+    std::vector<char> bytes;
+    if (!maskfile::ReadWholeFile(path, maskfile::kMaxSvgFileBytes, bytes, error)) return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 struct Result {
@@ -147,10 +150,10 @@ Result Compare(const Image& ours, const Image& ref) {
 
 // `zoom` > 0: draw at that scale (rsvg-convert's canvas is the zoomed size rounded up); else fit
 // the drawing to w x h.
-bool RenderOurs(const std::string& path, const svg::ParseOptions& options, double zoom, int w, int h, Image* out,
+bool RenderOurs(const std::string& text, const svg::ParseOptions& options, double zoom, int w, int h, Image* out,
                 std::string* note) {
     std::string error;
-    auto drawing = svg::ParseSvgFile(path, options, &error);
+    auto drawing = svg::ParseSvg(text.data(), text.size(), options, &error);
     if (!drawing) {
         *note = "parse: " + error;
         return false;
@@ -224,7 +227,12 @@ int main(int argc, char** argv) {
     if (useRsvg) options.languages = EnvironmentLanguages();
     int pass = 0, fail = 0, unsupported = 0, external = 0, noReference = 0;
     for (const std::string& file : files) {
-        const std::string text = ReadFile(file);
+        std::string text, readError;
+        if (!ReadFile(file, &text, &readError)) {
+            ++fail;
+            std::printf("FAIL %s read: %s\n", file.c_str(), readError.c_str());
+            continue;
+        }
         if (velcora_test::NeedsUnsupportedFeatures(text)) {
             ++unsupported;
             continue;
@@ -237,7 +245,7 @@ int main(int argc, char** argv) {
         int w = 0, h = 0;
         double fileZoom = zoom;
         if (useRsvg && fit > 0) {
-            const auto drawing = svg::ParseSvgFile(file, options, nullptr);
+            const auto drawing = svg::ParseSvg(text.data(), text.size(), options, nullptr);
             if (drawing) fileZoom = fit / std::max(double(drawing->width), double(drawing->height));
         }
         if (useRsvg) {
@@ -256,7 +264,7 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
-        if (RenderOurs(file, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
+        if (RenderOurs(text, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
         if (r.ok) ++pass;
         else ++fail;
         if (verbose || (listFailures && !r.ok))

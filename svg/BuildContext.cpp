@@ -1,0 +1,73 @@
+#include "BuildContext.h"
+
+namespace svg {
+
+bool BuildContext::Fail(const char* why) {
+    if (error && !failed) *error = why;
+    failed = true;
+    return false;
+}
+
+const XmlElement* BuildContext::Find(const std::string& id) const {
+    auto it = ids.find(id);
+    return it == ids.end() ? nullptr : it->second;
+}
+
+const XmlElement* BuildContext::Href(const XmlElement& e) const {
+    const std::string* h = e.Attribute("xlink:href");
+    if (!h) h = e.Attribute("href");
+    if (!h || h->empty() || (*h)[0] != '#') return nullptr;
+    return Find(h->substr(1));
+}
+
+float BuildContext::ToPixels(const Length& l, Axis axis) const {
+    LengthContext context;
+    context.dpi = dpi;
+    context.percentBase = axis == Axis::kX ? viewport.w : axis == Axis::kY ? viewport.h : viewport.Diagonal();
+    context.fontSize = fontSize;
+    context.rootFontSize = rootFontSize;
+    context.viewportWidth = viewport.w;
+    context.viewportHeight = viewport.h;
+    return LengthToPixels(l, context);
+}
+
+float BuildContext::Len(const XmlElement& e, const char* name, Axis axis, float fallback) const {
+    const std::string* text = e.Attribute(name);
+    Length l;
+    if (!text || !ParseLength(*text, &l)) return fallback;
+    return ToPixels(l, axis);
+}
+
+ComputedStyle BuildContext::StyleInDocument(const XmlElement& e) const {
+    std::vector<const XmlElement*> chain;
+    for (const XmlElement* p = &e; p && chain.size() < 512; p = p->parent) chain.push_back(p);
+    ComputedStyle style;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) style = ComputeStyle(**it, style, sheet);
+    return style;
+}
+
+Matrix BuildContext::ElementTransform(const XmlElement& e) {
+    Matrix m;
+    if (const std::string* t = e.Attribute("transform")) {
+        if (!ParseTransform(*t, &m)) m = Matrix{};
+    }
+    return m;
+}
+
+Matrix BuildContext::ElementTransform(const XmlElement& e, const ComputedStyle& style) const {
+    return AboutOrigin(style.hasCssTransform ? style.cssTransform : ElementTransform(e), style);
+}
+
+Matrix BuildContext::AboutOrigin(const Matrix& m, const ComputedStyle& style) const {
+    const TransformOrigin& to = style.transformOrigin;
+    if (!to.set) return m;
+    float origin[2] = {0.5f * viewport.w, 0.5f * viewport.h};
+    for (size_t i = 0; i < to.count; ++i) {
+        const TransformOrigin::Position& p = to.positions[i];
+        origin[p.axis] = p.isFraction ? p.fraction * (p.axis == 0 ? viewport.w : viewport.h)
+                                      : ToPixels(p.length, p.axis == 0 ? Axis::kX : Axis::kY);
+    }
+    return Matrix::Translate(origin[0], origin[1]) * m * Matrix::Translate(-origin[0], -origin[1]);
+}
+
+}  // namespace svg

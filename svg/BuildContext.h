@@ -1,0 +1,99 @@
+// What the stages of the builder share while they turn the element tree into the render tree:
+// the document's ids and style sheet, the viewport and font size that relative units refer to,
+// the guards against elements inside their own content, the counters behind the limits, and the
+// first failure.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Builder.h"
+#include "Css.h"
+#include "Matrix.h"
+#include "Style.h"
+#include "Values.h"
+#include "Xml.h"
+
+namespace svg {
+
+// What 100% of a length is: the viewport's width, its height, or its normalised diagonal.
+enum class Axis { kX, kY, kOther };
+
+struct Viewport {
+    float w = 100, h = 100;
+    float Diagonal() const { return std::sqrt((w * w + h * h) / 2.0f); }
+};
+
+struct BuildContext {
+    BuildContext(float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
+                 std::string* error)
+        : dpi(dpi), languages(languages), limits(limits), error(error) {}
+
+    const float dpi;
+    const std::vector<std::string>& languages;  // The reader's, for systemLanguage.
+    const BuildLimits limits;
+
+    StyleSheet sheet;
+    std::unordered_map<std::string, const XmlElement*> ids;
+
+    Viewport viewport;
+    float fontSize = kFontSizePx;
+    float rootFontSize = kFontSizePx;
+
+    // References being instantiated: one met again inside its own content is not followed.
+    std::unordered_set<const XmlElement*> activeClips;
+    std::unordered_set<const XmlElement*> activePatterns;
+    std::unordered_set<const XmlElement*> activeMarkers;
+    std::vector<const XmlElement*> useStack;
+
+    size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
+    size_t totalPoints = 0;  // Path points so far.
+
+    // Records the first failure; every stage stops once `failed` is set. Returns false.
+    bool Fail(const char* why);
+    bool failed = false;
+
+    const XmlElement* Find(const std::string& id) const;
+    // The element a local `href` or `xlink:href` ("#id") names, or null.
+    const XmlElement* Href(const XmlElement& e) const;
+
+    // A length in user units against the current viewport and font size.
+    float ToPixels(const Length& l, Axis axis) const;
+    // A length in objectBoundingBox units: a fraction of the box (a percentage its hundredth).
+    float BoxFraction(const Length& l) const { return LengthToPixels(l, dpi, 1.0f); }
+    // The length attribute `name`, or `fallback` when it is missing or does not parse.
+    float Len(const XmlElement& e, const char* name, Axis axis, float fallback) const;
+
+    // The style an element has where it stands in the document (for elements used by reference).
+    ComputedStyle StyleInDocument(const XmlElement& e) const;
+
+    // The element's transform attribute; identity when missing or malformed.
+    static Matrix ElementTransform(const XmlElement& e);
+    // The transform with a style sheet's override and the transform-origin applied.
+    Matrix ElementTransform(const XmlElement& e, const ComputedStyle& style) const;
+    // `m` applied about the style's transform-origin, in the current user space.
+    Matrix AboutOrigin(const Matrix& m, const ComputedStyle& style) const;
+
+private:
+    std::string* error;
+};
+
+// Sets the viewport that relative units refer to for the object's lifetime.
+class ViewportScope {
+public:
+    ViewportScope(BuildContext& context, Viewport viewport) : context_(context), saved_(context.viewport) {
+        context.viewport = viewport;
+    }
+    ~ViewportScope() { context_.viewport = saved_; }
+    ViewportScope(const ViewportScope&) = delete;
+    ViewportScope& operator=(const ViewportScope&) = delete;
+
+private:
+    BuildContext& context_;
+    Viewport saved_;
+};
+
+}  // namespace svg

@@ -1,0 +1,254 @@
+#include "BuildPaintServers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "BuildGeometry.h"
+#include "BuildStructure.h"
+#include "BuildViewports.h"
+
+namespace svg {
+
+namespace {
+
+// `first` and the elements its href chain names, as long as `accepts` their local names; an
+// element met again ends the chain.
+std::vector<const XmlElement*> HrefChain(const BuildContext& context, const XmlElement& first,
+                                         bool (*accepts)(const std::string& name)) {
+    std::vector<const XmlElement*> chain;
+    std::unordered_set<const XmlElement*> seen;
+    for (const XmlElement* e = &first; e && seen.insert(e).second; e = context.Href(*e)) {
+        if (!accepts(LocalName(*e))) break;
+        chain.push_back(e);
+    }
+    return chain;
+}
+
+// The attribute from the first element of the chain that has it.
+const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name) {
+    for (const XmlElement* e : chain)
+        if (const std::string* v = e->Attribute(name)) return v;
+    return nullptr;
+}
+
+bool IsGradient(const std::string& name) { return name == "linearGradient" || name == "radialGradient"; }
+bool IsPattern(const std::string& name) { return name == "pattern"; }
+
+// The stops of the first gradient in the chain that has any, offsets clamped and non-decreasing.
+// Stops inherit from their gradient (color for currentColor, inherit values).
+std::vector<GradientStop> GradientStops(const BuildContext& context, const std::vector<const XmlElement*>& chain) {
+    std::vector<GradientStop> stops;
+    for (const XmlElement* e : chain) {
+        const ComputedStyle base = context.StyleInDocument(*e);
+        for (const auto& child : e->children) {
+            if (LocalName(*child) != "stop") continue;
+            const ComputedStyle st = ComputeStyle(*child, base, context.sheet);
+            GradientStop stop;
+            if (const std::string* o = child->Attribute("offset")) {
+                Length l;
+                if (ParseLength(*o, &l) && (l.unit == LengthUnit::None || l.unit == LengthUnit::Percent))
+                    stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
+            }
+            stop.offset = std::clamp(stop.offset, 0.0f, 1.0f);
+            if (!stops.empty()) stop.offset = std::max(stop.offset, stops.back().offset);
+            stop.color = st.stopColor;
+            stop.color.a = uint8_t(std::lround(st.stopColor.a * st.stopOpacity));
+            stops.push_back(stop);
+        }
+        if (!stops.empty()) break;
+    }
+    return stops;
+}
+
+// Null when the gradient paints nothing (no stops, an empty bounding box for its units).
+std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first, const Box& bbox) {
+    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsGradient);
+    auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
+    auto g = std::make_shared<Gradient>();
+    g->radial = LocalName(first) == "radialGradient";
+    // Geometry comes only from gradients of the same kind; units, transform, spread and stops
+    // from any gradient in the chain.
+    auto geometry = [&](const char* name) -> const std::string* {
+        for (const XmlElement* e : chain)
+            if ((LocalName(*e) == "radialGradient") == g->radial)
+                if (const std::string* v = e->Attribute(name)) return v;
+        return nullptr;
+    };
+    g->stops = GradientStops(context, chain);
+    if (g->stops.empty()) return nullptr;
+    const std::string* unitsText = attr("gradientUnits");
+    const bool userSpace = unitsText && *unitsText == "userSpaceOnUse";
+    if (const std::string* s = attr("spreadMethod")) {
+        if (*s == "reflect") g->spread = Spread::kReflect;
+        else if (*s == "repeat") g->spread = Spread::kRepeat;
+    }
+    Matrix gt;
+    if (const std::string* t = attr("gradientTransform")) {
+        if (!ParseTransform(*t, &gt)) gt = Matrix{};
+    }
+    auto coord = [&](const char* name, Axis axis, float fallbackFraction) {
+        const std::string* text = geometry(name);
+        Length l;
+        const bool ok = text && ParseLength(*text, &l);
+        if (userSpace) {
+            if (ok) return context.ToPixels(l, axis);
+            const float base = axis == Axis::kX ? context.viewport.w : axis == Axis::kY ? context.viewport.h : context.viewport.Diagonal();
+            return fallbackFraction * base;
+        }
+        return ok ? context.BoxFraction(l) : fallbackFraction;
+    };
+    if (g->radial) {
+        g->cx = coord("cx", Axis::kX, 0.5f);
+        g->cy = coord("cy", Axis::kY, 0.5f);
+        g->r = coord("r", Axis::kOther, 0.5f);
+        g->fx = geometry("fx") ? coord("fx", Axis::kX, 0.5f) : g->cx;
+        g->fy = geometry("fy") ? coord("fy", Axis::kY, 0.5f) : g->cy;
+        g->fr = std::max(0.0f, coord("fr", Axis::kOther, 0.0f));
+        if (!(g->r > 0)) {
+            // Zero radius paints the last stop colour.
+            g->stops.erase(g->stops.begin(), g->stops.end() - 1);
+            return g;
+        }
+        // A focal point outside the end circle makes a cone, as SVG 2 draws it.
+    } else {
+        g->x1 = coord("x1", Axis::kX, 0.0f);
+        g->y1 = coord("y1", Axis::kY, 0.0f);
+        g->x2 = coord("x2", Axis::kX, 1.0f);
+        g->y2 = coord("y2", Axis::kY, 0.0f);
+    }
+    // transform-origin is the gradient's own, in its own coordinates.
+    gt = context.AboutOrigin(gt, context.StyleInDocument(first));
+    if (userSpace) {
+        g->toUser = gt;
+    } else {
+        if (!HasArea(bbox)) return nullptr;
+        g->toUser = Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0} * gt;
+    }
+    return g;
+}
+
+// Null with *usable = false when the pattern paints nothing (no content, an empty tile);
+// null with *usable = true when the fallback colour applies instead (an empty bounding box
+// where its units need one, or the pattern inside its own content).
+std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& first, const Box& bbox, bool* usable) {
+    *usable = false;
+    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsPattern);
+    auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
+    // The content comes from the first pattern in the chain with child elements.
+    const XmlElement* content = nullptr;
+    for (const XmlElement* e : chain)
+        if (!e->children.empty()) {
+            content = e;
+            break;
+        }
+    if (!content) return nullptr;
+    const std::string* units = attr("patternUnits");
+    const std::string* contentUnits = attr("patternContentUnits");
+    const bool userSpace = units && *units == "userSpaceOnUse";
+    const bool contentInBox = contentUnits && *contentUnits == "objectBoundingBox";
+    float vb[4];
+    const bool hasViewBox = ParseViewBox(attr("viewBox"), vb);
+    if ((!userSpace || (contentInBox && !hasViewBox)) && !HasArea(bbox)) {
+        *usable = true;  // Nothing to fit the tile to: the fallback colour paints.
+        return nullptr;
+    }
+    // A length in user units, or a fraction of the bounding box's extent; missing is 0.
+    auto extent = [&](const char* name, Axis axis) {
+        const std::string* text = attr(name);
+        Length l;
+        if (!text || !ParseLength(*text, &l)) return 0.0f;
+        if (userSpace) return context.ToPixels(l, axis);
+        return context.BoxFraction(l) * (axis == Axis::kX ? bbox.Width() : bbox.Height());
+    };
+    auto coord = [&](const char* name, Axis axis) {
+        const float origin = userSpace ? 0.0f : axis == Axis::kX ? bbox.x0 : bbox.y0;
+        return origin + extent(name, axis);
+    };
+    auto pattern = std::make_shared<Pattern>();
+    pattern->width = extent("width", Axis::kX);
+    pattern->height = extent("height", Axis::kY);
+    if (!(pattern->width > 0 && pattern->height > 0) || !std::isfinite(pattern->width) ||
+        !std::isfinite(pattern->height))
+        return nullptr;
+    Matrix transform;
+    if (const std::string* t = attr("patternTransform")) {
+        if (!ParseTransform(*t, &transform)) transform = Matrix{};
+    }
+    // transform-origin is the pattern's own (not taken from the href chain).
+    transform = context.AboutOrigin(transform, context.StyleInDocument(first));
+    pattern->toUser = transform * Matrix::Translate(coord("x", Axis::kX), coord("y", Axis::kY));
+    // Content coordinates: the viewBox fitted to the tile, else user units or fractions of
+    // the bounding box, from the tile's corner.
+    Matrix contentMatrix;
+    if (hasViewBox) {
+        contentMatrix = ViewBoxMatrix(vb, ParseAspectRatio(attr("preserveAspectRatio")), pattern->width, pattern->height);
+    } else if (contentInBox) {
+        contentMatrix = Matrix::Scale(bbox.Width(), bbox.Height());
+    }
+    *usable = true;
+    if (!context.activePatterns.insert(content).second) return nullptr;  // Inside its own content.
+    {
+        ViewportScope scope(context, hasViewBox ? Viewport{vb[2], vb[3]} : context.viewport);
+        BuildChildren(context, *content, context.StyleInDocument(*content), contentMatrix, &pattern->content);
+    }
+    context.activePatterns.erase(content);
+    if (pattern->content.children.empty()) {
+        *usable = false;
+        return nullptr;
+    }
+    return pattern;
+}
+
+}  // namespace
+
+Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity, const ComputedStyle& style,
+                   const Box& bbox) {
+    Paint p;
+    p.opacity = opacity;
+    switch (request.kind) {
+        case PaintSpec::kNone: return p;
+        case PaintSpec::kColor:
+            p.kind = Paint::kColor;
+            p.color = request.color;
+            return p;
+        case PaintSpec::kCurrentColor:
+            p.kind = Paint::kColor;
+            p.color = style.color;
+            return p;
+        case PaintSpec::kUrl: break;
+    }
+    const XmlElement* target = context.Find(request.url);
+    if (target) {
+        const std::string name = LocalName(*target);
+        if (name == "linearGradient" || name == "radialGradient") {
+            // A gradient that paints nothing is still a valid reference: no fallback.
+            auto g = BuildGradient(context, *target, bbox);
+            if (!g) return p;
+            if (g->stops.size() == 1) {
+                p.kind = Paint::kColor;
+                p.color = g->stops[0].color;
+            } else {
+                p.kind = Paint::kGradient;
+                p.gradient = std::move(g);
+            }
+            return p;
+        } else if (name == "pattern") {
+            bool usable = true;
+            auto pattern = BuildPattern(context, *target, bbox, &usable);
+            if (pattern) {
+                p.kind = Paint::kPattern;
+                p.pattern = std::move(pattern);
+                return p;
+            }
+            if (!usable) return p;
+        }
+    }
+    if (request.hasFallback && request.fallbackKind == PaintSpec::kColor) {
+        p.kind = Paint::kColor;
+        p.color = request.fallbackColor;
+    }
+    return p;
+}
+
+}  // namespace svg

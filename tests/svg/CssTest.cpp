@@ -1,0 +1,157 @@
+// Style sheets: declaration lists, selectors and how matches cascade.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Css.h"
+#include "Xml.h"
+
+namespace svg {
+namespace {
+
+// The indices of the elements a rule with `selector` applies to.
+std::vector<size_t> Matching(const std::string& selector, const std::vector<const XmlElement*>& elements) {
+    StyleSheet sheet;
+    sheet.Parse(selector + "{fill:red}");
+    std::vector<size_t> got;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(*elements[i], &matched);
+        if (!matched.empty()) got.push_back(i);
+    }
+    return got;
+}
+
+TEST(Css, DeclarationListsSkipCommentsAndJunk) {
+    std::vector<CssDeclaration> decls;
+    ParseDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", &decls);
+    ASSERT_EQ(decls.size(), 2u);
+    EXPECT_EQ(decls[0].name, "fill");
+    EXPECT_EQ(decls[0].value, "red");
+    EXPECT_TRUE(decls[1].important);
+}
+
+TEST(Css, MatchesCascadeBySpecificityThenOrder) {
+    const std::string doc = "<svg><g class='outer'><rect id='r' class='a b'/></g></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    const XmlElement& rect = *root->children[0]->children[0];
+    StyleSheet sheet;
+    sheet.Parse("@import url(x.css); #r{fill:id} .a.b{fill:classes} rect{fill:type} "
+                "g > rect{fill:child} svg rect{fill:descendant} .missing{fill:no} rect + rect{fill:no}"
+                "@media print { rect { fill: print } } *{fill:any} [id=r]{stroke:attr}");
+    std::vector<const CssDeclaration*> matched;
+    sheet.Match(rect, &matched);
+    std::vector<std::string> values;
+    for (const auto* d : matched) values.push_back(d->value);
+    const std::vector<std::string> expected{"any", "type", "child", "descendant", "attr", "classes", "id"};
+    EXPECT_EQ(values, expected);
+}
+
+TEST(Css, StructuralPseudoClassesAndAttributeOperators) {
+    const std::string doc =
+        "<svg><rect id='a-1'/><circle id='b'/><rect id='c' class='x y'/><g/></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    struct Case {
+        const char* selector;
+        std::vector<size_t> matches;  // Indices of matching children of the root.
+    };
+    const Case kCases[] = {
+        {":first-child", {0}},
+        {":last-child", {3}},
+        {"rect:first-of-type", {0}},
+        {"rect:last-of-type", {2}},
+        {"circle:only-of-type", {1}},
+        {":empty", {0, 1, 2, 3}},
+        {"[id|=a]", {0}},
+        {"[id^=b]", {1}},
+        {"[id$='1']", {0}},
+        {"[id*=-]", {0}},
+        {"[class~=y]", {2}},
+        {"svg > :root", {}},
+        {":nth-child(2)", {1}},
+        {":nth-child(odd)", {0, 2}},
+        {":NTH-CHILD( 2n + 2 )", {1, 3}},
+        {":nth-child(-n+2)", {0, 1}},
+        {":nth-last-child(1)", {3}},
+        {"rect:nth-of-type(2)", {2}},
+        {":nth-last-of-type(1)", {1, 2, 3}},
+        {"rect:only-child", {}},
+        {":not(rect)", {1, 3}},
+        {":not(.x, #b)", {0, 3}},
+        {":not(:not(g)):last-child", {3}},
+        {"svg > :not(:first-child):not(:last-child)", {1, 2}},
+        // Not understood: the rule is dropped.
+        {":nth-child(2n+)", {}},
+        {":nth-child(n of rect)", {}},
+        {":not(svg rect)", {}},
+        {":not(", {}},
+        {"rect::before", {}},
+        {":hover", {}},
+    };
+    std::vector<const XmlElement*> children;
+    for (const auto& child : root->children) children.push_back(child.get());
+    for (const Case& c : kCases) EXPECT_EQ(Matching(c.selector, children), c.matches) << c.selector;
+}
+
+TEST(Css, RootMatchesTheDocumentElement) {
+    const std::string doc = "<svg><rect/></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    StyleSheet rootSheet;
+    rootSheet.Parse(":root{fill:red}");
+    std::vector<const CssDeclaration*> matched;
+    rootSheet.Match(*root, &matched);
+    EXPECT_EQ(matched.size(), 1u);
+}
+
+TEST(Css, LanguagesInheritAndMatchByPrefix) {
+    const std::string doc =
+        "<svg xml:lang='en-GB'><g lang='DE'><rect/></g><rect/><g xml:lang='es'><rect xml:lang='it'/></g>"
+        "<g xml:lang=''><rect/></g></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    std::vector<const XmlElement*> all;  // Document order.
+    std::vector<const XmlElement*> stack{root.get()};
+    while (!stack.empty()) {
+        const XmlElement* e = stack.back();
+        stack.pop_back();
+        all.push_back(e);
+        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it) stack.push_back(it->get());
+    }
+    ASSERT_EQ(all.size(), 8u);
+    struct Case {
+        const char* selector;
+        std::vector<size_t> matches;  // Indices into `all`.
+    };
+    const Case kCases[] = {
+        {":lang(en)", {0, 3}},
+        {"rect:lang(en-gb)", {3}},
+        {":lang(en-US)", {}},
+        {":lang(de)", {1, 2}},
+        {":lang(fr, 'it')", {5}},
+        {":lang(e)", {}},
+        {"g:not(:lang(es))", {1, 6}},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(Matching(c.selector, all), c.matches) << c.selector;
+}
+
+TEST(Css, NegationCountsAsItsMostSpecificArgument) {
+    const std::string doc = "<svg><rect id='r' class='a'/></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    StyleSheet sheet;
+    // In source order the later rule would win among equals; :not(#x) weighs as an id, above
+    // two classes, and :not(.b) as one class, below them.
+    sheet.Parse("rect:not(#x){fill:id} .a.a{fill:classes} rect:not(.b){fill:class}");
+    std::vector<const CssDeclaration*> matched;
+    sheet.Match(*root->children[0], &matched);
+    std::vector<std::string> values;
+    for (const auto* d : matched) values.push_back(d->value);
+    EXPECT_EQ(values, (std::vector<std::string>{"class", "classes", "id"}));
+}
+
+}  // namespace
+}  // namespace svg
