@@ -1,0 +1,135 @@
+#include "PngUnfilter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELCORA_PNG_SSE2 1
+#endif
+
+namespace maskfile {
+
+namespace {
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+#ifdef VELCORA_PNG_SSE2
+__m128i Load4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+void Store4(uint8_t* p, __m128i v) {
+    const int32_t w = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &w, 4);
+}
+
+// Each pixel depends on the one to its left, so the four bytes of a pixel go together: sixteen
+// bit lanes, the left pixel kept in a register.
+void Sub4(const uint8_t* raw, uint8_t* row, size_t length) {
+    __m128i left = _mm_setzero_si128();
+    for (size_t i = 0; i < length; i += 4) {
+        left = _mm_add_epi8(Load4(raw + i), left);
+        Store4(row + i, left);
+    }
+}
+
+void Average4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i left = zero;
+    for (size_t i = 0; i < length; i += 4) {
+        const __m128i up = _mm_unpacklo_epi8(Load4(prior + i), zero);
+        const __m128i bytes = _mm_unpacklo_epi8(Load4(raw + i), zero);
+        const __m128i average = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+        left = _mm_and_si128(_mm_add_epi16(bytes, average), _mm_set1_epi16(0xFF));
+        Store4(row + i, _mm_packus_epi16(left, left));
+    }
+}
+
+__m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero;  // left and upper left
+    for (size_t i = 0; i < length; i += 4) {
+        const __m128i b = _mm_unpacklo_epi8(Load4(prior + i), zero);
+        const __m128i bytes = _mm_unpacklo_epi8(Load4(raw + i), zero);
+        // p - a = b - c, p - b = a - c, p - c = (a - c) + (b - c)
+        const __m128i pa = Abs16(_mm_sub_epi16(b, c));
+        const __m128i pb = Abs16(_mm_sub_epi16(a, c));
+        const __m128i pc = Abs16(_mm_add_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(b, c)));
+        // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
+                                              _mm_set1_epi16(-1));
+        const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+        const __m128i predictor = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+        a = _mm_and_si128(_mm_add_epi16(bytes, predictor), _mm_set1_epi16(0xFF));
+        c = b;
+        Store4(row + i, _mm_packus_epi16(a, a));
+    }
+}
+#endif
+
+}  // namespace
+
+void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length,
+                       size_t bpp) {
+    for (size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = prior ? prior[i] : 0;
+        const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+        int predictor = 0;
+        if (type == 1) {
+            predictor = a;
+        } else if (type == 2) {
+            predictor = b;
+        } else if (type == 3) {
+            predictor = (a + b) >> 1;
+        } else if (type == 4) {
+            predictor = Paeth(a, b, c);
+        }
+        row[i] = uint8_t(raw[i] + predictor);
+    }
+}
+
+void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length, size_t bpp) {
+    if (type == 0 || (type == 2 && !prior)) {
+        if (row != raw) std::memmove(row, raw, length);
+        return;
+    }
+    if (type == 2) {
+        for (size_t i = 0; i < length; ++i) row[i] = uint8_t(raw[i] + prior[i]);
+        return;
+    }
+    const size_t head = bpp < length ? bpp : length;
+    if (type == 1 || !prior) {
+        // Sub; and average and Paeth against a row of zeros: (a >> 1) and a.
+#ifdef VELCORA_PNG_SSE2
+        if (type != 3 && bpp == 4 && length % 4 == 0) return Sub4(raw, row, length);
+#endif
+        for (size_t i = 0; i < head; ++i) row[i] = raw[i];
+        if (type == 3) {
+            for (size_t i = bpp; i < length; ++i) row[i] = uint8_t(raw[i] + (row[i - bpp] >> 1));
+        } else {
+            for (size_t i = bpp; i < length; ++i) row[i] = uint8_t(raw[i] + row[i - bpp]);
+        }
+        return;
+    }
+#ifdef VELCORA_PNG_SSE2
+    if (bpp == 4 && length % 4 == 0) {
+        if (type == 3) return Average4(raw, row, prior, length);
+        return Paeth4(raw, row, prior, length);
+    }
+#endif
+    UnfilterReference(type, raw, row, prior, length, bpp);
+}
+
+}  // namespace maskfile
