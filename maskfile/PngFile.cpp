@@ -172,6 +172,10 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         if (p.depth < 8 && RowBytes(p, w) > w) return false;
         needed += (RowBytes(p, w) + 1) * h;
     }
+    // Deflate writes at most 258 bytes for every two bits (a length code and a distance code of
+    // one bit each), and stb_image's reader takes at most 32 zero bits past the input: data that
+    // cannot fill the rows is refused before the rows take any memory.
+    if (needed / 1032 > size + 8) return false;
     const inflater::Wrapper wrapper = p.rawDeflate ? inflater::Wrapper::kRaw : inflater::Wrapper::kZlib;
     const size_t bpp = p.depth < 8 ? 1 : size_t(p.channels) * size_t(p.depth / 8);
     const size_t imageBytes = size_t(p.width) * p.height * 4;

@@ -53,25 +53,37 @@ void Average4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t len
     }
 }
 
-__m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+// Sixteen bytes at a time; each load comes before the store that may overwrite it when the row
+// moves down in place.
+void Up16(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+    }
+    for (; i < length; ++i) row[i] = uint8_t(raw[i] + prior[i]);
+}
 
+// Each pixel waits for the one to its left, so only the steps that use it count: everything that
+// depends on the row above alone (b, c, |b - c|) is worked out beside that chain.
 void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero, c = zero;  // left and upper left
     for (size_t i = 0; i < length; i += 4) {
         const __m128i b = _mm_unpacklo_epi8(Load4(prior + i), zero);
         const __m128i bytes = _mm_unpacklo_epi8(Load4(raw + i), zero);
-        // p - a = b - c, p - b = a - c, p - c = (a - c) + (b - c)
-        const __m128i pa = Abs16(_mm_sub_epi16(b, c));
-        const __m128i pb = Abs16(_mm_sub_epi16(a, c));
-        const __m128i pc = Abs16(_mm_add_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(b, c)));
-        // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
-        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
-                                              _mm_set1_epi16(-1));
-        const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
-        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-        const __m128i predictor = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
-        a = _mm_and_si128(_mm_add_epi16(bytes, predictor), _mm_set1_epi16(0xFF));
+        const __m128i e = _mm_sub_epi16(b, c);                     // p - a
+        const __m128i pa = _mm_max_epi16(e, _mm_sub_epi16(zero, e));
+        const __m128i eMinusC = _mm_sub_epi16(e, c), cMinusE = _mm_sub_epi16(c, e);
+        const __m128i pb = _mm_max_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(c, a));              // |p - b|
+        const __m128i pc = _mm_max_epi16(_mm_add_epi16(a, eMinusC), _mm_sub_epi16(cMinusE, a));  // |p - c|
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        // b where pb <= pc, else c.
+        const __m128i bOrC = _mm_add_epi16(c, _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), e));
+        const __m128i predictor = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+        a = _mm_and_si128(_mm_add_epi16(bytes, predictor), low);
         c = b;
         Store4(row + i, _mm_packus_epi16(a, a));
     }
@@ -106,8 +118,12 @@ void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, 
         return;
     }
     if (type == 2) {
+#ifdef VELCORA_PNG_SSE2
+        return Up16(raw, row, prior, length);
+#else
         for (size_t i = 0; i < length; ++i) row[i] = uint8_t(raw[i] + prior[i]);
         return;
+#endif
     }
     const size_t head = bpp < length ? bpp : length;
     if (type == 1 || !prior) {

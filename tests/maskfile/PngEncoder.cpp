@@ -72,17 +72,31 @@ std::vector<uint8_t> CompressRows(const PngSpec& spec, const std::vector<uint8_t
         const uint32_t w = Side(spec.width, pass.x0, pass.dx), h = Side(spec.height, pass.y0, pass.dy);
         if (w == 0 || h == 0) continue;
         const size_t bytes = RowBytes(spec, w);
+        std::vector<uint8_t> candidate(bytes), best(bytes);
         for (uint32_t y = 0; y < h; ++y, ++rowNumber) {
-            const int type = spec.filter == 5 ? rowNumber % 5 : spec.filter;
-            filtered.push_back(uint8_t(type));
             const uint8_t* row = rows.data() + at;
             const uint8_t* prior = y ? row - bytes : nullptr;
-            for (size_t i = 0; i < bytes; ++i) {
-                const int a = i >= bpp ? row[i - bpp] : 0, b = prior ? prior[i] : 0;
-                const int c = prior && i >= bpp ? prior[i - bpp] : 0;
-                const int predictor = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? PaethPredictor(a, b, c) : 0;
-                filtered.push_back(uint8_t(row[i] - predictor));
+            const int first = spec.filter == 6 ? 0 : spec.filter == 5 ? rowNumber % 5 : spec.filter;
+            const int last = spec.filter == 6 ? 4 : first;
+            uint64_t bestSum = ~uint64_t(0);
+            int bestType = first;
+            for (int type = first; type <= last; ++type) {
+                uint64_t sum = 0;
+                for (size_t i = 0; i < bytes; ++i) {
+                    const int a = i >= bpp ? row[i - bpp] : 0, b = prior ? prior[i] : 0;
+                    const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+                    const int predictor = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? PaethPredictor(a, b, c) : 0;
+                    candidate[i] = uint8_t(row[i] - predictor);
+                    sum += uint64_t(std::abs(int(int8_t(candidate[i]))));
+                }
+                if (sum < bestSum) {
+                    bestSum = sum;
+                    bestType = type;
+                    best.swap(candidate);
+                }
             }
+            filtered.push_back(uint8_t(bestType));
+            filtered.insert(filtered.end(), best.begin(), best.end());
             at += bytes;
         }
     }
@@ -130,6 +144,10 @@ std::vector<uint8_t> Assemble(const PngSpec& spec, const std::vector<uint8_t>& s
     return file;
 }
 
-std::vector<uint8_t> Encode(const PngSpec& spec) { return Assemble(spec, CompressRows(spec, MakeRows(spec))); }
+std::vector<uint8_t> Encode(const PngSpec& spec) { return EncodeRows(spec, MakeRows(spec)); }
+
+std::vector<uint8_t> EncodeRows(const PngSpec& spec, const std::vector<uint8_t>& rows) {
+    return Assemble(spec, CompressRows(spec, rows));
+}
 
 }  // namespace pngtest

@@ -19,7 +19,8 @@ struct PngSpec {
     uint32_t width = 1, height = 1;
     int depth = 8, color = 6;
     bool interlaced = false;
-    int filter = 0;            // 0..4 for every row, 5 for a different one row after row
+    int filter = 0;            // 0..4 for every row, 5 for a different one row after row, 6 for
+                               // the one with the least sum of absolute values (as libpng picks)
     int level = 6;             // zlib level
     int strategy = 0;          // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED
     size_t idatSize = 0;       // bytes an IDAT chunk at most; 0: one chunk
@@ -40,6 +41,8 @@ std::vector<uint8_t> Assemble(const PngSpec& spec, const std::vector<uint8_t>& s
 
 // MakeRows, CompressRows and Assemble.
 std::vector<uint8_t> Encode(const PngSpec& spec);
+// CompressRows and Assemble of given rows.
+std::vector<uint8_t> EncodeRows(const PngSpec& spec, const std::vector<uint8_t>& rows);
 
 // Bytes of the chunk with big-endian length, type, data and CRC.
 void AppendChunk(std::vector<uint8_t>* file, const std::string& type, const std::vector<uint8_t>& data);
