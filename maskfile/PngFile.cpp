@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "LargeBuffer.h"
 #include "PngUnfilter.h"
@@ -306,19 +305,12 @@ bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t&
 bool IsPngSignature(const uint8_t* bytes) { return std::memcmp(bytes, kSignature, 8) == 0; }
 
 bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
-    bool loaded = false;
-    try {
-        size_t idatBytes = 0;
-        loaded = ChunksFitFile(file, &idatBytes) && Decode(file, idatBytes, pixels, width, height);
-    } catch (const std::bad_alloc&) {
-        loaded = false;
-    }
-    if (!loaded) {
-        pixels.clear();
-        width = 0;
-        height = 0;
-    }
-    return loaded;
+    size_t idatBytes = 0;
+    if (ChunksFitFile(file, &idatBytes) && Decode(file, idatBytes, pixels, width, height)) return true;
+    pixels.clear();
+    width = 0;
+    height = 0;
+    return false;
 }
 
 }  // namespace maskfile

@@ -17,7 +17,8 @@
 // Allocations: the IDAT data (at most the file size); the decompressed rows (for 8-bit RGBA
 // without interlace, `pixels` itself with one extra byte a row; otherwise a separate block of
 // the rows' size, at most about 512 MiB for 8192 x 8192 at 16 bits); the inflater's tables and, for
-// data past the picture, its 96 KiB window. std::bad_alloc and every other failure end as false.
+// data past the picture, its 96 KiB window. A failed allocation throws std::bad_alloc, which
+// DecodeRasterFile ends as a failed load like every other failure here.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ bool IsPngSignature(const uint8_t* bytes);
 
 // Decodes the PNG file read from `file`'s current position (the signature included) into straight
 // RGBA, rows top to bottom, `pixels` resized in place. On failure returns false with `pixels`
-// empty and both sizes 0; never throws. The file position is left anywhere.
+// empty and both sizes 0, or throws std::bad_alloc. The file position is left anywhere.
 bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
 
 }  // namespace maskfile

@@ -2,8 +2,7 @@
 // TGA through stb_image.
 //
 // stb_image is compiled here and only here, with every function static (STB_IMAGE_STATIC), so
-// none of its symbols can clash with another copy in the host process. The header is a system
-// header and its warnings are silenced around the include to keep our build warning-free.
+// none of its symbols can clash with another copy in the host process.
 #include "maskfile/MaskFile.h"
 
 #include <cstdlib>
@@ -44,23 +43,7 @@ void* AllocateDecoderBlock(size_t size) {
 #define STBI_WINDOWS_UTF8
 #endif
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#elif defined(_MSC_VER)
-#pragma warning(push, 0)
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#elif defined(_MSC_VER)
-#pragma warning(pop)
-#endif
+#include "SystemStbImage.h"
 
 static_assert(STBI_MAX_DIMENSIONS == maskfile::kMaxRasterSide,
               "the decoder limit must match the accepted raster size");

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "MaskPng.h"
-#include "StbDecoders.h"
+#include "StbPngReference.h"
 #include "host/GLContext.h"
 #include "host/Instance.h"
 #include "host/Plugin.h"
@@ -91,7 +91,7 @@ void LoadFrame(benchmark::State& state) {
     for (const std::string& path : paths) WriteFile(path, png);
 
     const Times stb = Best(runs, [&] {
-        if (!bench::StbDecodePng(png.data(), png.size())) std::abort();
+        if (!reference::StbDecodePng(png.data(), png.size())) std::abort();
     });
 
     Times load;
@@ -144,19 +144,17 @@ void LoadFrame(benchmark::State& state) {
 
     for (auto _ : state) {
     }
-    state.counters["stb_decode_ms"] = stb.wall;
-    state.counters["load_adds_ms"] = load.wall;
-    state.counters["load_vs_stb"] = load.wall / stb.wall;
-    state.counters["decode_ms"] = decode.wall;
-    state.counters["coverage_ms"] = coverageTimes.wall;
-    state.counters["blur_ms"] = blur.wall;
-    state.counters["rest_ms"] = load.wall - decode.wall - coverageTimes.wall - blur.wall;
-    state.counters["cpu_stb_decode_ms"] = stb.cpu;
-    state.counters["cpu_load_adds_ms"] = load.cpu;
-    state.counters["cpu_load_vs_stb"] = load.cpu / stb.cpu;
-    state.counters["cpu_decode_ms"] = decode.cpu;
-    state.counters["cpu_coverage_ms"] = coverageTimes.cpu;
-    state.counters["cpu_blur_ms"] = blur.cpu;
+    for (bool cpu : {false, true}) {
+        const auto of = [cpu](const Times& t) { return cpu ? t.cpu : t.wall; };
+        const std::string prefix = cpu ? "cpu_" : "";
+        state.counters[prefix + "stb_decode_ms"] = of(stb);
+        state.counters[prefix + "load_adds_ms"] = of(load);
+        state.counters[prefix + "load_vs_stb"] = of(load) / of(stb);
+        state.counters[prefix + "decode_ms"] = of(decode);
+        state.counters[prefix + "coverage_ms"] = of(coverageTimes);
+        state.counters[prefix + "blur_ms"] = of(blur);
+        state.counters[prefix + "rest_ms"] = of(load) - of(decode) - of(coverageTimes) - of(blur);
+    }
     state.counters["blur_radius"] = radius;
 }
 BENCHMARK(LoadFrame)->Args({1920, 1080})->Args({3840, 2160})->Args({8192, 8192})->Iterations(1)->Unit(benchmark::kMillisecond);

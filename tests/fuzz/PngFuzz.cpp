@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "PngFile.h"
@@ -15,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) std::abort();
     std::vector<uint8_t> ours;
     int32_t width = -1, height = -1;
-    const bool loaded = maskfile::DecodePngFile(file, ours, width, height);
+    bool loaded = false;
+    try {
+        loaded = maskfile::DecodePngFile(file, ours, width, height);
+    } catch (const std::bad_alloc&) {
+        std::abort();  // the inputs are too small to take that much
+    }
     std::fclose(file);
     std::vector<uint8_t> theirs;
     int stbWidth = 0, stbHeight = 0;

@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Deflate.h"
 #include "inflate/Gunzip.h"
 
 namespace {
 
 std::vector<uint8_t> GzipOf(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&z, uLong(text.size())) + 64);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = uInt(text.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return inflatetest::Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 9, Z_DEFAULT_STRATEGY, 31);
 }
 
 TEST(Gunzip, DecodesZlibsMembersAndRefusesDamage) {

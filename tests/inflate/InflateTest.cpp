@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Deflate.h"
 #include "inflate/Inflate.h"
 
 namespace {
@@ -15,17 +16,7 @@ using inflater::Status;
 using inflater::Wrapper;
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy, int windowBits) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&z, uLong(data.size())) + 64);
-    z.next_in = const_cast<uint8_t*>(data.data());
-    z.avail_in = uInt(data.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return inflatetest::Compress(data.data(), data.size(), level, strategy, windowBits);
 }
 
 // Text-like, run-heavy and random data, so every code length, match length and distance occurs.

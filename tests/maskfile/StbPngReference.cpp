@@ -5,16 +5,21 @@
 
 namespace {
 
-void* ZeroedRealloc(void* block, size_t oldSize, size_t newSize) {
+bool zeroFilled = true;
+
+void* Allocate(size_t size) { return zeroFilled ? std::calloc(1, size) : std::malloc(size); }
+
+void* Reallocate(void* block, size_t oldSize, size_t newSize) {
     void* grown = std::realloc(block, newSize);
-    if (grown && newSize > oldSize) std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
+    if (zeroFilled && grown && newSize > oldSize)
+        std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
     return grown;
 }
 
 }  // namespace
 
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC_SIZED(block, oldSize, newSize) ZeroedRealloc(block, oldSize, newSize)
+#define STBI_MALLOC(size) Allocate(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) Reallocate(block, oldSize, newSize)
 #define STBI_REALLOC(block, size) std::realloc(block, size)
 #define STBI_FREE(block) std::free(block)
 #define STB_IMAGE_STATIC
@@ -24,19 +29,7 @@ void* ZeroedRealloc(void* block, size_t oldSize, size_t newSize) {
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 8192
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "SystemStbImage.h"
 
 namespace reference {
 
@@ -60,6 +53,7 @@ bool ChunksFit(const uint8_t* data, size_t size) {
 }  // namespace
 
 bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width, int* height) {
+    zeroFilled = true;
     pixels->clear();
     *width = *height = 0;
     if (size < 8 || !ChunksFit(data, size) || size > size_t(0x7FFFFFFF)) return false;
@@ -72,6 +66,19 @@ bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, 
     *width = w;
     *height = h;
     return true;
+}
+
+bool StbDecodePng(const uint8_t* data, size_t size) {
+    zeroFilled = false;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
+    stbi_image_free(pixels);
+    return pixels != nullptr;
+}
+
+int StbInflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
+    return stbi_zlib_decode_buffer(reinterpret_cast<char*>(out), int(capacity), reinterpret_cast<const char*>(data),
+                                   int(size));
 }
 
 }  // namespace reference
