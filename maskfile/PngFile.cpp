@@ -188,11 +188,21 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         if (r.status != inflater::Status::kOk || r.total < needed) return false;
         const size_t rowBytes = size_t(p.width) * 4;
         uint8_t* base = pixels.data();
-        for (uint32_t y = 0; y < p.height; ++y) {
+        std::unique_ptr<uint8_t[], FreeBlock> line;  // the second of two Paeth rows, until both are done
+        for (uint32_t y = 0; y < p.height;) {
             const uint8_t* raw = base + y * (rowBytes + 1);
             if (raw[0] > 4) return false;
             uint8_t* row = base + y * rowBytes;
+            const uint8_t* next = raw + rowBytes + 1;
+            if (raw[0] == 4 && y > 0 && y + 1 < p.height && next[0] == 4) {
+                if (!line) line.reset(new uint8_t[rowBytes]);
+                UnfilterPaethPair(raw + 1, row, next + 1, line.get(), row - rowBytes, rowBytes);
+                std::memcpy(row + rowBytes, line.get(), rowBytes);  // over raw bytes both rows have used
+                y += 2;
+                continue;
+            }
             Unfilter(raw[0], raw + 1, row, y ? row - rowBytes : nullptr, rowBytes, 4);
+            ++y;
         }
         pixels.resize(imageBytes);
         return true;

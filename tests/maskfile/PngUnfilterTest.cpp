@@ -33,4 +33,24 @@ TEST(PngUnfilter, FastFormMatchesTheReferenceForEveryFilterPixelSizeAndShift) {
     }
 }
 
+TEST(PngUnfilter, PaethPairMatchesTwoReferenceRows) {
+    uint32_t state = 11;
+    for (size_t length = 4; length <= 96; length += 4) {
+        for (size_t shift : {size_t(0), size_t(3)}) {
+            std::vector<uint8_t> prior(length), first(length + shift), second(length), pairSecond(length);
+            for (uint8_t& b : prior) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+            for (uint8_t& b : first) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+            for (uint8_t& b : second) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+            std::vector<uint8_t> referenceFirst = first, referenceSecond(length);
+            maskfile::UnfilterReference(4, referenceFirst.data() + shift, referenceFirst.data(), prior.data(), length, 4);
+            maskfile::UnfilterReference(4, second.data(), referenceSecond.data(), referenceFirst.data(), length, 4);
+            maskfile::UnfilterPaethPair(first.data() + shift, first.data(), second.data(), pairSecond.data(),
+                                        prior.data(), length);
+            ASSERT_TRUE(std::equal(referenceFirst.begin(), referenceFirst.begin() + long(length), first.begin()))
+                << "length " << length << " shift " << shift;
+            ASSERT_TRUE(referenceSecond == pairSecond) << "length " << length << " shift " << shift;
+        }
+    }
+}
+
 }  // namespace
