@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libglew-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libglew-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-14-dev llvm
   librsvg2-bin librsvg2-dev librsvg2-tests
