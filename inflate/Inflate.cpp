@@ -359,12 +359,15 @@ private:
             std::memset(to, to[-1], length);
         } else if (distance == 0) {
             std::memset(to, 0, length);
-        } else if (distance >= 8) {
-            const uint8_t* from = to - distance;
-            for (size_t i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
         } else {
+            // The bytes repeat with the distance as their period, so also with `step`, the first
+            // multiple of it that is at least 8: after `step` bytes one at a time, eight-byte
+            // copies from `step` back never read a byte not yet written.
+            const size_t step = distance * ((8 + distance - 1) / distance);
             const uint8_t* from = to - distance;
-            for (size_t i = 0; i < length; ++i) to[i] = from[i];
+            const size_t head = step < length ? step : length;
+            for (size_t i = 0; i < head; ++i) to[i] = from[i];
+            for (size_t i = head; i < length; i += 8) std::memcpy(to + i, to + i - step, 8);
         }
     }
 
