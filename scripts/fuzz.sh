@@ -34,7 +34,7 @@ seconds=${1:-60}
 # target, executable, seed folder, largest input in bytes
 targets=(
     "raster $build/tests/fuzz/velcora_fuzz_raster raster 65536"
-    "png $build/tests/fuzz/velcora_fuzz_png raster 65536"
+    "png $build/tests/fuzz/velcora_fuzz_png png 65536"
     "plugin $build/tests/fuzz/velcora_fuzz_plugin plugin 65536"
     "svg $build/tests/svg/fuzz_svg svg 16384"
 )
