@@ -153,10 +153,6 @@ void ConvertRow(const Picture& p, const uint8_t* row, uint32_t w, uint8_t* out, 
     }
 }
 
-struct FreeBlock {
-    void operator()(uint8_t* block) const { delete[] block; }
-};
-
 // Decompresses, unfilters and converts the image data.
 bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<uint8_t>& pixels) {
     const Pass* passes = p.interlaced ? kAdam7 : &kWhole;
@@ -188,7 +184,7 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         if (r.status != inflater::Status::kOk || r.total < needed) return false;
         const size_t rowBytes = size_t(p.width) * 4;
         uint8_t* base = pixels.data();
-        std::unique_ptr<uint8_t[], FreeBlock> line;  // the second of two Paeth rows, until both are done
+        std::unique_ptr<uint8_t[]> line;  // the second of two Paeth rows, until both are done
         for (uint32_t y = 0; y < p.height;) {
             const uint8_t* raw = base + y * (rowBytes + 1);
             if (raw[0] > 4) return false;
@@ -208,7 +204,7 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         return true;
     }
 
-    std::unique_ptr<uint8_t[], FreeBlock> rows(new uint8_t[needed]);
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[needed]);
     AdviseLargePages(rows.get(), needed);
     const inflater::Result r = inflater::Inflate(data, size, wrapper, rows.get(), needed, inflater::Excess::kDiscard);
     if (r.status != inflater::Status::kOk || r.total < needed) return false;
@@ -236,7 +232,7 @@ bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t&
     uint8_t signature[8];
     if (!in.Read(signature, 8) || !IsPngSignature(signature)) return false;
     std::unique_ptr<Picture> p(new Picture);
-    std::unique_ptr<uint8_t[], FreeBlock> idat;
+    std::unique_ptr<uint8_t[]> idat;
     uint32_t idatSize = 0;
     bool first = true;
     uint32_t paletteSize = 0;
