@@ -1,8 +1,8 @@
-// Raster route of the mask-file loader: PNG, BMP, PSD, JPEG and TGA through stb_image.
+// Raster route of the mask-file loader: PNG through our own reader (PngFile.h), BMP, PSD, JPEG and
+// TGA through stb_image.
 //
 // stb_image is compiled here and only here, with every function static (STB_IMAGE_STATIC), so
-// none of its symbols can clash with another copy in the host process. The header is a system
-// header and its warnings are silenced around the include to keep our build warning-free.
+// none of its symbols can clash with another copy in the host process.
 #include "maskfile/MaskFile.h"
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "LargeBuffer.h"
+#include "PngFile.h"
 #include "Utf8File.h"
 
 namespace {
@@ -29,7 +30,6 @@ void* AllocateDecoderBlock(size_t size) {
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_PSD
 #define STBI_ONLY_JPEG
@@ -43,23 +43,7 @@ void* AllocateDecoderBlock(size_t size) {
 #define STBI_WINDOWS_UTF8
 #endif
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#elif defined(_MSC_VER)
-#pragma warning(push, 0)
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#elif defined(_MSC_VER)
-#pragma warning(pop)
-#endif
+#include "SystemStbImage.h"
 
 static_assert(STBI_MAX_DIMENSIONS == maskfile::kMaxRasterSide,
               "the decoder limit must match the accepted raster size");
@@ -76,52 +60,6 @@ struct StbiFree {
 };
 
 bool IsAcceptedSide(int side) { return side >= 1 && side <= kMaxRasterSide; }
-
-// stb_image's PNG reader grows its buffer for the compressed data to each IDAT chunk's declared
-// length before reading the chunk, so a file of a few hundred bytes that declares a chunk of
-// 2 GiB makes it allocate that much before it finds the data missing. No chunk of a real file is
-// longer than the rest of the file: such a file is refused here, before the decoder sees it.
-// A file that is not a PNG passes. The file position is restored.
-bool PngChunksFitFile(FILE* file) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) {
-        return false;
-    }
-    const long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, start, SEEK_SET) != 0) {
-        return false;
-    }
-    unsigned char header[8];
-    bool fits = true;
-    if (std::fread(header, 1, 8, file) == 8 && std::memcmp(header, kSignature, 8) == 0) {
-        long position = start + 8;
-        // Each chunk: length (4 bytes, big-endian), type (4), data (length), checksum (4).
-        while (std::fread(header, 1, 8, file) == 8) {
-            const unsigned long length = (static_cast<unsigned long>(header[0]) << 24) |
-                                         (static_cast<unsigned long>(header[1]) << 16) |
-                                         (static_cast<unsigned long>(header[2]) << 8) |
-                                         static_cast<unsigned long>(header[3]);
-            position += 8;
-            if (length > static_cast<unsigned long>(end - position)) {
-                fits = false;
-                break;
-            }
-            if (std::memcmp(header + 4, "IEND", 4) == 0) {
-                break;
-            }
-            position += static_cast<long>(length) + 4;
-            if (std::fseek(file, position, SEEK_SET) != 0) {
-                break;
-            }
-        }
-    }
-    std::clearerr(file);
-    if (std::fseek(file, start, SEEK_SET) != 0) {
-        return false;
-    }
-    return fits;
-}
 
 // The JPEG decoder of stb_image 2.27 trusts the sixteen code counts of a Huffman table (DHT
 // segment): counts summing past 256 make it write past its 257-entry size table, into the rest
@@ -211,7 +149,16 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
     if (!IsRegularFile(file)) {
         return false;
     }
-    if (!PngChunksFitFile(file) || !JpegHuffmanTablesFit(file)) {
+    uint8_t signature[8];
+    const bool png = std::fread(signature, 1, 8, file) == 8 && IsPngSignature(signature);
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    if (png) {
+        return DecodePngFile(file, pixels, width, height);
+    }
+    if (!JpegHuffmanTablesFit(file)) {
         return false;
     }
     // The header alone decides whether the picture is worth decoding: a few bytes can declare

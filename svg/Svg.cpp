@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Builder.h"
-#include "Inflate.h"
+#include "inflate/Gunzip.h"
 #include "RenderTree.h"
 #include "Xml.h"
 
@@ -46,8 +46,8 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
         }
         // A compressed drawing (.svgz) is inflated first, within its own limit.
         std::vector<char> inflated;
-        if (data && IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
-            if (!Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes, &inflated)) {
+        if (data && inflater::IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
+            if (!inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes, &inflated)) {
                 SetError(error, "damaged or oversized gzip data");
                 return nullptr;
             }

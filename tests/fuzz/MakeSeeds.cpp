@@ -1,6 +1,7 @@
-// Writes the raster seed corpus (tiny valid files of every decoded format) and the plug-in
-// target's seeds (the same files, and the SVG seeds, behind the control byte that PluginFuzz.cpp
-// reads). Usage: velcora_fuzz_seeds <corpus folder>
+// Writes the raster seed corpus (tiny valid files of every decoded format), the PNG reader's seeds
+// (every colour type, bit depth and interlace, with palettes and tRNS) and the plug-in target's
+// seeds (the raster files, and the SVG seeds, behind the control byte that PluginFuzz.cpp reads).
+// Usage: velcora_fuzz_seeds <corpus folder>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include <dirent.h>
 
+#include "PngEncoder.h"
 #include "TinyImages.h"
 
 using namespace velcora::testimages;
@@ -56,6 +58,30 @@ int main(int argc, char** argv) {
         // Control byte: ".png" name, "Maske aus" cycling, blur 16 or 32.
         const uint8_t control = static_cast<uint8_t>(((n % 3) << 1) | ((n % 2) << 3) | ((1 + n % 2) << 4));
         ok &= Write(root + "/plugin/" + name, WithControl(control, bytes));
+    }
+    for (int color : {0, 2, 3, 4, 6}) {
+        for (int depth : {1, 2, 4, 8, 16}) {
+            for (int interlaced = 0; interlaced < 2; ++interlaced) {
+                pngtest::PngSpec spec;
+                spec.width = 5 + uint32_t(depth % 3);
+                spec.height = 3 + uint32_t(interlaced);
+                spec.color = color;
+                spec.depth = depth;
+                spec.interlaced = interlaced != 0;
+                spec.filter = 5;
+                spec.seed = uint32_t(color * 100 + depth * 2 + interlaced);
+                spec.idatSize = interlaced ? 16 : 0;
+                if (color == 3) {
+                    spec.beforeData.push_back({"PLTE", std::vector<uint8_t>(size_t(3) << (depth < 8 ? depth : 8), 0x5A)});
+                    if (interlaced) spec.beforeData.push_back({"tRNS", {0, 128, 255}});
+                } else if ((color == 0 || color == 2) && interlaced) {
+                    spec.beforeData.push_back({"tRNS", std::vector<uint8_t>(color == 0 ? 2 : 6, 1)});
+                }
+                const std::string name = "c" + std::to_string(color) + "-d" + std::to_string(depth) +
+                                         (interlaced ? "-adam7" : "") + ".png";
+                ok &= Write(root + "/png/" + name, pngtest::Encode(spec));
+            }
+        }
     }
     // The SVG seeds, as plug-in inputs with the ".svg" name.
     if (DIR* dir = opendir((root + "/svg").c_str())) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "Inflate.h"
+#include "inflate/Gunzip.h"
 #include "svg/Svg.h"
 
 namespace svg {
@@ -204,7 +204,7 @@ TEST(Gzip, InflatingStopsAtTheOutputLimit) {
 
     std::vector<char> out;
     const size_t limit = size_t(1) << 20;
-    EXPECT_FALSE(Gunzip(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), limit, &out));
+    EXPECT_FALSE(inflater::Gunzip(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), limit, &out));
     EXPECT_LE(out.size(), limit);
     EXPECT_GT(out.size(), limit - 258);
     std::string error;

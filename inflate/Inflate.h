@@ -1,0 +1,61 @@
+// Deflate decoding (RFC 1951) for the PNG reader, gzip-compressed SVG and Deflate TIFF strips:
+// one decoder, reading whole input spans from memory and writing into a buffer the caller sized.
+//
+// Acceptance follows stb_image's zlib reader exactly, because PNG masks must decode exactly as
+// they did when stb_image read them, including files that bend the format:
+//  - incomplete Huffman codes are accepted (a code that is never sent is never an error);
+//    over-subscribed codes are refused;
+//  - up to 288 literal/length and 32 distance codes may be declared; the length codes 286 and 287
+//    copy nothing and the distance codes 30 and 31 mean distance 0, which writes zero bytes;
+//  - input is read as if followed by zero bytes, but a code may only start while 16 bits are
+//    buffered or input remains, with the buffer refilled to 25..32 bits exactly when stb_image
+//    refills it, so a stream cut short decodes, or fails, exactly as there;
+//  - the zlib header is checked (method 8, no preset dictionary, check bits); the Adler-32 trailer
+//    and anything after the final block are ignored.
+// gzip (Gunzip.h) adds its own CRC-32 and length check on top.
+//
+// Allocations: one block for the Huffman tables (about 60 KiB) per call, and for
+// Excess::kDiscard a 96 KiB window once the output buffer is full. Never throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace inflater {
+
+enum class Status {
+    kOk,          // the final block was reached
+    kCorrupt,     // bad header, code, distance or block, or the input ran out
+    kOutputFull,  // Excess::kFail and the data does not fit the output buffer
+    kNoMemory,    // the tables or the window could not be allocated
+};
+
+// What happens to output beyond the caller's buffer.
+enum class Excess {
+    kFail,     // stop with kOutputFull (`written` is then the bytes that fitted)
+    kDiscard,  // keep decoding to the final block, counting but not keeping the excess (up to
+               // 4 GiB in all, as stb_image's growing buffer; more is kCorrupt)
+};
+
+enum class Wrapper {
+    kZlib,  // two-byte zlib header first (PNG, TIFF)
+    kRaw,   // bare deflate data (gzip members, CgBI PNG files)
+};
+
+struct Result {
+    Status status = Status::kCorrupt;
+    size_t written = 0;  // bytes stored in the output buffer
+    uint64_t total = 0;  // bytes the stream decoded to, kept or not
+    size_t end = 0;      // kOk: input bytes up to the end of the final block's last byte
+};
+
+// Decodes `in` (`inSize` bytes) into `out` (`capacity` bytes; may be null when 0).
+Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
+               Excess excess);
+
+// The same decoder with every fast path switched off: each code is read and each byte copied one
+// at a time. The reference the fast paths are tested against; not for production use.
+Result InflateReference(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out,
+                        size_t capacity, Excess excess);
+
+}  // namespace inflater

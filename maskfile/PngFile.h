@@ -1,0 +1,38 @@
+// Our PNG reader: the raster route for every file that starts with the PNG signature.
+//
+// It returns exactly what stb_image 2.27 returned for the same file when asked for four channels,
+// failures included, so masks that loaded before load to the same bytes: colour types 0, 2, 3, 4
+// and 6 at every bit depth stb_image takes (1, 2, 4, 8, 16, including the sub-byte colour images
+// PNG itself does not allow, whose samples stb_image leaves unscaled); 16-bit samples reduced to
+// their high byte; grey below 8 bits scaled to 0..255; palettes with and without tRNS (an index past
+// the palette reads as 0, 0, 0, 0: stb_image reads its uninitialised stack there); grey and RGB
+// tRNS keys compared at full depth; Adam7; every filter; any split into IDAT chunks; CgBI files
+// (raw deflate data, channels left in file order); ancillary chunks skipped; no CRC checked;
+// a missing or bad critical chunk, a short stream or a bad filter type fails.
+//
+// Checks made before any pixel is decoded: the signature; every chunk up to IEND fits the file
+// (a chunk that claims more than the rest of the file fails the load, IEND included); the declared
+// size is 1..kMaxRasterSide a side.
+//
+// Allocations: the IDAT data (at most the file size); the decompressed rows (for 8-bit RGBA
+// without interlace, `pixels` itself with one extra byte a row; otherwise a separate block of
+// the rows' size, at most about 512 MiB for 8192 x 8192 at 16 bits); the inflater's tables and, for
+// data past the picture, its 96 KiB window. A failed allocation throws std::bad_alloc, which
+// DecodeRasterFile ends as a failed load like every other failure here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace maskfile {
+
+// True when the eight bytes are the PNG signature.
+bool IsPngSignature(const uint8_t* bytes);
+
+// Decodes the PNG file read from `file`'s current position (the signature included) into straight
+// RGBA, rows top to bottom, `pixels` resized in place. On failure returns false with `pixels`
+// empty and both sizes 0, or throws std::bad_alloc. The file position is left anywhere.
+bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+
+}  // namespace maskfile

@@ -1,0 +1,356 @@
+// Our PNG reader against the loader it replaces (stb_image behind the chunk-length check): the
+// same bytes or both failing, over every colour type, bit depth, interlace, filter, tRNS and
+// IDAT split, files that bend the format, and streams cut short or damaged at every byte.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "PngEncoder.h"
+#include "PngFile.h"
+#include "StbPngReference.h"
+
+namespace {
+
+using pngtest::Chunk;
+using pngtest::PngSpec;
+
+struct Decoded {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Decoded DecodeOurs(const std::vector<uint8_t>& file) {
+    Decoded d;
+    FILE* f = std::tmpfile();
+    if (!f) return d;
+    if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
+    std::rewind(f);
+    int32_t w = -1, h = -1;
+    d.ok = maskfile::DecodePngFile(f, d.pixels, w, h);
+    std::fclose(f);
+    d.width = w;
+    d.height = h;
+    return d;
+}
+
+Decoded DecodeReference(const std::vector<uint8_t>& file) {
+    Decoded d;
+    d.ok = reference::StbLoadPng(file.data(), file.size(), &d.pixels, &d.width, &d.height);
+    return d;
+}
+
+// Returns true when both agree; reports the first difference otherwise.
+bool Agree(const std::vector<uint8_t>& file, const std::string& what) {
+    const Decoded ours = DecodeOurs(file), stb = DecodeReference(file);
+    EXPECT_EQ(ours.ok, stb.ok) << what;
+    if (ours.ok != stb.ok) return false;
+    if (!ours.ok) {
+        EXPECT_TRUE(ours.pixels.empty() && ours.width == 0 && ours.height == 0) << what;
+        return ours.pixels.empty();
+    }
+    EXPECT_EQ(ours.width, stb.width) << what;
+    EXPECT_EQ(ours.height, stb.height) << what;
+    if (ours.pixels != stb.pixels) {
+        size_t i = 0;
+        while (i < ours.pixels.size() && i < stb.pixels.size() && ours.pixels[i] == stb.pixels[i]) ++i;
+        ADD_FAILURE() << what << ": first differing byte " << i << " of " << stb.pixels.size();
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(uint8_t(v));
+    return out;
+}
+
+// PLTE of `entries` colours and, when `alphas` > 0, a tRNS of that many alphas.
+void AddPalette(PngSpec* spec, int entries, int alphas) {
+    std::vector<uint8_t> plte, trns;
+    for (int i = 0; i < entries * 3; ++i) plte.push_back(uint8_t(i * 37 + 11));
+    for (int i = 0; i < alphas; ++i) trns.push_back(uint8_t(i * 53 + 7));
+    spec->beforeData.push_back({"PLTE", plte});
+    if (alphas > 0) spec->beforeData.push_back({"tRNS", trns});
+}
+
+// A tRNS colour key equal to the first pixel of the picture, so some pixels match it.
+void AddKeyFromFirstPixel(PngSpec* spec) {
+    const std::vector<uint8_t> rows = pngtest::MakeRows(*spec);
+    const int n = pngtest::Channels(spec->color);
+    std::vector<uint8_t> key;
+    for (int k = 0; k < n; ++k) {
+        uint32_t v;
+        if (spec->depth == 16) {
+            v = uint32_t(rows[2 * k]) << 8 | rows[2 * k + 1];
+        } else if (spec->depth == 8) {
+            v = rows[k];
+        } else {
+            v = (rows[0] >> (8 - spec->depth * (k + 1))) & ((1u << spec->depth) - 1);
+        }
+        key.push_back(uint8_t(v >> 8));
+        key.push_back(uint8_t(v));
+    }
+    spec->beforeData.push_back({"tRNS", key});
+}
+
+TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterDecodesAsBefore) {
+    struct Size {
+        uint32_t w, h;
+    };
+    const Size sizes[] = {{1, 1}, {13, 9}, {37, 21}};
+    int checked = 0, decoded = 0;
+    for (int color : {0, 2, 3, 4, 6}) {
+        for (int depth : {1, 2, 4, 8, 16}) {
+            for (int interlaced = 0; interlaced < 2; ++interlaced) {
+                for (int filter = 0; filter <= 5; ++filter) {
+                    for (const Size& size : sizes) {
+                        for (int variant = 0; variant < 2; ++variant) {
+                            PngSpec spec;
+                            spec.width = size.w;
+                            spec.height = size.h;
+                            spec.color = color;
+                            spec.depth = depth;
+                            spec.interlaced = interlaced != 0;
+                            spec.filter = filter;
+                            spec.seed = uint32_t(checked + 1);
+                            spec.idatSize = variant ? 7 : 0;
+                            if (color == 3) {
+                                const int entries = 1 << (depth < 8 ? depth : 8);
+                                // variant 1: a short palette (indices past it) and fewer alphas
+                                AddPalette(&spec, variant ? entries / 2 + 1 : entries, variant ? entries / 3 : 0);
+                            } else if (variant && (color == 0 || color == 2)) {
+                                AddKeyFromFirstPixel(&spec);
+                            }
+                            const std::string what = "colour " + std::to_string(color) + ", depth " +
+                                                     std::to_string(depth) + ", interlace " +
+                                                     std::to_string(interlaced) + ", filter " + std::to_string(filter) +
+                                                     ", " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                                     ", variant " + std::to_string(variant);
+                            const std::vector<uint8_t> file = pngtest::Encode(spec);
+                            if (!Agree(file, what)) return;
+                            decoded += DecodeOurs(file).ok;
+                            ++checked;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Every standard combination decodes; the rest is what stb_image did with them.
+    EXPECT_GE(decoded, 15 * 2 * 6 * 3 * 2 - 200);
+}
+
+TEST(PngReader, LargerSoftPicturesAtEveryLevelAndStrategyDecodeAsBefore) {
+    for (int color : {0, 2, 4, 6}) {
+        for (int depth : {8, 16}) {
+            for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+                for (int level : {0, 1, 6, 9}) {
+                    PngSpec spec;
+                    spec.width = 301;
+                    spec.height = 77;
+                    spec.color = color;
+                    spec.depth = depth;
+                    spec.filter = 5;
+                    spec.smooth = 1;
+                    spec.level = level;
+                    spec.strategy = strategy;
+                    spec.idatSize = 8192;
+                    const std::string what = "colour " + std::to_string(color) + ", depth " + std::to_string(depth) +
+                                             ", strategy " + std::to_string(strategy) + ", level " + std::to_string(level);
+                    const std::vector<uint8_t> file = pngtest::Encode(spec);
+                    ASSERT_TRUE(DecodeOurs(file).ok) << what;
+                    if (!Agree(file, what)) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
+    PngSpec base;
+    base.width = 19;
+    base.height = 11;
+    base.color = 2;
+    base.filter = 5;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Case> cases;
+    auto with = [&](const char* what, auto change) {
+        PngSpec spec = base;
+        change(spec);
+        cases.push_back({what, pngtest::Encode(spec)});
+    };
+    with("ancillary chunks before and after the data", [](PngSpec& s) {
+        s.beforeData = {{"tEXt", Bytes({'a', 0, 'b'})}, {"gAMA", Bytes({0, 1, 0x86, 0xA0})}};
+        s.afterData = {{"zzzz", Bytes({1, 2, 3})}};
+    });
+    with("an unknown critical chunk", [](PngSpec& s) { s.beforeData = {{"ABCD", Bytes({1})}}; });
+    with("an unknown critical chunk after the data", [](PngSpec& s) { s.afterData = {{"QQQQ", {}}}; });
+    with("tRNS after IDAT", [](PngSpec& s) { s.afterData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}}; });
+    with("tRNS of the wrong length", [](PngSpec& s) { s.beforeData = {{"tRNS", Bytes({0, 1})}}; });
+    with("two tRNS", [](PngSpec& s) {
+        s.beforeData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}, {"tRNS", Bytes({0, 9, 0, 9, 0, 9})}};
+    });
+    with("a PLTE in an RGB picture", [](PngSpec& s) { s.beforeData = {{"PLTE", Bytes({1, 2, 3})}}; });
+    with("a PLTE of a length not a multiple of 3", [](PngSpec& s) { s.beforeData = {{"PLTE", Bytes({1, 2})}}; });
+    with("a second IHDR", [](PngSpec& s) { s.beforeData = {{"IHDR", std::vector<uint8_t>(13, 1)}}; });
+    with("zero-length IDAT chunks between the data", [](PngSpec& s) { s.idatSize = 1; s.afterData = {{"IDAT", {}}}; });
+    with("a CgBI chunk before IHDR is not allowed after it here", [](PngSpec& s) { s.beforeData = {{"CgBI", Bytes({0, 0, 0, 0})}}; });
+    with("palette without PLTE", [](PngSpec& s) { s.color = 3; });
+    with("palette with tRNS before PLTE", [](PngSpec& s) {
+        s.color = 3;
+        s.beforeData = {{"tRNS", Bytes({1})}, {"PLTE", Bytes({1, 2, 3})}};
+    });
+    with("palette with a tRNS longer than the palette", [](PngSpec& s) {
+        s.color = 3;
+        s.beforeData = {{"PLTE", Bytes({1, 2, 3})}, {"tRNS", Bytes({1, 2})}};
+    });
+    with("palette with a PLTE after tRNS", [](PngSpec& s) {
+        s.color = 3;
+        s.depth = 2;
+        s.beforeData = {{"PLTE", Bytes({1, 2, 3, 4, 5, 6})}, {"tRNS", Bytes({9, 8})}, {"PLTE", Bytes({7, 7, 7, 1, 1, 1, 2, 2, 2})}};
+    });
+    with("colour type 3 at 16 bits", [](PngSpec& s) { s.color = 3; s.depth = 16; });
+    with("colour types 1, 5 and 7", [](PngSpec& s) { s.color = 5; });
+    with("an empty picture", [](PngSpec& s) { s.width = 0; });
+    with("8193 pixels wide", [](PngSpec& s) { s.width = 8193; s.height = 1; });
+    with("8192 pixels wide", [](PngSpec& s) { s.width = 8192; s.height = 2; });
+    with("RGBA at 8 bits without interlace, one pixel a row", [](PngSpec& s) { s.color = 6; s.width = 1; s.height = 40; });
+    for (int level : {0, 9}) {
+        PngSpec spec = base;
+        spec.level = level;
+        std::vector<uint8_t> rows = pngtest::MakeRows(spec);
+        std::vector<uint8_t> stream = pngtest::CompressRows(spec, rows);
+        cases.push_back({"the stream without its Adler-32", pngtest::Assemble(spec, {stream.begin(), stream.end() - 4})});
+        std::vector<uint8_t> extra = stream;
+        extra.insert(extra.end(), 100, 0xAB);
+        cases.push_back({"bytes after the stream", pngtest::Assemble(spec, extra)});
+        std::vector<uint8_t> shortRows(rows.begin(), rows.end() - 3);
+        cases.push_back({"a row short", pngtest::Assemble(spec, pngtest::CompressRows(spec, shortRows))});
+        std::vector<uint8_t> moreRows = rows;
+        moreRows.insert(moreRows.end(), 70000, 7);
+        PngSpec tall = spec;
+        cases.push_back({"more data than the picture", pngtest::Assemble(tall, pngtest::CompressRows(spec, moreRows))});
+        std::vector<uint8_t> badHeader = stream;
+        badHeader[1] ^= 1;
+        cases.push_back({"a bad zlib check", pngtest::Assemble(spec, badHeader)});
+        std::vector<uint8_t> dictionary = stream;
+        dictionary[1] = uint8_t((dictionary[1] | 32) + 0);
+        cases.push_back({"a preset dictionary", pngtest::Assemble(spec, dictionary)});
+        std::vector<uint8_t> cgbi = pngtest::Assemble(spec, {stream.begin() + 2, stream.end()});
+        std::vector<uint8_t> withCgbi(cgbi.begin(), cgbi.begin() + 8);
+        pngtest::AppendChunk(&withCgbi, "CgBI", Bytes({0x50, 0, 0x20, 2}));
+        withCgbi.insert(withCgbi.end(), cgbi.begin() + 8, cgbi.end());
+        cases.push_back({"CgBI with raw deflate data", withCgbi});
+        std::vector<uint8_t> filterByte = pngtest::Encode(spec);
+        cases.push_back({"the same with the zlib header", filterByte});
+    }
+    {
+        // A filter type of 5 in the third row.
+        std::vector<uint8_t> filtered;
+        for (int y = 0; y < 4; ++y) {
+            filtered.push_back(y == 2 ? 5 : 0);
+            for (int i = 0; i < 9; ++i) filtered.push_back(uint8_t(i * y));
+        }
+        std::vector<uint8_t> stream(compressBound(uLong(filtered.size())));
+        uLongf n = uLongf(stream.size());
+        compress(stream.data(), &n, filtered.data(), uLong(filtered.size()));
+        stream.resize(n);
+        PngSpec spec;
+        spec.width = 3;
+        spec.height = 4;
+        spec.color = 2;
+        cases.push_back({"filter type 5", pngtest::Assemble(spec, stream)});
+        filtered[2 * 10] = 4;
+        n = uLongf(compressBound(uLong(filtered.size())));
+        stream.resize(n);
+        compress(stream.data(), &n, filtered.data(), uLong(filtered.size()));
+        stream.resize(n);
+        cases.push_back({"filter type 4 there", pngtest::Assemble(spec, stream)});
+    }
+    {
+        std::vector<uint8_t> file = pngtest::Encode(base);
+        std::vector<uint8_t> noEnd(file.begin(), file.end() - 12);
+        cases.push_back({"no IEND", noEnd});
+        std::vector<uint8_t> bigEnd = file;
+        bigEnd[bigEnd.size() - 12 + 3] = 1;  // IEND claims a byte the file lacks
+        cases.push_back({"IEND longer than the file", bigEnd});
+        std::vector<uint8_t> crc = file;
+        crc[crc.size() - 13] ^= 0xFF;  // the last IDAT's CRC
+        cases.push_back({"a wrong CRC", crc});
+        std::vector<uint8_t> longChunk = file;
+        longChunk[33] = 0x7F;  // the first IDAT claims 2 GiB
+        cases.push_back({"a chunk longer than the file", longChunk});
+        cases.push_back({"the signature alone", std::vector<uint8_t>(file.begin(), file.begin() + 8)});
+    }
+    for (const Case& c : cases) Agree(c.file, c.what);
+}
+
+// Cutting a file, or only its zlib stream, at every length meets the end of the input at every
+// point of the bit reader.
+TEST(PngReader, StreamsAndFilesCutAtEveryByteDecodeOrFailAsBefore) {
+    for (int level : {0, 1, 9}) {
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+            PngSpec spec;
+            spec.width = 23;
+            spec.height = 7;
+            spec.color = 0;
+            spec.filter = 5;
+            spec.level = level;
+            spec.strategy = strategy;
+            spec.smooth = 1;
+            const std::vector<uint8_t> stream = pngtest::CompressRows(spec, pngtest::MakeRows(spec));
+            for (size_t n = 0; n <= stream.size(); ++n) {
+                const std::string what = "stream cut to " + std::to_string(n) + " of " + std::to_string(stream.size()) +
+                                         " bytes, level " + std::to_string(level);
+                if (!Agree(pngtest::Assemble(spec, {stream.begin(), stream.begin() + long(n)}), what)) return;
+            }
+            const std::vector<uint8_t> file = pngtest::Assemble(spec, stream);
+            for (size_t n = 0; n < file.size(); ++n) {
+                if (!Agree({file.begin(), file.begin() + long(n)}, "file cut to " + std::to_string(n))) return;
+            }
+        }
+    }
+}
+
+// Damaged streams: single bytes changed at every position, and a run of random damage. Each
+// decodes to the same bytes or fails in both readers.
+TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
+    uint32_t state = 99;
+    for (int color : {0, 3, 6}) {
+        PngSpec spec;
+        spec.width = 17;
+        spec.height = 9;
+        spec.color = color;
+        spec.filter = 5;
+        spec.smooth = color == 6;
+        if (color == 3) AddPalette(&spec, 200, 50);
+        const std::vector<uint8_t> stream = pngtest::CompressRows(spec, pngtest::MakeRows(spec));
+        for (size_t at = 0; at < stream.size(); ++at) {
+            for (int bit = 0; bit < 8; ++bit) {
+                std::vector<uint8_t> damaged = stream;
+                damaged[at] ^= uint8_t(1 << bit);
+                const std::string what = "colour " + std::to_string(color) + ", byte " + std::to_string(at) + " bit " +
+                                         std::to_string(bit);
+                if (!Agree(pngtest::Assemble(spec, damaged), what)) return;
+            }
+        }
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> damaged = stream;
+            for (int k = 0; k < 3; ++k) {
+                state = state * 1664525u + 1013904223u;
+                damaged[(state >> 8) % damaged.size()] = uint8_t(state >> 24);
+            }
+            if (!Agree(pngtest::Assemble(spec, damaged), "random damage " + std::to_string(round))) return;
+        }
+    }
+}
+
+}  // namespace
