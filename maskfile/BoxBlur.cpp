@@ -85,7 +85,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     uint8_t* out = destination.data();
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
     auto blurLines = [&](int worker, int32_t first, int32_t last) noexcept {
-#ifdef __SSE2__
+#ifdef SVG_SSE2
         if (path == BlurPath::kSse2) {
             if (horizontal) {
                 uint8_t* band = bands.data() + static_cast<size_t>(worker) * width * 16u;

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "svg/Sse2.h"
+
 namespace maskfile::detail {
 
 enum class BlurPath { kPortable, kSse2 };
 
-// Whether this build has the SSE2 kernels (x86-64 always does).
-#ifdef __SSE2__
+// Whether this build has the SSE2 kernels (x86-64 always does). The guard is the one the SVG
+// library uses, so both libraries take their SSE2 paths on the same targets.
+#ifdef SVG_SSE2
 constexpr bool kHasSse2Path = true;
 #else
 constexpr bool kHasSse2Path = false;
@@ -29,7 +32,7 @@ void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t wi
                          int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
                          float factor);
 
-#ifdef __SSE2__
+#ifdef SVG_SSE2
 // Row blur sixteen rows at a time: the band is transposed into `band` (width * 16 bytes), so
 // that the sixteen rows run side by side in the lanes of one vector, and transposed back.
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
@@ -52,7 +55,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 
 namespace maskfile::detail {
 
-#ifdef __SSE2__
+#ifdef SVG_SSE2
 // The SSE2 rounding of the kernels applied to `count` window sums (sixteen at a time, the rest
 // one by one), so tests can compare it with lroundf sum by sum.
 void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8_t* out);

@@ -4,9 +4,7 @@
 // kernels and to the reference.
 #include "BoxBlurKernels.h"
 
-#ifdef __SSE2__
-
-#include <emmintrin.h>
+#ifdef SVG_SSE2
 
 #include <algorithm>
 #include <cstddef>
@@ -325,4 +323,4 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8
 
 }  // namespace maskfile::detail
 
-#endif  // __SSE2__
+#endif  // SVG_SSE2

@@ -2,9 +2,7 @@
 
 #include <array>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "svg/Sse2.h"
 
 namespace maskfile {
 namespace {
@@ -44,7 +42,7 @@ void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage)
     }
 }
 
-#ifdef __SSE2__
+#ifdef SVG_SSE2
 // Four pixels, one per 32-bit lane, through the same IEEE single-precision operations as the
 // scalar form (divps and divss both round correctly), so the bytes are identical.
 inline __m128i BrightnessOfFour(__m128i pixels) {
@@ -74,7 +72,7 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
 void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     const float* overWhite = OverWhite().value.data();
     uint64_t first = 0;
-#ifdef __SSE2__
+#ifdef SVG_SSE2
     for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
         __m128i four[4];

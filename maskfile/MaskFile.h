@@ -83,7 +83,7 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
 // One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
 // samples centred on it, positions clamped to the line, rounded half away from zero. `destination`
 // is resized to the size of `source` and must be a different vector. Results are byte-identical
-// to BoxBlurPassReference for every input; only the speed differs.
+// to the reference form (BoxBlurReference.h) for every input; only the speed differs.
 // Guards: a negative radius copies the map (radius 0), a radius above kMaxBlurRadius counts as
 // kMaxBlurRadius; sides that are not positive, or whose product exceeds the source, leave the
 // resized destination unwritten (no reads outside the source). Never throws: when the
@@ -91,11 +91,6 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
 // destination.size() != source.size().
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal);
-
-// The straightforward form of the pass, kept as the reference the fast one is proven against.
-// Same guards as BoxBlurPass; it may throw std::bad_alloc and may be slow (tests only).
-void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
-                          int32_t width, int32_t height, int32_t radius, bool horizontal);
 
 // Three row-and-column pass pairs, result in `coverage`. `scratch` is the work map; it is left
 // at the map's size (the caller releases it). A coverage that is empty or does not describe a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -94,8 +95,8 @@ void SixReferencePasses2048(benchmark::State& state) {
     std::vector<uint8_t> scratch;
     for (auto _ : state) {
         for (int pair = 0; pair < 3; ++pair) {
-            maskfile::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
-            maskfile::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
+            maskfile::detail::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
+            maskfile::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
         }
         benchmark::DoNotOptimize(coverage.data());
     }

@@ -17,6 +17,7 @@
 #include <stb_image_write.h>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 #include "svg/Svg.h"
 
@@ -122,7 +123,7 @@ TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
     for (const BlurPath path : {BlurPath::kPortable, BlurPath::kSse2}) {
         for (const int32_t radius : {3, 200}) {
             Map expected;
-            maskfile::BoxBlurPassReference(source, expected, width, height, radius, true);
+            maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, true);
             Map actual(source.size());
             {
                 LargeAllocationsFail guard(16 * 1024);  // below a band (64 KiB) and the tables

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace blurtest {
@@ -41,7 +42,7 @@ inline std::vector<PassImplementation> FastImplementations() {
 }
 
 inline std::vector<PassImplementation> AllImplementations() {
-    std::vector<PassImplementation> all = {{"reference", &maskfile::BoxBlurPassReference}};
+    std::vector<PassImplementation> all = {{"reference", &maskfile::detail::BoxBlurPassReference}};
     for (const PassImplementation& fast : FastImplementations()) {
         all.push_back(fast);
     }

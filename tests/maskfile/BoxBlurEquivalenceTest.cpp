@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BlurTestSupport.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -34,7 +35,7 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
                              const std::string& what) {
     for (const bool horizontal : {true, false}) {
         Map expected;
-        maskfile::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
+        maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
         for (const blurtest::PassImplementation& pass : blurtest::FastImplementations()) {
             Map actual(3, 0x11);
             pass.run(source, actual, width, height, radius, horizontal);

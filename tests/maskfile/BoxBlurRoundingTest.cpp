@@ -24,7 +24,7 @@ uint8_t ByLroundf(int32_t sum, float factor) {
 // Checks a batch of sums with the scalar and the SSE2 rounding.
 void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radius) {
     const float factor = FactorFor(radius);
-#ifdef __SSE2__
+#ifdef SVG_SSE2
     std::vector<uint8_t> vectorRounded(sums.size());
     maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()), factor,
                                           vectorRounded.data());
@@ -32,7 +32,7 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
     for (size_t i = 0; i < sums.size(); ++i) {
         const uint8_t expected = ByLroundf(sums[i], factor);
         ASSERT_EQ(RoundWindowSum(sums[i], factor), expected) << "radius " << radius << " sum " << sums[i];
-#ifdef __SSE2__
+#ifdef SVG_SSE2
         ASSERT_EQ(vectorRounded[i], expected) << "radius " << radius << " sum " << sums[i];
 #endif
     }
