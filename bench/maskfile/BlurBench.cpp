@@ -73,6 +73,27 @@ BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(b
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The three fused pass pairs with one path and worker count: BlurCoverage's route, with the
+// thread count fixed, to compare with the six separate passes above.
+template <maskfile::detail::BlurPath path, int workers>
+void ThreeFusedPairsUsing(benchmark::State& state) {
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
+    std::vector<uint8_t> scratch(kMapBytes);
+    for (auto _ : state) {
+        for (int pair = 0; pair < 3; ++pair) {
+            maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
+            coverage.swap(scratch);
+        }
+        benchmark::DoNotOptimize(coverage.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One pass along rows (1) or columns (0), radius 4, one SSE2 worker: where the time goes.
 void OnePassSse2(benchmark::State& state) {
     const bool horizontal = state.range(0) != 0;
