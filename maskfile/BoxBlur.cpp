@@ -6,7 +6,7 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "BoxBlurWorkers.h"
+#include "Workers.h"
 #include "maskfile/MaskFile.h"
 
 namespace maskfile {
@@ -35,7 +35,8 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     }
     const int32_t lines = horizontal ? height : width;
     const int32_t grain = horizontal ? 16 : 64;  // whole bands; whole cache lines of a row
-    workers = UsableWorkers(workers, width, height, lines, grain);
+    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                            lines, grain);
     const WindowRounding rounding = RoundingFor(radius);
 
     // Work memory first, before any output is written. Whatever cannot be had only costs speed.

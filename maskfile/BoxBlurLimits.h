@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "maskfile/MaskFile.h"
 
@@ -133,6 +135,32 @@ inline BiasedDivision FindBiasedDivision(int32_t radius, float factor) {
     division.usable = true;
     division.bias = bias;
     return division;
+}
+
+}  // namespace maskfile::detail
+
+namespace maskfile::detail {
+
+// The portable row kernel looks its rounding up when the table of every window sum is small
+// (radius up to 513); beyond that, or without the memory, it rounds each product inline and the
+// table comes back empty.
+inline std::vector<uint8_t> RoundingTable(int32_t radius, float factor) {
+    constexpr int64_t kMaxRoundingTable = 1 << 18;
+    std::vector<uint8_t> table;
+    const int64_t tableSize = 255 * (2 * static_cast<int64_t>(radius) + 1) + 1;
+    if (tableSize > kMaxRoundingTable) {
+        return table;
+    }
+    try {
+        table.resize(static_cast<size_t>(tableSize));
+    } catch (const std::bad_alloc&) {
+        return table;
+    }
+    for (int64_t sum = 0; sum < tableSize; ++sum) {
+        table[static_cast<size_t>(sum)] =
+            static_cast<uint8_t>(RoundWindowSum(static_cast<int32_t>(sum), factor));
+    }
+    return table;
 }
 
 }  // namespace maskfile::detail

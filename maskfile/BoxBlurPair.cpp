@@ -8,7 +8,7 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "BoxBlurWorkers.h"
+#include "Workers.h"
 
 namespace maskfile::detail {
 namespace {
@@ -144,7 +144,8 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     if (!kHasSse2Path) {
         path = BlurPath::kPortable;
     }
-    workers = UsableWorkers(workers, width, height, height, kBand);
+    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                            height, kBand);
     PairJob job{path, source.data(), destination.data(), width, height, radius,
                 RoundingFor(radius), nullptr};
 

@@ -75,9 +75,11 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
 int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount);
 
 // Writes one coverage byte per pixel: the alpha for transparency (mode 1), the inverted luma over
-// white for every other mode. `coverage` must already hold pixelCount bytes: the function
-// allocates nothing and cannot fail (null pointers or a zero count write nothing), so the
-// caller's resize of `coverage` is the only allocation of a coverage build.
+// white for every other mode. `coverage` must already hold pixelCount bytes. Maps of a mebipixel
+// or more are shared with one helper thread, whose start-up state is the function's only
+// allocation; without it the calling thread does every pixel. So it cannot fail (null pointers
+// or a zero count write nothing), and the caller's resize of `coverage` is the only allocation a
+// coverage build can fail on.
 void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 
 // One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
