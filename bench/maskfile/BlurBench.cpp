@@ -52,20 +52,28 @@ void BlurCoverage8192(benchmark::State& state) {
 }
 BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The six passes with one path and worker count, to see what SIMD and the second core bring.
-template <maskfile::detail::BlurPath path, int workers>
-void SixPassesUsing(benchmark::State& state) {
+// Three row-and-column pairs on the noise map, each pair leaving its result in `coverage`.
+template <typename Pair>
+void ThreePairs(benchmark::State& state, Pair pair) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
     std::vector<uint8_t> scratch(kMapBytes);
     for (auto _ : state) {
-        for (int pair = 0; pair < 3; ++pair) {
-            maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
-            maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
+        for (int i = 0; i < 3; ++i) {
+            pair(coverage, scratch, radius);
         }
         benchmark::DoNotOptimize(coverage.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+
+// The six passes with one path and worker count, to see what SIMD and the second core bring.
+template <maskfile::detail::BlurPath path, int workers>
+void SixPassesUsing(benchmark::State& state) {
+    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+        maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
+        maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
+    });
 }
 using maskfile::detail::BlurPath;
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -77,17 +85,10 @@ BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Un
 // thread count fixed, to compare with the six separate passes above.
 template <maskfile::detail::BlurPath path, int workers>
 void ThreeFusedPairsUsing(benchmark::State& state) {
-    const int32_t radius = static_cast<int32_t>(state.range(0));
-    std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
-    std::vector<uint8_t> scratch(kMapBytes);
-    for (auto _ : state) {
-        for (int pair = 0; pair < 3; ++pair) {
-            maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
-            coverage.swap(scratch);
-        }
-        benchmark::DoNotOptimize(coverage.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+        maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
+        coverage.swap(scratch);
+    });
 }
 BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
