@@ -135,6 +135,26 @@ TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
     }
 }
 
+// The rings of the fused pass pairs are work memory too: without them BlurCoverage runs the
+// passes separately (here also without their bands) and the map comes out the same.
+TEST(AllocationFailure, BlurWithoutRingsGivesTheSameMap) {
+    const int32_t width = 1200;
+    const int32_t height = 1000;
+    const Map original = Noise(static_cast<size_t>(width) * height);
+    for (const int32_t radius : {5, 100}) {
+        Map expected = original;
+        Map scratch;
+        maskfile::BlurCoverage(expected, scratch, width, height, radius);
+        Map actual = original;
+        ASSERT_EQ(scratch.size(), actual.size());  // no allocation left for the scratch map
+        {
+            LargeAllocationsFail guard(16 * 1024);  // below a ring (over 38 KiB) and a band
+            EXPECT_NO_THROW(maskfile::BlurCoverage(actual, scratch, width, height, radius));
+        }
+        EXPECT_EQ(actual, expected) << "radius " << radius;
+    }
+}
+
 TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     namespace fs = std::filesystem;
     const fs::path file = fs::temp_directory_path() /
