@@ -29,7 +29,7 @@ inline void Widen(__m128i bytes, __m128i out[4]) {
 }
 
 // sums += head - tail, sixteen lanes.
-inline void Slide(Sums& sums, __m128i head, __m128i tail) {
+inline void SlideWide(Sums& sums, __m128i head, __m128i tail) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i diffLow = _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero));
     const __m128i diffHigh = _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero));
@@ -210,44 +210,62 @@ void TransposeOutOfBlock(__m128i block[16], int32_t count, uint8_t* rows, ptrdif
     }
 }
 
+// The sixteen running sums of a band in 16-bit lanes, rounded by the checked short division.
+struct ShortLanes {
+    ShortSums sums;
+    ShortRounding rounding;
+    ShortLanes(const Sums& first, const WindowRounding& r) : sums(Narrow(first)), rounding(r.division) {}
+    __m128i Round() const { return RoundSixteenShort(sums, rounding); }
+    void Slide(__m128i head, __m128i tail) { SlideShort(sums, head, tail); }
+};
+
+// The same in 32-bit lanes, for windows whose sums do not fit 16 bits.
+struct WideLanes {
+    Sums sums;
+    WideRounding rounding;
+    WideLanes(const Sums& first, const WindowRounding& r) : sums(first), rounding(r) {}
+    __m128i Round() const { return RoundSixteen(sums, rounding); }
+    void Slide(__m128i head, __m128i tail) { SlideWide(sums, head, tail); }
+};
+
+// Blurs a transposed band (sample x of line j at band[x * 16 + j]) along its lines and writes
+// the sixteen output rows, sixteen samples of each at a time.
+template <typename Lanes>
+void BlurBand(const uint8_t* band, int32_t width, int32_t radius, const WindowRounding& rounding,
+              uint8_t* rows, ptrdiff_t stride) {
+    Lanes lanes(FirstWindowSums(band, 16, width, radius), rounding);
+    const int32_t last = width - 1;
+    __m128i block[16];
+    int32_t k = 0;
+    for (; k < width; k += 16) {
+        const int32_t count = std::min(16, width - k);
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t at = k + j;
+            const int32_t head = at < last - radius ? at + radius + 1 : last;
+            const int32_t tail = at > radius ? at - radius : 0;
+            block[j] = lanes.Round();
+            lanes.Slide(Load(band + head * 16), Load(band + tail * 16));
+        }
+        TransposeOutOfBlock(block, count, rows, stride, k);
+    }
+}
+
 }  // namespace
 
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                   int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* band) {
-    const float factor = rounding.factor;
-    const WideRounding wideRounding(rounding);
-    const ShortDivision& division = rounding.division;
-    const ShortRounding shortRounding(division);
     const ptrdiff_t stride = width;
-    const int32_t last = width - 1;
     int32_t row = firstRow;
     for (; row + 16 <= lastRow; row += 16) {
         TransposeIntoBand(source + row * stride, stride, width, band);
-        Sums sums = FirstWindowSums(band, 16, width, radius);
-        ShortSums shortSums = Narrow(sums);
-        __m128i block[16];
-        int32_t filled = 0;
-        for (int32_t k = 0; k < width; ++k) {
-            const int32_t head = k < last - radius ? k + radius + 1 : last;
-            const int32_t tail = k > radius ? k - radius : 0;
-            if (division.usable) {
-                block[filled++] = RoundSixteenShort(shortSums, shortRounding);
-                SlideShort(shortSums, Load(band + head * 16), Load(band + tail * 16));
-            } else {
-                block[filled++] = RoundSixteen(sums, wideRounding);
-                Slide(sums, Load(band + head * 16), Load(band + tail * 16));
-            }
-            if (filled == 16) {
-                TransposeOutOfBlock(block, 16, destination + row * stride, stride, k - 15);
-                filled = 0;
-            }
-        }
-        if (filled > 0) {
-            TransposeOutOfBlock(block, filled, destination + row * stride, stride, width - filled);
+        if (rounding.division.usable) {
+            BlurBand<ShortLanes>(band, width, radius, rounding, destination + row * stride, stride);
+        } else {
+            BlurBand<WideLanes>(band, width, radius, rounding, destination + row * stride, stride);
         }
     }
     // Fewer than sixteen rows left: not worth a band.
-    BlurRowsPortable(source, destination, width, row, lastRow, radius, factor, nullptr);
+    BlurRowsPortable(source, destination, width, row, lastRow, radius, rounding.factor, nullptr);
 }
 
 void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums) {
@@ -302,7 +320,7 @@ void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, Colu
             s.lane[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + i + 4 * q));
         }
         Store(out + i, RoundSixteen(s, wideRounding));
-        Slide(s, Load(head + i), Load(tail + i));
+        SlideWide(s, Load(head + i), Load(tail + i));
         for (int q = 0; q < 4; ++q) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 4 * q), s.lane[q]);
         }
