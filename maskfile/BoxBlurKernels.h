@@ -129,7 +129,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 // are byte-identical to BoxBlurPassUsing along rows, then along columns. `destination` is
 // resized to the size of `source` and must be a different vector; same input guards as the
 // passes. Returns false, with `destination` resized but unwritten, when the rings cannot be
-// allocated (about workers * (2r+33) * width bytes); std::bad_alloc from resizing `destination`
+// allocated (at most workers * (2r+54) * width bytes); std::bad_alloc from resizing `destination`
 // propagates.
 bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,

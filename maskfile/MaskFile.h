@@ -99,7 +99,7 @@ void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& desti
 // the two vectors may come back with their storage exchanged. Each pair runs fused where a
 // worker's ring of row-blurred rows (2r + 17 rows rounded up to 16) is at most a quarter of the
 // height: the map then goes through memory once per pair instead of twice, for about
-// (2r + 41) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
+// at most (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
 // that cannot be allocated, take the separate passes. A coverage that is empty
 // or does not describe a width x height map is left as it is. Never throws: when the scratch map
 // cannot be allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no
