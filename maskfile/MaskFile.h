@@ -98,12 +98,12 @@ void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& desti
 // calls. `scratch` is the work map; it is left at the map's size (the caller releases it), and
 // the two vectors may come back with their storage exchanged. Each pair runs fused where a
 // worker's ring of row-blurred rows (2r + 17 rows rounded up to 16) is at most a quarter of the
-// height: the map then goes through memory once per pair instead of twice, for about
-// at most (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
-// that cannot be allocated, take the separate passes. A coverage that is empty
-// or does not describe a width x height map is left as it is. Never throws: when the scratch map
-// cannot be allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no
-// mask is drawn) rather than an unblurred one.
+// height: the map then goes through memory once per pair instead of twice, for at most
+// (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
+// that cannot be allocated, take the separate passes. A coverage that is empty or does not
+// describe a width x height map is left as it is. Never throws: when the scratch map cannot be
+// allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no mask is
+// drawn) rather than an unblurred one.
 void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
                   int32_t height, int32_t radius);
 
