@@ -1,7 +1,8 @@
 // Box-blur kernels with SSE2: sixteen lines side by side in the byte lanes of one vector, the
-// running sums in four vectors of 32-bit lanes. The rounding performs, lane by lane, the same
-// IEEE single-precision operations as RoundWindowSum, so results are identical to the portable
-// kernels and to the reference.
+// running sums in two vectors of 16-bit lanes or four of 32-bit lanes. The rounding performs,
+// lane by lane, the same IEEE single-precision operations as RoundWindowSum, or one of the forms
+// checked against it for every sum of the pass's radius (BoxBlurLimits.h), so results are
+// identical to the portable kernels and to the reference.
 #include "BoxBlurKernels.h"
 
 #ifdef SVG_SSE2
@@ -236,8 +237,7 @@ void BlurBand(const uint8_t* band, int32_t width, int32_t radius, const WindowRo
     Lanes lanes(FirstWindowSums(band, 16, width, radius), rounding);
     const int32_t last = width - 1;
     __m128i block[16];
-    int32_t k = 0;
-    for (; k < width; k += 16) {
+    for (int32_t k = 0; k < width; k += 16) {
         const int32_t count = std::min(16, width - k);
         for (int32_t j = 0; j < count; ++j) {
             const int32_t at = k + j;
