@@ -31,8 +31,9 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
     withFractionTest.factor = factor;
     const maskfile::detail::WindowRounding roundings[] = {withFractionTest,
                                                           maskfile::detail::RoundingFor(radius)};
+    const int forms = roundings[1].biased.usable ? 2 : 1;
     std::vector<uint8_t> vectorRounded[2];
-    for (int form = 0; form < 2; ++form) {
+    for (int form = 0; form < forms; ++form) {
         vectorRounded[form].resize(sums.size());
         maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()),
                                               roundings[form], vectorRounded[form].data());
@@ -42,7 +43,7 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
         const uint8_t expected = ByLroundf(sums[i], factor);
         ASSERT_EQ(RoundWindowSum(sums[i], factor), expected) << "radius " << radius << " sum " << sums[i];
 #ifdef SVG_SSE2
-        for (int form = 0; form < 2; ++form) {
+        for (int form = 0; form < forms; ++form) {
             ASSERT_EQ(vectorRounded[form][i], expected)
                 << "radius " << radius << " sum " << sums[i] << " form " << form;
         }
