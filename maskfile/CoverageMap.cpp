@@ -98,9 +98,15 @@ void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* cove
     const float* overWhite = OverWhite().value.data();
     uint64_t first = 0;
 #ifdef SVG_SSE2
+    // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
+    constexpr int32_t kPixelPrefetch = 1024;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
+        // The arithmetic per cache line is long enough that the hardware prefetcher falls
+        // behind on some machines (a virtual one here: twice the time without this); a
+        // prefetch never faults, so running past the end of the pixels is harmless.
+        _mm_prefetch(reinterpret_cast<const char*>(in + kPixelPrefetch), _MM_HINT_T0);
         __m128i pixels[4];
         for (int q = 0; q < 4; ++q) {
             pixels[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
