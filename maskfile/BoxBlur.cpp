@@ -1,40 +1,26 @@
-// The fast box-blur pass: picks the kernels, splits the lines over the cores and keeps every
-// allocation failure inside (see BoxBlurPass and BlurCoverage in MaskFile.h).
-#include <algorithm>
+// The fast box blur: picks the kernels, splits the lines over the cores, fuses the pass pairs of
+// BlurCoverage and keeps every allocation failure inside (see BoxBlurPass and BlurCoverage in
+// MaskFile.h).
 #include <new>
-#include <exception>
-#include <thread>
+#include <utility>
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
+#include "Workers.h"
 #include "maskfile/MaskFile.h"
 
 namespace maskfile {
 namespace detail {
-namespace {
 
-// Below this many bytes a second thread costs more to start than it saves.
-constexpr uint64_t kThreadingMinBytes = 1u << 20;
-
-// The portable row kernel looks its rounding up when the table of every window sum is small
-// (radius up to 513); beyond that it rounds each product inline.
-constexpr int64_t kMaxRoundingTable = 1 << 18;
-
-int WorkerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 2 ? 2 : 1;
-}
-
-// The whole map's lines split into `parts` ranges on multiples of `grain`.
-int32_t SplitPoint(int32_t lines, int parts, int part, int32_t grain) {
-    if (part >= parts) {
-        return lines;
+WindowRounding RoundingFor(int32_t radius) {
+    WindowRounding rounding;
+    rounding.factor = 1.0f / static_cast<float>(2 * radius + 1);
+    rounding.division = FindShortDivision(radius);
+    if (!rounding.division.usable) {
+        rounding.biased = FindBiasedDivision(radius, rounding.factor);
     }
-    const int64_t point = static_cast<int64_t>(lines) * part / parts;
-    return std::min<int32_t>(lines, static_cast<int32_t>(point / grain * grain));
+    return rounding;
 }
-
-}  // namespace
 
 void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
@@ -44,34 +30,20 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         return;
     }
     radius = ClampRadius(radius);
-    const float factor = 1.0f / static_cast<float>(2 * radius + 1);
     if (!kHasSse2Path) {
         path = BlurPath::kPortable;
     }
-    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     const int32_t lines = horizontal ? height : width;
     const int32_t grain = horizontal ? 16 : 64;  // whole bands; whole cache lines of a row
-    if (bytes < kThreadingMinBytes || lines < 2 * grain) {
-        workers = 1;
-    }
-    workers = std::max(1, std::min(workers, 2));
+    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                            lines, grain);
+    const WindowRounding rounding = RoundingFor(radius);
 
     // Work memory first, before any output is written. Whatever cannot be had only costs speed.
     std::vector<uint8_t> table;
     std::vector<uint8_t> bands;
     if (horizontal && path == BlurPath::kPortable) {
-        const int64_t tableSize = 255 * (2 * static_cast<int64_t>(radius) + 1) + 1;
-        if (tableSize <= kMaxRoundingTable) {
-            try {
-                table.resize(static_cast<size_t>(tableSize));
-                for (int64_t sum = 0; sum < tableSize; ++sum) {
-                    table[static_cast<size_t>(sum)] =
-                        static_cast<uint8_t>(RoundWindowSum(static_cast<int32_t>(sum), factor));
-                }
-            } catch (const std::bad_alloc&) {
-                table.clear();
-            }
-        }
+        table = RoundingTable(radius, rounding.factor);
     }
     if (horizontal && path == BlurPath::kSse2) {
         try {
@@ -84,42 +56,25 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     const uint8_t* in = source.data();
     uint8_t* out = destination.data();
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
-    auto blurLines = [&](int worker, int32_t first, int32_t last) noexcept {
-#ifdef __SSE2__
+    RunOnWorkers(workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
+#ifdef SVG_SSE2
         if (path == BlurPath::kSse2) {
             if (horizontal) {
                 uint8_t* band = bands.data() + static_cast<size_t>(worker) * width * 16u;
-                BlurRowsSse2(in, out, width, first, last, radius, factor, band);
+                BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
             } else {
-                BlurColumnsSse2(in, out, width, height, first, last, radius, factor);
+                BlurColumnsSse2(in, out, width, height, first, last, radius, rounding);
             }
             return;
         }
 #endif
         (void)worker;
         if (horizontal) {
-            BlurRowsPortable(in, out, width, first, last, radius, factor, tableData);
+            BlurRowsPortable(in, out, width, first, last, radius, rounding.factor, tableData);
         } else {
-            BlurColumnsPortable(in, out, width, height, first, last, radius, factor);
+            BlurColumnsPortable(in, out, width, height, first, last, radius, rounding.factor);
         }
-    };
-
-    if (workers == 1) {
-        blurLines(0, 0, lines);
-        return;
-    }
-    const int32_t split = SplitPoint(lines, 2, 1, grain);
-    std::thread helper;
-    try {
-        helper = std::thread(blurLines, 1, split, lines);
-    } catch (const std::exception&) {
-        // No thread to be had (std::system_error, or std::bad_alloc for its state): this one
-        // does the whole pass.
-        blurLines(0, 0, lines);
-        return;
-    }
-    blurLines(0, 0, split);
-    helper.join();
+    });
 }
 
 }  // namespace detail
@@ -136,6 +91,16 @@ void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& desti
     }
 }
 
+namespace {
+
+// A fused pair pays for its rings with memory; past a quarter of the map per ring (radii beyond
+// about an eighth of the height) the separate passes are as good and cost nothing extra.
+bool PairIsWorthItsRings(int32_t height, int32_t radius) {
+    return static_cast<int64_t>(detail::PairRingRows(height, 0, height, radius)) * 4 <= height;
+}
+
+}  // namespace
+
 void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
                   int32_t height, int32_t radius) {
     if (coverage.empty() || !detail::DescribesMap(coverage.size(), width, height)) {
@@ -150,17 +115,41 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
     }
     // With the scratch map in place no pass needs to grow a vector, so none can fail; the size
     // checks only make sure a half-blurred map can never be taken for a finished one.
+    const detail::BlurPath path =
+        detail::kHasSse2Path ? detail::BlurPath::kSse2 : detail::BlurPath::kPortable;
+    radius = detail::ClampRadius(radius);
+    // A map with bytes past width x height keeps them where they are: separate passes only.
+    bool fused = coverage.size() == static_cast<uint64_t>(width) * static_cast<uint64_t>(height) &&
+                 PairIsWorthItsRings(height, radius);
+    std::vector<uint8_t>* from = &coverage;
+    std::vector<uint8_t>* to = &scratch;
     for (int pair = 0; pair < 3; ++pair) {
-        BoxBlurPass(coverage, scratch, width, height, radius, true);
-        if (scratch.size() != coverage.size()) {
+        if (fused) {
+            try {
+                fused = detail::BoxBlurPairUsing(path, detail::WorkerCount(), *from, *to, width,
+                                                 height, radius);
+            } catch (const std::bad_alloc&) {
+                fused = false;  // `to` has the map's size already, so this is not expected
+            }
+            if (fused) {
+                std::swap(from, to);  // a fused pair leaves its result in the other map
+                continue;
+            }
+        }
+        // Without rings: the two passes separately, there through the other map and back.
+        BoxBlurPass(*from, *to, width, height, radius, true);
+        if (to->size() != from->size()) {
             coverage.clear();
             return;
         }
-        BoxBlurPass(scratch, coverage, width, height, radius, false);
-        if (coverage.size() != scratch.size()) {
+        BoxBlurPass(*to, *from, width, height, radius, false);
+        if (from->size() != to->size()) {
             coverage.clear();
             return;
         }
+    }
+    if (from != &coverage) {
+        coverage.swap(scratch);
     }
 }
 

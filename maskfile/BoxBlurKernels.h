@@ -1,20 +1,36 @@
-// The line kernels behind BoxBlurPass, exposed so that tests and benchmarks can run each path
-// (portable and SSE2) and each worker count against the reference. Not part of the plug-in API.
+// The line kernels behind BoxBlurPass and BlurCoverage, exposed so that tests and benchmarks can
+// run each path (portable and SSE2), each worker count and the fused pass pair against the
+// reference. Not part of the plug-in API.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "BoxBlurLimits.h"
+#include "svg/Sse2.h"
+
 namespace maskfile::detail {
 
 enum class BlurPath { kPortable, kSse2 };
 
-// Whether this build has the SSE2 kernels (x86-64 always does).
-#ifdef __SSE2__
+// Whether this build has the SSE2 kernels (x86-64 always does). The guard is the one the SVG
+// library uses, so both libraries take their SSE2 paths on the same targets.
+#ifdef SVG_SSE2
 constexpr bool kHasSse2Path = true;
 #else
 constexpr bool kHasSse2Path = false;
 #endif
+
+// How the window sums of one (clamped) radius are rounded: the factor of RoundWindowSum, the
+// checked 16-bit division of small windows and the checked biased form of wider ones. Each
+// search walks every window sum, so they are done once per pass (or pass pair), never per line
+// or worker.
+struct WindowRounding {
+    float factor = 1.0f;
+    ShortDivision division;
+    BiasedDivision biased;
+};
+WindowRounding RoundingFor(int32_t radius);
 
 // Rows [firstRow, lastRow) of a width-wide map, blurred along each row. `table`, when not null,
 // maps every window sum 0..255*(2r+1) to its rounded mean.
@@ -29,15 +45,74 @@ void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t wi
                          int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
                          float factor);
 
-#ifdef __SSE2__
+// The running sums of `count` columns side by side. `narrow` holds them as 16-bit values while
+// the rounding's short division is usable (the SSE2 column step then works in 16-bit lanes),
+// `wide` otherwise and always while a first window is being summed.
+struct ColumnSums {
+    int32_t* wide;
+    uint16_t* narrow;
+    int32_t count;
+};
+
+// sums.wide += multiplier * row, column by column.
+void AddRowToSums(const uint8_t* row, int32_t multiplier, ColumnSums& sums);
+
+// One output row of a column blur: writes every column's rounded window sum to `out`, then
+// slides each window by head[i] - tail[i]. Portable form: wide sums, RoundWindowSum.
+void ColumnStepPortable(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                        ColumnSums& sums, float factor);
+
+// Sums of the window of output position k0 along lines of n samples: sample p of every column
+// is the row rowAt(p); positions outside 0..n-1 take the nearest end, counted in closed form.
+template <typename RowAt, typename AddRow>
+void FirstColumnWindow(RowAt rowAt, AddRow addRow, int32_t k0, int32_t n, int32_t radius,
+                       ColumnSums& sums) {
+    const int32_t last = n - 1;
+    const int32_t below = radius > k0 ? radius - k0 : 0;
+    const int32_t above = k0 + radius > last ? k0 + radius - last : 0;
+    for (int32_t i = 0; i < sums.count; ++i) {
+        sums.wide[i] = 0;
+    }
+    if (below > 0) {
+        AddRowToSums(rowAt(0), below, sums);
+    }
+    const int32_t lo = k0 > radius ? k0 - radius : 0;
+    const int32_t hi = above > 0 ? last : k0 + radius;
+    for (int32_t p = lo; p <= hi; ++p) {
+        addRow(rowAt(p), sums);
+    }
+    if (above > 0) {
+        AddRowToSums(rowAt(last), above, sums);
+    }
+}
+
+#ifdef SVG_SSE2
 // Row blur sixteen rows at a time: the band is transposed into `band` (width * 16 bytes), so
 // that the sixteen rows run side by side in the lanes of one vector, and transposed back.
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
-                  int32_t lastRow, int32_t radius, float factor, uint8_t* band);
+                  int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* band);
 
 // Column blur with sixteen columns a vector, blocks of columns as in the portable form.
 void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                     int32_t firstColumn, int32_t lastColumn, int32_t radius, float factor);
+                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
+                     const WindowRounding& rounding);
+
+// sums.wide += row, sixteen columns a vector.
+void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums);
+
+// ColumnStepPortable with sixteen columns a vector, in 16-bit lanes on the narrow sums when the
+// short division is usable (NarrowSums first), else on the wide ones.
+void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                    const WindowRounding& rounding);
+
+// Copies the wide sums into the narrow ones (each is below 2^16 where the short division holds).
+void NarrowSums(ColumnSums& sums);
+
+// The SSE2 rounding of the kernels' 32-bit sums applied to `count` window sums (sixteen at a
+// time, the rest one by one), so tests can compare it with lroundf sum by sum: the biased form
+// where `rounding` offers it, else the one with the fraction test.
+void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
+                         uint8_t* out);
 #endif
 
 // A whole pass with the given path and at most `workers` threads. Same contract as BoxBlurPass
@@ -48,14 +123,21 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius, bool horizontal);
 
-}  // namespace maskfile::detail
+// A row pass followed by a column pass, fused: each worker blurs the rows its output rows need
+// into a ring of row-blurred rows (2r+17 rows, or fewer for a short map) and runs the column
+// sums down that ring, so the map is read once and written once instead of twice each. Results
+// are byte-identical to BoxBlurPassUsing along rows, then along columns. `destination` is
+// resized to the size of `source` and must be a different vector; same input guards as the
+// passes. Returns false, with `destination` resized but unwritten, when the rings cannot be
+// allocated (at most workers * (2r+54) * width bytes); std::bad_alloc from resizing `destination`
+// propagates.
+bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+                      std::vector<uint8_t>& destination, int32_t width, int32_t height,
+                      int32_t radius);
 
-namespace maskfile::detail {
-
-#ifdef __SSE2__
-// The SSE2 rounding of the kernels applied to `count` window sums (sixteen at a time, the rest
-// one by one), so tests can compare it with lroundf sum by sum.
-void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8_t* out);
-#endif
+// Ring rows per worker of a fused pair over output rows [firstRow, lastRow) of a map of this
+// height: a multiple of 16 covering both the window with a band ahead and, when that is
+// shorter, every row the worker reads.
+int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t radius);
 
 }  // namespace maskfile::detail

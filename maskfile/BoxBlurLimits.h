@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "maskfile/MaskFile.h"
 
@@ -95,6 +97,70 @@ inline ShortDivision FindShortDivision(int32_t radius) {
         }
     }
     return division;
+}
+
+}  // namespace maskfile::detail
+
+namespace maskfile::detail {
+
+// Rounding of wider windows in single precision without the fraction test of RoundWindowSum:
+// trunc((float(sum) + (r + 1/2)) * factor). The biased sum is exact in single precision, and its
+// quotient stays at least 1/(2(2r+1)) away from every integer, further than the product's
+// rounding error reaches for the radii where the form is offered; still, like the short
+// division, it is only used after it has been checked against RoundWindowSum for every sum
+// 0..255*(2r+1). The check costs about a millisecond at the largest radius offered.
+constexpr int32_t kMaxBiasedRadius = 1024;
+
+struct BiasedDivision {
+    bool usable = false;
+    float bias = 0.0f;
+};
+
+inline int32_t BiasedQuotient(int32_t sum, float bias, float factor) {
+    return static_cast<int32_t>((static_cast<float>(sum) + bias) * factor);
+}
+
+inline BiasedDivision FindBiasedDivision(int32_t radius, float factor) {
+    BiasedDivision division;
+    if (radius < 0 || radius > kMaxBiasedRadius) {
+        return division;
+    }
+    const float bias = static_cast<float>(radius) + 0.5f;
+    const int32_t largestSum = 255 * (2 * radius + 1);
+    for (int32_t sum = 0; sum <= largestSum; ++sum) {
+        if (BiasedQuotient(sum, bias, factor) != RoundWindowSum(sum, factor)) {
+            return division;
+        }
+    }
+    division.usable = true;
+    division.bias = bias;
+    return division;
+}
+
+}  // namespace maskfile::detail
+
+namespace maskfile::detail {
+
+// The portable row kernel looks its rounding up when the table of every window sum is small
+// (radius up to 513); beyond that, or without the memory, it rounds each product inline and the
+// table comes back empty.
+inline std::vector<uint8_t> RoundingTable(int32_t radius, float factor) {
+    constexpr int64_t kMaxRoundingTable = 1 << 18;
+    std::vector<uint8_t> table;
+    const int64_t tableSize = 255 * (2 * static_cast<int64_t>(radius) + 1) + 1;
+    if (tableSize > kMaxRoundingTable) {
+        return table;
+    }
+    try {
+        table.resize(static_cast<size_t>(tableSize));
+    } catch (const std::bad_alloc&) {
+        return table;
+    }
+    for (int64_t sum = 0; sum < tableSize; ++sum) {
+        table[static_cast<size_t>(sum)] =
+            static_cast<uint8_t>(RoundWindowSum(static_cast<int32_t>(sum), factor));
+    }
+    return table;
 }
 
 }  // namespace maskfile::detail

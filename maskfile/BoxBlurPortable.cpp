@@ -26,42 +26,39 @@ void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width
     }
 }
 
+void AddRowToSums(const uint8_t* row, int32_t multiplier, ColumnSums& sums) {
+    for (int32_t i = 0; i < sums.count; ++i) {
+        sums.wide[i] += multiplier * static_cast<int32_t>(row[i]);
+    }
+}
+
+void ColumnStepPortable(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                        ColumnSums& sums, float factor) {
+    for (int32_t i = 0; i < sums.count; ++i) {
+        out[i] = static_cast<uint8_t>(RoundWindowSum(sums.wide[i], factor));
+        sums.wide[i] += head[i] - tail[i];
+    }
+}
+
 void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t width,
                          int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
                          float factor) {
     // 4 KiB of sums: the block's state stays in L1 while whole row segments stream past.
     constexpr int32_t kBlock = 1024;
-    int32_t sums[kBlock];
+    int32_t wide[kBlock];
     const ptrdiff_t stride = width;
     const int32_t last = height - 1;
-    const int32_t inside = std::min(radius, last);
     for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        const int32_t count = std::min(kBlock, lastColumn - x0);
+        ColumnSums sums{wide, nullptr, std::min(kBlock, lastColumn - x0)};
         const uint8_t* base = source + x0;
-        for (int32_t i = 0; i < count; ++i) {
-            sums[i] = radius * static_cast<int32_t>(base[i]);
-        }
-        for (int32_t p = 0; p <= inside; ++p) {
-            const uint8_t* row = base + p * stride;
-            for (int32_t i = 0; i < count; ++i) {
-                sums[i] += row[i];
-            }
-        }
-        if (radius > last) {
-            const int32_t extra = radius - last;
-            const uint8_t* row = base + last * stride;
-            for (int32_t i = 0; i < count; ++i) {
-                sums[i] += extra * static_cast<int32_t>(row[i]);
-            }
-        }
+        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
+        FirstColumnWindow(
+            rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, 0, height,
+            radius, sums);
         for (int32_t k = 0; k < height; ++k) {
-            const uint8_t* head = base + (k < last - radius ? k + radius + 1 : last) * stride;
-            const uint8_t* tail = base + (k > radius ? k - radius : 0) * stride;
-            uint8_t* out = destination + x0 + k * stride;
-            for (int32_t i = 0; i < count; ++i) {
-                out[i] = static_cast<uint8_t>(RoundWindowSum(sums[i], factor));
-                sums[i] += head[i] - tail[i];
-            }
+            ColumnStepPortable(rowAt(k < last - radius ? k + radius + 1 : last),
+                               rowAt(k > radius ? k - radius : 0),
+                               destination + x0 + k * stride, sums, factor);
         }
     }
 }

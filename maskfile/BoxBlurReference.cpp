@@ -1,22 +1,22 @@
 // The box-blur pass in its plainest form: one line at a time, the window filled by walking every
 // clamped position, one lroundf per output. Slow for large radii and column passes; it is the
 // definition the fast pass is proven against, so it stays this simple.
-#include "maskfile/MaskFile.h"
+#include "BoxBlurReference.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "BoxBlurLimits.h"
 
-namespace maskfile {
+namespace maskfile::detail {
 
 void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                           int32_t width, int32_t height, int32_t radius, bool horizontal) {
     destination.resize(source.size());
-    if (!detail::DescribesMap(source.size(), width, height)) {
+    if (!DescribesMap(source.size(), width, height)) {
         return;
     }
-    radius = detail::ClampRadius(radius);
+    radius = ClampRadius(radius);
     const int64_t lineCount = horizontal ? height : width;
     const int64_t n = horizontal ? width : height;
     const int64_t lineStep = horizontal ? width : 1;
@@ -37,4 +37,4 @@ void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_
     }
 }
 
-}  // namespace maskfile
+}  // namespace maskfile::detail

@@ -1,12 +1,11 @@
 // Box-blur kernels with SSE2: sixteen lines side by side in the byte lanes of one vector, the
-// running sums in four vectors of 32-bit lanes. The rounding performs, lane by lane, the same
-// IEEE single-precision operations as RoundWindowSum, so results are identical to the portable
-// kernels and to the reference.
+// running sums in two vectors of 16-bit lanes or four of 32-bit lanes. The rounding performs,
+// lane by lane, the same IEEE single-precision operations as RoundWindowSum, or one of the forms
+// checked against it for every sum of the pass's radius (BoxBlurLimits.h), so results are
+// identical to the portable kernels and to the reference.
 #include "BoxBlurKernels.h"
 
-#ifdef __SSE2__
-
-#include <emmintrin.h>
+#ifdef SVG_SSE2
 
 #include <algorithm>
 #include <cstddef>
@@ -31,7 +30,7 @@ inline void Widen(__m128i bytes, __m128i out[4]) {
 }
 
 // sums += head - tail, sixteen lanes.
-inline void Slide(Sums& sums, __m128i head, __m128i tail) {
+inline void SlideWide(Sums& sums, __m128i head, __m128i tail) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i diffLow = _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero));
     const __m128i diffHigh = _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero));
@@ -42,6 +41,15 @@ inline void Slide(Sums& sums, __m128i head, __m128i tail) {
     sums.lane[3] = _mm_add_epi32(sums.lane[3], _mm_srai_epi32(_mm_unpackhi_epi16(diffHigh, diffHigh), 16));
 }
 
+// The rounding of 32-bit sums: RoundWindowSum lane by lane, or its checked biased form.
+struct WideRounding {
+    __m128 factor;
+    __m128 bias;
+    bool biased;
+    explicit WideRounding(const WindowRounding& r)
+        : factor(_mm_set1_ps(r.factor)), bias(_mm_set1_ps(r.biased.bias)), biased(r.biased.usable) {}
+};
+
 // RoundWindowSum on four lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
 inline __m128i RoundFour(__m128i sum, __m128 factor) {
     const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(sum), factor);
@@ -51,10 +59,24 @@ inline __m128i RoundFour(__m128i sum, __m128 factor) {
     return _mm_sub_epi32(truncated, roundUp);  // roundUp is all ones (-1) where set
 }
 
-inline __m128i RoundSixteen(const Sums& sums, __m128 factor) {
-    const __m128i low = _mm_packs_epi32(RoundFour(sums.lane[0], factor), RoundFour(sums.lane[1], factor));
-    const __m128i high = _mm_packs_epi32(RoundFour(sums.lane[2], factor), RoundFour(sums.lane[3], factor));
-    return _mm_packus_epi16(low, high);
+// BiasedQuotient on four lanes.
+inline __m128i RoundFourBiased(__m128i sum, const WideRounding& r) {
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), r.bias), r.factor));
+}
+
+inline __m128i RoundSixteen(const Sums& sums, const WideRounding& r) {
+    __m128i rounded[4];
+    if (r.biased) {
+        for (int q = 0; q < 4; ++q) {
+            rounded[q] = RoundFourBiased(sums.lane[q], r);
+        }
+    } else {
+        for (int q = 0; q < 4; ++q) {
+            rounded[q] = RoundFour(sums.lane[q], r.factor);
+        }
+    }
+    return _mm_packus_epi16(_mm_packs_epi32(rounded[0], rounded[1]),
+                            _mm_packs_epi32(rounded[2], rounded[3]));
 }
 
 // The 16-bit form: sixteen sums in two vectors of eight, rounded by a checked multiply-high.
@@ -104,20 +126,23 @@ inline ShortSums Narrow(const Sums& sums) {
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// In-place transpose of a 16 x 16 byte block (x[row] byte col -> x[col] byte row). Each round
-// interleaves row i with row i + 8, which rotates the 8-bit (row, column) index by one bit;
-// four rounds swap row and column.
-inline void Transpose16(__m128i x[16]) {
-    for (int round = 0; round < 4; ++round) {
-        __m128i t[16];
-        for (int i = 0; i < 8; ++i) {
-            t[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
-            t[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
-        }
-        for (int i = 0; i < 16; ++i) {
-            x[i] = t[i];
-        }
+// One round of the 16 x 16 byte transpose: interleaving row i with row i + 8 rotates the 8-bit
+// (row, column) index by one bit, so four rounds swap row and column.
+inline void InterleaveRound(const __m128i in[16], __m128i out[16]) {
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = _mm_unpacklo_epi8(in[i], in[i + 8]);
+        out[2 * i + 1] = _mm_unpackhi_epi8(in[i], in[i + 8]);
     }
+}
+
+// In-place transpose of a 16 x 16 byte block (x[row] byte col -> x[col] byte row), the rounds
+// going back and forth between two arrays rather than copying after each.
+inline void Transpose16(__m128i x[16]) {
+    __m128i t[16];
+    InterleaveRound(x, t);
+    InterleaveRound(t, x);
+    InterleaveRound(x, t);
+    InterleaveRound(t, x);
 }
 
 // Sums of the first window of sixteen lines stored side by side, line j of sample p at
@@ -186,143 +211,171 @@ void TransposeOutOfBlock(__m128i block[16], int32_t count, uint8_t* rows, ptrdif
     }
 }
 
+// The sixteen running sums of a band in 16-bit lanes, rounded by the checked short division.
+struct ShortLanes {
+    ShortSums sums;
+    ShortRounding rounding;
+    ShortLanes(const Sums& first, const WindowRounding& r) : sums(Narrow(first)), rounding(r.division) {}
+    __m128i Round() const { return RoundSixteenShort(sums, rounding); }
+    void Slide(__m128i head, __m128i tail) { SlideShort(sums, head, tail); }
+};
+
+// The same in 32-bit lanes, for windows whose sums do not fit 16 bits.
+struct WideLanes {
+    Sums sums;
+    WideRounding rounding;
+    WideLanes(const Sums& first, const WindowRounding& r) : sums(first), rounding(r) {}
+    __m128i Round() const { return RoundSixteen(sums, rounding); }
+    void Slide(__m128i head, __m128i tail) { SlideWide(sums, head, tail); }
+};
+
+// Blurs a transposed band (sample x of line j at band[x * 16 + j]) along its lines and writes
+// the sixteen output rows, sixteen samples of each at a time.
+template <typename Lanes>
+void BlurBand(const uint8_t* band, int32_t width, int32_t radius, const WindowRounding& rounding,
+              uint8_t* rows, ptrdiff_t stride) {
+    Lanes lanes(FirstWindowSums(band, 16, width, radius), rounding);
+    const int32_t last = width - 1;
+    __m128i block[16];
+    for (int32_t k = 0; k < width; k += 16) {
+        const int32_t count = std::min(16, width - k);
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t at = k + j;
+            const int32_t head = at < last - radius ? at + radius + 1 : last;
+            const int32_t tail = at > radius ? at - radius : 0;
+            block[j] = lanes.Round();
+            lanes.Slide(Load(band + head * 16), Load(band + tail * 16));
+        }
+        TransposeOutOfBlock(block, count, rows, stride, k);
+    }
+}
+
 }  // namespace
 
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
-                  int32_t lastRow, int32_t radius, float factor, uint8_t* band) {
-    const __m128 factors = _mm_set1_ps(factor);
-    const ShortDivision division = FindShortDivision(radius);
-    const ShortRounding shortRounding(division);
+                  int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* band) {
     const ptrdiff_t stride = width;
-    const int32_t last = width - 1;
     int32_t row = firstRow;
     for (; row + 16 <= lastRow; row += 16) {
         TransposeIntoBand(source + row * stride, stride, width, band);
-        Sums sums = FirstWindowSums(band, 16, width, radius);
-        ShortSums shortSums = Narrow(sums);
-        __m128i block[16];
-        int32_t filled = 0;
-        for (int32_t k = 0; k < width; ++k) {
-            const int32_t head = k < last - radius ? k + radius + 1 : last;
-            const int32_t tail = k > radius ? k - radius : 0;
-            if (division.usable) {
-                block[filled++] = RoundSixteenShort(shortSums, shortRounding);
-                SlideShort(shortSums, Load(band + head * 16), Load(band + tail * 16));
-            } else {
-                block[filled++] = RoundSixteen(sums, factors);
-                Slide(sums, Load(band + head * 16), Load(band + tail * 16));
-            }
-            if (filled == 16) {
-                TransposeOutOfBlock(block, 16, destination + row * stride, stride, k - 15);
-                filled = 0;
-            }
-        }
-        if (filled > 0) {
-            TransposeOutOfBlock(block, filled, destination + row * stride, stride, width - filled);
+        if (rounding.division.usable) {
+            BlurBand<ShortLanes>(band, width, radius, rounding, destination + row * stride, stride);
+        } else {
+            BlurBand<WideLanes>(band, width, radius, rounding, destination + row * stride, stride);
         }
     }
     // Fewer than sixteen rows left: not worth a band.
-    BlurRowsPortable(source, destination, width, row, lastRow, radius, factor, nullptr);
+    BlurRowsPortable(source, destination, width, row, lastRow, radius, rounding.factor, nullptr);
+}
+
+void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums) {
+    const int32_t vectorCount = sums.count & ~15;
+    for (int32_t i = 0; i < vectorCount; i += 16) {
+        __m128i wide[4];
+        Widen(Load(row + i), wide);
+        for (int q = 0; q < 4; ++q) {
+            __m128i* lane = reinterpret_cast<__m128i*>(sums.wide + i + 4 * q);
+            _mm_storeu_si128(lane, _mm_add_epi32(_mm_loadu_si128(lane), wide[q]));
+        }
+    }
+    for (int32_t i = vectorCount; i < sums.count; ++i) {
+        sums.wide[i] += row[i];
+    }
+}
+
+void NarrowSums(ColumnSums& sums) {
+    for (int32_t i = 0; i < sums.count; ++i) {
+        sums.narrow[i] = static_cast<uint16_t>(sums.wide[i]);
+    }
+}
+
+void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                    const WindowRounding& rounding) {
+    const int32_t count = sums.count;
+    const int32_t vectorCount = count & ~15;
+    const ShortDivision& division = rounding.division;
+    if (division.usable) {
+        const ShortRounding shortRounding(division);
+        uint16_t* narrow = sums.narrow;
+        for (int32_t i = 0; i < vectorCount; i += 16) {
+            __m128i* lanes = reinterpret_cast<__m128i*>(narrow + i);
+            ShortSums s{_mm_loadu_si128(lanes), _mm_loadu_si128(lanes + 1)};
+            Store(out + i, RoundSixteenShort(s, shortRounding));
+            SlideShort(s, Load(head + i), Load(tail + i));
+            _mm_storeu_si128(lanes, s.low);
+            _mm_storeu_si128(lanes + 1, s.high);
+        }
+        for (int32_t i = vectorCount; i < count; ++i) {
+            out[i] = static_cast<uint8_t>(((narrow[i] + division.add) * division.multiplier) >>
+                                          (16 + division.shift));
+            narrow[i] = static_cast<uint16_t>(narrow[i] + head[i] - tail[i]);
+        }
+        return;
+    }
+    const WideRounding wideRounding(rounding);
+    int32_t* wide = sums.wide;
+    for (int32_t i = 0; i < vectorCount; i += 16) {
+        Sums s;
+        for (int q = 0; q < 4; ++q) {
+            s.lane[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + i + 4 * q));
+        }
+        Store(out + i, RoundSixteen(s, wideRounding));
+        SlideWide(s, Load(head + i), Load(tail + i));
+        for (int q = 0; q < 4; ++q) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 4 * q), s.lane[q]);
+        }
+    }
+    for (int32_t i = vectorCount; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(RoundWindowSum(wide[i], rounding.factor));
+        wide[i] += head[i] - tail[i];
+    }
 }
 
 void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                     int32_t firstColumn, int32_t lastColumn, int32_t radius, float factor) {
+                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
+                     const WindowRounding& rounding) {
     // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
     constexpr int32_t kBlock = 1024;
-    alignas(16) int32_t sums[kBlock];
-    alignas(16) uint16_t shortSums[kBlock];
-    const __m128 factors = _mm_set1_ps(factor);
-    const ShortDivision division = FindShortDivision(radius);
-    const ShortRounding shortRounding(division);
+    alignas(16) int32_t wide[kBlock];
+    alignas(16) uint16_t narrow[kBlock];
     const ptrdiff_t stride = width;
     const int32_t last = height - 1;
     for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        const int32_t count = std::min(kBlock, lastColumn - x0);
-        const int32_t vectorCount = count & ~15;
+        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
         const uint8_t* base = source + x0;
+        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
         // First windows row by row, so the set-up streams rows like the main loop does.
-        const int32_t inside = std::min(radius, last);
-        const int32_t extra = radius > last ? radius - last : 0;
-        const uint8_t* lastRow = base + last * stride;
-        for (int32_t i = 0; i < count; ++i) {
-            sums[i] = radius * static_cast<int32_t>(base[i]) + extra * static_cast<int32_t>(lastRow[i]);
-        }
-        for (int32_t p = 0; p <= inside; ++p) {
-            const uint8_t* row = base + p * stride;
-            for (int32_t i = 0; i < vectorCount; i += 16) {
-                __m128i wide[4];
-                Widen(Load(row + i), wide);
-                for (int q = 0; q < 4; ++q) {
-                    __m128i* lane = reinterpret_cast<__m128i*>(sums + i + 4 * q);
-                    _mm_store_si128(lane, _mm_add_epi32(_mm_load_si128(lane), wide[q]));
-                }
-            }
-            for (int32_t i = vectorCount; i < count; ++i) {
-                sums[i] += row[i];
-            }
-        }
-        if (division.usable) {
-            for (int32_t i = 0; i < count; ++i) {
-                shortSums[i] = static_cast<uint16_t>(sums[i]);
-            }
-            for (int32_t k = 0; k < height; ++k) {
-                const uint8_t* head = base + (k < last - radius ? k + radius + 1 : last) * stride;
-                const uint8_t* tail = base + (k > radius ? k - radius : 0) * stride;
-                uint8_t* out = destination + x0 + k * stride;
-                for (int32_t i = 0; i < vectorCount; i += 16) {
-                    __m128i* lanes = reinterpret_cast<__m128i*>(shortSums + i);
-                    ShortSums s{_mm_load_si128(lanes), _mm_load_si128(lanes + 1)};
-                    Store(out + i, RoundSixteenShort(s, shortRounding));
-                    SlideShort(s, Load(head + i), Load(tail + i));
-                    _mm_store_si128(lanes, s.low);
-                    _mm_store_si128(lanes + 1, s.high);
-                }
-                for (int32_t i = vectorCount; i < count; ++i) {
-                    out[i] = static_cast<uint8_t>(
-                        ((shortSums[i] + division.add) * division.multiplier) >> (16 + division.shift));
-                    shortSums[i] = static_cast<uint16_t>(shortSums[i] + head[i] - tail[i]);
-                }
-            }
-            continue;
+        FirstColumnWindow(rowAt, AddRowToSumsSse2, 0, height, radius, sums);
+        if (rounding.division.usable) {
+            NarrowSums(sums);
         }
         for (int32_t k = 0; k < height; ++k) {
-            const uint8_t* head = base + (k < last - radius ? k + radius + 1 : last) * stride;
-            const uint8_t* tail = base + (k > radius ? k - radius : 0) * stride;
-            uint8_t* out = destination + x0 + k * stride;
-            for (int32_t i = 0; i < vectorCount; i += 16) {
-                Sums s;
-                for (int q = 0; q < 4; ++q) {
-                    s.lane[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + i + 4 * q));
-                }
-                Store(out + i, RoundSixteen(s, factors));
-                Slide(s, Load(head + i), Load(tail + i));
-                for (int q = 0; q < 4; ++q) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(sums + i + 4 * q), s.lane[q]);
-                }
-            }
-            for (int32_t i = vectorCount; i < count; ++i) {
-                out[i] = static_cast<uint8_t>(RoundWindowSum(sums[i], factor));
-                sums[i] += head[i] - tail[i];
-            }
+            ColumnStepSse2(rowAt(k < last - radius ? k + radius + 1 : last),
+                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride,
+                           sums, rounding);
         }
     }
 }
 
-void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8_t* out) {
-    const __m128 factors = _mm_set1_ps(factor);
+void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
+                         uint8_t* out) {
+    const WideRounding wideRounding(rounding);
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
         Sums s;
         for (int q = 0; q < 4; ++q) {
             s.lane[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4 * q));
         }
-        Store(out + i, RoundSixteen(s, factors));
+        Store(out + i, RoundSixteen(s, wideRounding));
     }
     for (; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(RoundWindowSum(sums[i], factor));
+        out[i] = static_cast<uint8_t>(
+            rounding.biased.usable
+                ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
+                : RoundWindowSum(sums[i], rounding.factor));
     }
 }
 
 }  // namespace maskfile::detail
 
-#endif  // __SSE2__
+#endif  // SVG_SSE2

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "Workers.h"
+#include "svg/Sse2.h"
 
 namespace maskfile {
 namespace {
@@ -44,27 +43,51 @@ void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage)
     }
 }
 
-#ifdef __SSE2__
-// Four pixels, one per 32-bit lane, through the same IEEE single-precision operations as the
-// scalar form (divps and divss both round correctly), so the bytes are identical.
+#ifdef SVG_SSE2
+// n / 255 correctly rounded to single precision for every n = c * a (0..65025), without a
+// division: 1/255 = 257/65535, and y = 257n * 2^-16 is exact, so n / 255 = y / (1 - 2^-16) =
+// y + y * (2^-16 + 2^-32 + ...). Two terms of that series, each product exact or off by far
+// less than the distance from n / 255 to the nearest rounding boundary, round to the same float
+// as the division for every such n (the coverage tests walk every channel value with every
+// alpha, so every n).
+inline __m128 QuotientBy255(__m128i n) {
+    const __m128i m = _mm_add_epi32(_mm_slli_epi32(n, 8), n);  // 257n, below 2^24: exact
+    const __m128 y = _mm_mul_ps(_mm_cvtepi32_ps(m), _mm_set1_ps(1.0f / 65536.0f));
+    const __m128 series = _mm_set1_ps(1.0f / 65536.0f + 1.0f / 4294967296.0f);
+    return _mm_add_ps(y, _mm_mul_ps(y, series));
+}
+
+// Four pixels, one per 32-bit lane, through the same IEEE single-precision values as the scalar
+// form, so the bytes are identical. With kOpaque every alpha is 255: a channel over white is
+// then (c * 255) / 255 + 0, which is c exactly, so the whole premultiplication drops out.
+template <bool kOpaque>
 inline __m128i BrightnessOfFour(__m128i pixels) {
     const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i alpha = _mm_srli_epi32(pixels, 24);
-    // Each channel times alpha is below 2^16, so the low half of a 16-bit multiply is exact and
-    // the high half of every lane stays zero.
-    const __m128i red = _mm_mullo_epi16(_mm_and_si128(pixels, low), alpha);
-    const __m128i green = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(pixels, 8), low), alpha);
-    const __m128i blue = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(pixels, 16), low), alpha);
-    const __m128 divisor = _mm_set1_ps(255.0f);
-    const __m128 white = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(255), alpha));
-    const __m128 r = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(red), divisor), white);
-    const __m128 g = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(green), divisor), white);
-    const __m128 b = _mm_add_ps(_mm_div_ps(_mm_cvtepi32_ps(blue), divisor), white);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128i red = _mm_and_si128(pixels, low);
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 8), low);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(pixels, 16), low);
+    __m128 r;
+    __m128 g;
+    __m128 b;
+    if (kOpaque) {
+        r = _mm_cvtepi32_ps(red);
+        g = _mm_cvtepi32_ps(green);
+        b = _mm_cvtepi32_ps(blue);
+    } else {
+        const __m128i alpha = _mm_srli_epi32(pixels, 24);
+        const __m128 white = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(255), alpha));
+        // Each channel times alpha is below 2^16, so the low half of a 16-bit multiply is exact
+        // and the high half of every lane stays zero.
+        r = _mm_add_ps(QuotientBy255(_mm_mullo_epi16(red, alpha)), white);
+        g = _mm_add_ps(QuotientBy255(_mm_mullo_epi16(green, alpha)), white);
+        b = _mm_add_ps(QuotientBy255(_mm_mullo_epi16(blue, alpha)), white);
+    }
     const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, _mm_set1_ps(0.299f)),
                                               _mm_mul_ps(g, _mm_set1_ps(0.587f))),
                                    _mm_mul_ps(b, _mm_set1_ps(0.114f)));
-    __m128 v = _mm_sub_ps(divisor, luma);
-    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), divisor);
+    __m128 v = _mm_sub_ps(full, luma);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), full);
     const __m128i truncated = _mm_cvttps_epi32(v);
     const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(truncated));
     return _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
@@ -74,12 +97,27 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
 void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     const float* overWhite = OverWhite().value.data();
     uint64_t first = 0;
-#ifdef __SSE2__
+#ifdef SVG_SSE2
+    // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
+    constexpr int32_t kPixelPrefetch = 1024;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
+        // The arithmetic per cache line is long enough that the hardware prefetcher falls
+        // behind on some machines (a virtual one here: twice the time without this); a
+        // prefetch never faults, so running past the end of the pixels is harmless.
+        _mm_prefetch(reinterpret_cast<const char*>(in + kPixelPrefetch), _MM_HINT_T0);
+        __m128i pixels[4];
+        for (int q = 0; q < 4; ++q) {
+            pixels[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
+        }
+        const __m128i alphas = _mm_and_si128(_mm_and_si128(pixels[0], pixels[1]),
+                                             _mm_and_si128(pixels[2], pixels[3]));
+        const bool allOpaque =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(alphas, opaque), opaque)) == 0xFFFF;
         __m128i four[4];
         for (int q = 0; q < 4; ++q) {
-            four[q] = BrightnessOfFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)));
+            four[q] = allOpaque ? BrightnessOfFour<true>(pixels[q]) : BrightnessOfFour<false>(pixels[q]);
         }
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]),
                                                _mm_packs_epi32(four[2], four[3]));
@@ -108,11 +146,18 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
     if (pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
         return;
     }
-    if (mode == kSourceTransparency) {
-        BuildFromAlpha(rgba, pixelCount, coverage);
-    } else {
-        BuildFromBrightness(rgba, pixelCount, coverage);
-    }
+    // The brightness costs more arithmetic per pixel than one core does in the time memory
+    // streams the pixels in, so large maps are shared out like the blur's lines.
+    constexpr uint64_t kGrain = 64;
+    const int workers =
+        detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
+    detail::RunOnWorkers(workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
+        if (mode == kSourceTransparency) {
+            BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
+        } else {
+            BuildFromBrightness(rgba + first * 4, last - first, coverage + first);
+        }
+    });
 }
 
 }  // namespace maskfile

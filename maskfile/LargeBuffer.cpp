@@ -1,7 +1,5 @@
 #include "LargeBuffer.h"
 
-#include "maskfile/MaskFile.h"
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -28,17 +26,6 @@ void AdviseLargePages(void* data, size_t size) {
     (void)data;
     (void)size;
 #endif
-}
-
-void ResizeForOverwrite(std::vector<uint8_t>& buffer, size_t size) {
-    if (size > buffer.capacity()) {
-        // The old bytes are about to be overwritten: free them instead of copying them over, and
-        // advise the new block before anything touches it.
-        std::vector<uint8_t>().swap(buffer);
-        buffer.reserve(size);
-        AdviseLargePages(buffer.data(), buffer.capacity());
-    }
-    buffer.resize(size);
 }
 
 }  // namespace maskfile

@@ -78,15 +78,17 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
 int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount);
 
 // Writes one coverage byte per pixel: the alpha for transparency (mode 1), the inverted luma over
-// white for every other mode. `coverage` must already hold pixelCount bytes: the function
-// allocates nothing and cannot fail (null pointers or a zero count write nothing), so the
-// caller's resize of `coverage` is the only allocation of a coverage build.
+// white for every other mode. `coverage` must already hold pixelCount bytes. Maps of a mebipixel
+// or more are shared with one helper thread, whose start-up state is the function's only
+// allocation; without it the calling thread does every pixel. So it cannot fail (null pointers
+// or a zero count write nothing), and the caller's resize of `coverage` is the only allocation a
+// coverage build can fail on.
 void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 
 // One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
 // samples centred on it, positions clamped to the line, rounded half away from zero. `destination`
 // is resized to the size of `source` and must be a different vector. Results are byte-identical
-// to BoxBlurPassReference for every input; only the speed differs.
+// to the reference form (BoxBlurReference.h) for every input; only the speed differs.
 // Guards: a negative radius copies the map (radius 0), a radius above kMaxBlurRadius counts as
 // kMaxBlurRadius; sides that are not positive, or whose product exceeds the source, leave the
 // resized destination unwritten (no reads outside the source). Never throws: when the
@@ -95,16 +97,16 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal);
 
-// The straightforward form of the pass, kept as the reference the fast one is proven against.
-// Same guards as BoxBlurPass; it may throw std::bad_alloc and may be slow (tests only).
-void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
-                          int32_t width, int32_t height, int32_t radius, bool horizontal);
-
-// Three row-and-column pass pairs, result in `coverage`. `scratch` is the work map; it is left
-// at the map's size (the caller releases it). A coverage that is empty or does not describe a
-// width x height map is left as it is. Never throws: when the scratch map cannot be allocated,
-// `coverage` is emptied, so the caller sees the failure as an empty map (no mask is drawn)
-// rather than an unblurred one.
+// Three row-and-column pass pairs, result in `coverage`, byte-identical to six BoxBlurPass
+// calls. `scratch` is the work map; it is left at the map's size (the caller releases it), and
+// the two vectors may come back with their storage exchanged. Each pair runs fused where a
+// worker's ring of row-blurred rows (2r + 17 rows rounded up to 16) is at most a quarter of the
+// height: the map then goes through memory once per pair instead of twice, for at most
+// (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
+// that cannot be allocated, take the separate passes. A coverage that is empty or does not
+// describe a width x height map is left as it is. Never throws: when the scratch map cannot be
+// allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no mask is
+// drawn) rather than an unblurred one.
 void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
                   int32_t height, int32_t radius);
 

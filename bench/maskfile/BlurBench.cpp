@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -51,26 +52,48 @@ void BlurCoverage8192(benchmark::State& state) {
 }
 BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The six passes with one path and worker count, to see what SIMD and the second core bring.
-template <maskfile::detail::BlurPath path, int workers>
-void SixPassesUsing(benchmark::State& state) {
+// Three row-and-column pairs on the noise map, each pair leaving its result in `coverage`.
+template <typename Pair>
+void ThreePairs(benchmark::State& state, Pair pair) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
     std::vector<uint8_t> scratch(kMapBytes);
     for (auto _ : state) {
-        for (int pair = 0; pair < 3; ++pair) {
-            maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
-            maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
+        for (int i = 0; i < 3; ++i) {
+            pair(coverage, scratch, radius);
         }
         benchmark::DoNotOptimize(coverage.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
+}
+
+// The six passes with one path and worker count, to see what SIMD and the second core bring.
+template <maskfile::detail::BlurPath path, int workers>
+void SixPassesUsing(benchmark::State& state) {
+    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+        maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
+        maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
+    });
 }
 using maskfile::detail::BlurPath;
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The three fused pass pairs with one path and worker count: BlurCoverage's route, with the
+// thread count fixed, to compare with the six separate passes above.
+template <maskfile::detail::BlurPath path, int workers>
+void ThreeFusedPairsUsing(benchmark::State& state) {
+    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+        maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
+        coverage.swap(scratch);
+    });
+}
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One pass along rows (1) or columns (0), radius 4, one SSE2 worker: where the time goes.
 void OnePassSse2(benchmark::State& state) {
@@ -94,8 +117,8 @@ void SixReferencePasses2048(benchmark::State& state) {
     std::vector<uint8_t> scratch;
     for (auto _ : state) {
         for (int pair = 0; pair < 3; ++pair) {
-            maskfile::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
-            maskfile::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
+            maskfile::detail::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
+            maskfile::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
         }
         benchmark::DoNotOptimize(coverage.data());
     }
@@ -103,9 +126,14 @@ void SixReferencePasses2048(benchmark::State& state) {
 }
 BENCHMARK(SixReferencePasses2048)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The coverage of an 8192 x 8192 picture: noise in every channel (range 1: alpha too; range 2:
+// opaque, as every picture is that "Automatisch" takes by its brightness).
 void BuildCoverage8192(benchmark::State& state) {
     const int32_t mode = static_cast<int32_t>(state.range(0));
-    const std::vector<uint8_t> rgba = NoiseMap(kSide, kSide * 4);
+    std::vector<uint8_t> rgba = NoiseMap(kSide, kSide * 4);
+    if (state.range(1) == 2) {
+        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    }
     std::vector<uint8_t> coverage(kMapBytes);
     for (auto _ : state) {
         maskfile::BuildCoverage(mode, rgba.data(), kMapBytes, coverage.data());
@@ -114,8 +142,9 @@ void BuildCoverage8192(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * kMapBytes);
 }
 BENCHMARK(BuildCoverage8192)
-    ->Arg(maskfile::kSourceTransparency)
-    ->Arg(maskfile::kSourceBrightness)
+    ->Args({maskfile::kSourceTransparency, 1})
+    ->Args({maskfile::kSourceBrightness, 1})
+    ->Args({maskfile::kSourceBrightness, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "host/ImageWriter.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
@@ -129,7 +130,7 @@ TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
     for (const BlurPath path : {BlurPath::kPortable, BlurPath::kSse2}) {
         for (const int32_t radius : {3, 200}) {
             Map expected;
-            maskfile::BoxBlurPassReference(source, expected, width, height, radius, true);
+            maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, true);
             Map actual(source.size());
             {
                 LargeAllocationsFail guard(16 * 1024);  // below a band (64 KiB) and the tables
@@ -138,6 +139,26 @@ TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
             }
             EXPECT_EQ(actual, expected) << "radius " << radius;
         }
+    }
+}
+
+// The rings of the fused pass pairs are work memory too: without them BlurCoverage runs the
+// passes separately (here also without their bands) and the map comes out the same.
+TEST(AllocationFailure, BlurWithoutRingsGivesTheSameMap) {
+    const int32_t width = 1200;
+    const int32_t height = 1000;
+    const Map original = Noise(static_cast<size_t>(width) * height);
+    for (const int32_t radius : {5, 100}) {
+        Map expected = original;
+        Map scratch;
+        maskfile::BlurCoverage(expected, scratch, width, height, radius);
+        Map actual = original;
+        ASSERT_EQ(scratch.size(), actual.size());  // no allocation left for the scratch map
+        {
+            LargeAllocationsFail guard(16 * 1024);  // below a ring (over 38 KiB) and a band
+            EXPECT_NO_THROW(maskfile::BlurCoverage(actual, scratch, width, height, radius));
+        }
+        EXPECT_EQ(actual, expected) << "radius " << radius;
     }
 }
 

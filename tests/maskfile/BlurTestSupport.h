@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BoxBlurKernels.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace blurtest {
@@ -41,11 +42,48 @@ inline std::vector<PassImplementation> FastImplementations() {
 }
 
 inline std::vector<PassImplementation> AllImplementations() {
-    std::vector<PassImplementation> all = {{"reference", &maskfile::BoxBlurPassReference}};
+    std::vector<PassImplementation> all = {{"reference", &maskfile::detail::BoxBlurPassReference}};
     for (const PassImplementation& fast : FastImplementations()) {
         all.push_back(fast);
     }
     return all;
+}
+
+// A row pass then a column pass: the fused pair with one path and worker count, or two passes.
+struct PairImplementation {
+    std::string name;
+    void (*run)(const Map& source, Map& destination, int32_t width, int32_t height,
+                int32_t radius);
+};
+
+template <maskfile::detail::BlurPath path, int workers>
+void RunPair(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius) {
+    if (!maskfile::detail::BoxBlurPairUsing(path, workers, source, destination, width, height,
+                                            radius)) {
+        destination.clear();  // no rings: a failure the comparison shows
+    }
+}
+
+inline std::vector<PairImplementation> FusedPairs() {
+    using maskfile::detail::BlurPath;
+    std::vector<PairImplementation> all = {
+        {"fused portable x1", &RunPair<BlurPath::kPortable, 1>},
+        {"fused portable x2", &RunPair<BlurPath::kPortable, 2>},
+    };
+    if (maskfile::detail::kHasSse2Path) {
+        all.push_back({"fused sse2 x1", &RunPair<BlurPath::kSse2, 1>});
+        all.push_back({"fused sse2 x2", &RunPair<BlurPath::kSse2, 2>});
+    }
+    return all;
+}
+
+// The reference's row pass, then its column pass.
+inline Map ReferencePair(const Map& source, int32_t width, int32_t height, int32_t radius) {
+    Map rows;
+    Map both;
+    maskfile::detail::BoxBlurPassReference(source, rows, width, height, radius, true);
+    maskfile::detail::BoxBlurPassReference(rows, both, width, height, radius, false);
+    return both;
 }
 
 // Six passes (row, column, three times) with one implementation.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BlurTestSupport.h"
+#include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -34,12 +35,23 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
                              const std::string& what) {
     for (const bool horizontal : {true, false}) {
         Map expected;
-        maskfile::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
+        maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
         for (const blurtest::PassImplementation& pass : blurtest::FastImplementations()) {
             Map actual(3, 0x11);
             pass.run(source, actual, width, height, radius, horizontal);
             ASSERT_EQ(actual, expected) << pass.name << (horizontal ? " rows " : " columns ") << what;
         }
+    }
+}
+
+// The fused pair against the reference's two passes, every path and worker count.
+void ExpectPairsMatchReference(const Map& source, int32_t width, int32_t height, int32_t radius,
+                               const std::string& what) {
+    const Map expected = blurtest::ReferencePair(source, width, height, radius);
+    for (const blurtest::PairImplementation& pair : blurtest::FusedPairs()) {
+        Map actual(3, 0x11);
+        pair.run(source, actual, width, height, radius);
+        ASSERT_EQ(actual, expected) << pair.name << " " << what;
     }
 }
 
@@ -63,6 +75,8 @@ TEST(BoxBlurEquivalence, RandomMapsAndRadii) {
         for (const int32_t radius : radii) {
             ExpectAllMatchReference(source, width, height, std::max(radius, 0),
                                     Describe(width, height, radius, kind));
+            ExpectPairsMatchReference(source, width, height, std::max(radius, 0),
+                                      Describe(width, height, radius, kind));
             if (HasFatalFailure()) return;
         }
     }
@@ -78,8 +92,10 @@ TEST(BoxBlurEquivalence, HugeAndOutOfRangeRadii) {
         for (int kind = 0; kind < 2; ++kind) {
             const Map source = RandomMap(random, 13, 2, kind);
             ExpectAllMatchReference(source, 13, 2, radius, Describe(13, 2, radius, kind));
+            ExpectPairsMatchReference(source, 13, 2, radius, Describe(13, 2, radius, kind));
             const Map tall = RandomMap(random, 2, 13, kind);
             ExpectAllMatchReference(tall, 2, 13, radius, Describe(2, 13, radius, kind));
+            ExpectPairsMatchReference(tall, 2, 13, radius, Describe(2, 13, radius, kind));
             if (HasFatalFailure()) return;
         }
     }
@@ -98,6 +114,44 @@ TEST(BoxBlurEquivalence, BigMapsSplitOverWorkers) {
         ExpectAllMatchReference(source, c.width, c.height, c.radius,
                                 Describe(c.width, c.height, c.radius, 0));
         if (HasFatalFailure()) return;
+    }
+}
+
+// The fused pair's own edges: heights around the sixteen-row bands and the ring (2r+17 rows
+// rounded to a band) so that the ring wraps, just fills or is never full; a radius past the
+// height; odd widths off the vector width; and maps big enough for two workers, split so that
+// each worker's window reaches across the split and, for the long radius, over the whole map.
+TEST(BoxBlurEquivalence, FusedPairAtBandRingAndSplitEdges) {
+    std::mt19937 random(777);
+    struct Case {
+        int32_t width, height, radius;
+    };
+    const Case cases[] = {
+        {17, 15, 1},  {17, 16, 1},   {17, 17, 1},   {33, 31, 0},  {33, 32, 7},    {31, 33, 7},
+        {1, 97, 3},   {97, 1, 3},    {15, 48, 1},   {15, 49, 1},  {19, 200, 23},  {40, 64, 40},
+        {23, 300, 2}, {29, 257, 100}, {5, 70, 300}, {18, 161, 8}, {3, 500, 241},  {64, 95, 15},
+        {1109, 1031, 3}, {1031, 1109, 130}, {1201, 1000, 700}, {1025, 1057, 64}, {1024, 1088, 520},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const Map source = RandomMap(random, c.width, c.height, kind);
+            ExpectPairsMatchReference(source, c.width, c.height, c.radius,
+                                      Describe(c.width, c.height, c.radius, kind));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The pair's guards are those of the passes: sizes that do not describe the source only resize.
+TEST(BoxBlurEquivalence, FusedPairOnSizesThatDoNotDescribeTheSource) {
+    const Map source = {10, 20, 30, 40, 50, 60};
+    const int32_t sizes[][2] = {{0, 6}, {6, 0}, {-2, -3}, {4, 2}, {1 << 30, 1 << 30}};
+    for (const blurtest::PairImplementation& pair : blurtest::FusedPairs()) {
+        for (const auto& size : sizes) {
+            Map destination(6, 0xEE);
+            pair.run(source, destination, size[0], size[1], 2);
+            EXPECT_EQ(destination, Map(6, 0xEE)) << pair.name << " " << size[0] << "x" << size[1];
+        }
     }
 }
 

@@ -21,19 +21,32 @@ uint8_t ByLroundf(int32_t sum, float factor) {
     return static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
 }
 
-// Checks a batch of sums with the scalar and the SSE2 rounding.
+// Checks a batch of sums with the scalar and the SSE2 rounding, the latter both in the form with
+// the fraction test and in the form the kernels use for this radius (the biased one where the
+// pass offers it).
 void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radius) {
     const float factor = FactorFor(radius);
-#ifdef __SSE2__
-    std::vector<uint8_t> vectorRounded(sums.size());
-    maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()), factor,
-                                          vectorRounded.data());
+#ifdef SVG_SSE2
+    maskfile::detail::WindowRounding withFractionTest;
+    withFractionTest.factor = factor;
+    const maskfile::detail::WindowRounding roundings[] = {withFractionTest,
+                                                          maskfile::detail::RoundingFor(radius)};
+    const int forms = roundings[1].biased.usable ? 2 : 1;
+    std::vector<uint8_t> vectorRounded[2];
+    for (int form = 0; form < forms; ++form) {
+        vectorRounded[form].resize(sums.size());
+        maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()),
+                                              roundings[form], vectorRounded[form].data());
+    }
 #endif
     for (size_t i = 0; i < sums.size(); ++i) {
         const uint8_t expected = ByLroundf(sums[i], factor);
         ASSERT_EQ(RoundWindowSum(sums[i], factor), expected) << "radius " << radius << " sum " << sums[i];
-#ifdef __SSE2__
-        ASSERT_EQ(vectorRounded[i], expected) << "radius " << radius << " sum " << sums[i];
+#ifdef SVG_SSE2
+        for (int form = 0; form < forms; ++form) {
+            ASSERT_EQ(vectorRounded[form][i], expected)
+                << "radius " << radius << " sum " << sums[i] << " form " << form;
+        }
 #endif
     }
 }
@@ -95,6 +108,30 @@ TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
             const int32_t rounded =
                 ((sum + division.add) * division.multiplier) >> (16 + division.shift);
             ASSERT_EQ(rounded, ByLroundf(sum, factor)) << "radius " << radius << " sum " << sum;
+        }
+    }
+}
+
+// The biased single-precision rounding of wider windows: offered wherever the short division is
+// not, up to kMaxBiasedRadius (otherwise the kernels quietly fall back to the fraction test and
+// lose their fast path), equal to lroundf for every sum wherever offered, and never offered
+// beyond that radius, where its check would cost too much per pass.
+TEST(BoxBlurRounding, BiasedDivisionOfWiderRadii) {
+    using maskfile::detail::RoundingFor;
+    for (int32_t radius = 0; radius <= maskfile::detail::kMaxBiasedRadius + 1; ++radius) {
+        const maskfile::detail::WindowRounding rounding = RoundingFor(radius);
+        if (radius <= maskfile::detail::kMaxBiasedRadius) {
+            EXPECT_TRUE(rounding.division.usable || rounding.biased.usable) << "radius " << radius;
+        } else {
+            EXPECT_FALSE(rounding.biased.usable) << "radius " << radius;
+        }
+        if (!rounding.biased.usable) continue;
+        const float factor = FactorFor(radius);
+        ASSERT_EQ(rounding.factor, factor);
+        for (int32_t sum = 0; sum <= 255 * (2 * radius + 1); ++sum) {
+            ASSERT_EQ(maskfile::detail::BiasedQuotient(sum, rounding.biased.bias, factor),
+                      ByLroundf(sum, factor))
+                << "radius " << radius << " sum " << sum;
         }
     }
 }

@@ -97,6 +97,27 @@ TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
     }
 }
 
+// A map large enough to be shared between two threads, with runs of opaque pixels (the fast
+// form for sixteen opaque pixels) broken by single translucent ones at every offset, and a count
+// off every vector width, so the split and both forms meet at odd places.
+TEST(CoverageMap, LargeMapsSharedOverThreadsMatchPixelByPixel) {
+    std::mt19937 random(99);
+    std::vector<Pixel> pixels((size_t{1} << 20) + 16 * 4099 + 7);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t bits = random();
+        const bool opaqueRun = (i / 4096) % 2 == 0 && bits % 61 != 0;
+        pixels[i] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                     static_cast<uint8_t>(bits >> 16),
+                     opaqueRun ? uint8_t{255} : static_cast<uint8_t>(bits >> 24)};
+    }
+    const std::vector<uint8_t> brightness = Build(kSourceBrightness, pixels);
+    const std::vector<uint8_t> transparency = Build(kSourceTransparency, pixels);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(brightness[i], BrightnessByFormula(pixels[i])) << "pixel " << i;
+        ASSERT_EQ(transparency[i], pixels[i].a) << "pixel " << i;
+    }
+}
+
 TEST(CoverageMap, TransparencyIsTheAlphaChannel) {
     std::vector<Pixel> pixels;
     for (int a = 0; a < 256; ++a) {

@@ -1,0 +1,179 @@
+// A row pass and the column pass after it, fused. The column pass at output row k needs the
+// row-blurred rows k-r .. k+r+1; each worker blurs rows into a ring just ahead of that window
+// (sixteen at a time, the band the SSE2 row kernel works on) and slides its column sums down the
+// ring. The row-blurred map never exists as a whole, so it never goes through main memory.
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+#include "BoxBlurKernels.h"
+#include "BoxBlurLimits.h"
+#include "Workers.h"
+
+namespace maskfile::detail {
+namespace {
+
+constexpr int32_t kBand = 16;
+
+int32_t RoundUpToBand(int64_t rows) {
+    return static_cast<int32_t>((rows + kBand - 1) / kBand * kBand);
+}
+
+// Work memory of one worker, carved out of one block.
+struct PairWork {
+    uint8_t* ring;      // ringRows rows of the row-blurred map
+    uint8_t* band;      // kBand * width bytes for the SSE2 row kernel
+    int32_t* wide;      // width column sums
+    uint16_t* narrow;   // width 16-bit column sums
+};
+
+// Rounded up to 16 bytes, so that a second worker's block keeps the sums aligned.
+size_t PairWorkBytes(int32_t width, int32_t ringRows) {
+    const size_t w = static_cast<size_t>(width);
+    const size_t bytes = static_cast<size_t>(ringRows) * w + kBand * w + w * sizeof(int32_t) +
+                         w * sizeof(uint16_t);
+    return (bytes + 15) / 16 * 16;
+}
+
+PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows) {
+    const size_t w = static_cast<size_t>(width);
+    PairWork work;
+    work.ring = block;
+    work.band = work.ring + static_cast<size_t>(ringRows) * w;
+    // The ring and the band are whole multiples of 16 rows, and every worker's block starts at a
+    // multiple of 16 bytes of a block from operator new: the sums are aligned for their type.
+    work.wide = reinterpret_cast<int32_t*>(work.band + kBand * w);
+    work.narrow = reinterpret_cast<uint16_t*>(work.wide + w);
+    return work;
+}
+
+struct PairJob {
+    BlurPath path;
+    const uint8_t* source;
+    uint8_t* destination;
+    int32_t width;
+    int32_t height;
+    int32_t radius;
+    WindowRounding rounding;
+    const uint8_t* table;  // portable row rounding, may be null
+};
+
+// Output rows [firstRow, lastRow) of the pair.
+void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, int32_t firstRow,
+                  int32_t lastRow) {
+    const int32_t width = job.width;
+    const int32_t radius = job.radius;
+    const int32_t last = job.height - 1;
+    const ptrdiff_t stride = width;
+    // Rows this worker reads: from its first window to its last head.
+    const int32_t lo = firstRow > radius ? firstRow - radius : 0;
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(job.height, int64_t{lastRow} + radius + 1));
+    int32_t produced = lo;  // rows [lo, produced) are row-blurred; the ring holds the newest
+    const auto ringRow = [&](int32_t row) {
+        return work.ring + static_cast<ptrdiff_t>((row - lo) % ringRows) * stride;
+    };
+    // A band starts at a multiple of kBand past `lo` and ringRows is one too, so a band never
+    // wraps around the ring.
+    const auto rowAt = [&](int32_t row) {
+        while (produced <= row) {
+            const int32_t count = std::min(kBand, end - produced);
+            const uint8_t* in = job.source + static_cast<ptrdiff_t>(produced) * stride;
+            uint8_t* out = ringRow(produced);
+#ifdef SVG_SSE2
+            if (job.path == BlurPath::kSse2) {
+                BlurRowsSse2(in, out, width, 0, count, radius, job.rounding, work.band);
+                produced += count;
+                continue;
+            }
+#endif
+            BlurRowsPortable(in, out, width, 0, count, radius, job.rounding.factor, job.table);
+            produced += count;
+        }
+        return static_cast<const uint8_t*>(ringRow(row));
+    };
+
+    ColumnSums sums{work.wide, work.narrow, width};
+    const bool sse2 = kHasSse2Path && job.path == BlurPath::kSse2;
+#ifdef SVG_SSE2
+    if (sse2) {
+        FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
+        if (job.rounding.division.usable) {
+            NarrowSums(sums);
+        }
+    }
+#endif
+    if (!sse2) {
+        FirstColumnWindow(
+            rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
+            job.height, radius, sums);
+    }
+    for (int32_t k = firstRow; k < lastRow; ++k) {
+        // The head first: producing it may overwrite ring rows, but only ones before the tail.
+        const uint8_t* head = rowAt(k < last - radius ? k + radius + 1 : last);
+        const uint8_t* tail = rowAt(k > radius ? k - radius : 0);
+        uint8_t* out = job.destination + static_cast<ptrdiff_t>(k) * stride;
+#ifdef SVG_SSE2
+        if (sse2) {
+            ColumnStepSse2(head, tail, out, sums, job.rounding);
+            continue;
+        }
+#endif
+        ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
+    }
+}
+
+}  // namespace
+
+int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t radius) {
+    radius = ClampRadius(radius);
+    const int64_t lo = std::max<int64_t>(0, int64_t{firstRow} - radius);
+    const int64_t end = std::min<int64_t>(height, int64_t{lastRow} + radius + 1);
+    // The tail k-r must survive while the band ahead of the head k+r+1 is written.
+    const int64_t window = 2 * int64_t{radius} + kBand + 1;
+    return RoundUpToBand(std::max<int64_t>(1, std::min(window, end - lo)));
+}
+
+bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+                      std::vector<uint8_t>& destination, int32_t width, int32_t height,
+                      int32_t radius) {
+    destination.resize(source.size());
+    if (!DescribesMap(source.size(), width, height)) {
+        return true;
+    }
+    radius = ClampRadius(radius);
+    if (!kHasSse2Path) {
+        path = BlurPath::kPortable;
+    }
+    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+                            height, kBand);
+    PairJob job{path, source.data(), destination.data(), width, height, radius,
+                RoundingFor(radius), nullptr};
+
+    // Work memory first, before any output is written.
+    std::vector<uint8_t> table;
+    if (path == BlurPath::kPortable) {
+        table = RoundingTable(radius, job.rounding.factor);
+        job.table = table.empty() ? nullptr : table.data();
+    }
+    const int32_t split = workers == 2 ? SplitPoint(height, kBand) : height;
+    const int32_t ringRows[2] = {PairRingRows(height, 0, split, radius),
+                                 PairRingRows(height, split, height, radius)};
+    const size_t bytes[2] = {PairWorkBytes(width, ringRows[0]),
+                             workers == 2 ? PairWorkBytes(width, ringRows[1]) : 0};
+    std::vector<uint8_t> memory;
+    try {
+        memory.resize(bytes[0] + bytes[1]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    PairWork work[2] = {CarvePairWork(memory.data(), width, ringRows[0]), {}};
+    if (workers == 2) {
+        work[1] = CarvePairWork(memory.data() + bytes[0], width, ringRows[1]);
+    }
+    RunOnWorkers(workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
+        BlurPairRows(job, work[worker], ringRows[worker], first, last);
+    });
+    return true;
+}
+
+}  // namespace maskfile::detail

@@ -1,0 +1,19 @@
+#include "maskfile/MaskFile.h"
+
+namespace maskfile {
+
+int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount) {
+    if (source != kSourceAutomatic) {
+        return source;
+    }
+    if (rgba != nullptr) {
+        for (uint64_t i = 0; i < pixelCount; ++i) {
+            if (rgba[i * 4 + 3] < 250) {
+                return kSourceTransparency;
+            }
+        }
+    }
+    return kSourceBrightness;
+}
+
+}  // namespace maskfile
