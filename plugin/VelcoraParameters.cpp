@@ -60,8 +60,8 @@ void Velcora::DeclareParameters() {
     declareValue(Rotation, "Drehung", 0.0f, -180.0f, 180.0f);
     for (uint32_t id = Shape; id <= Rotation; ++id) SetParamGroup(id, "Form");
 
-    SetFileParamInfo(MaskFile, "Maskendatei", {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg"},
-                     "");
+    SetFileParamInfo(MaskFile, "Maskendatei",
+                     {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg", "bmp", "tga"}, "");
     declareOption(MaskSource, "Maske aus", kMaskSourceElements);
     declareOption(FileFit, "Groesse", kFileFitElements);
     declareValue(Blur, "Weichzeichnen px", 0.0f, 0.0f, 1000.0f);

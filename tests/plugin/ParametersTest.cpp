@@ -108,7 +108,8 @@ TEST_F(PluginTest, ParameterTableAsAHostListsIt) {
         EXPECT_EQ(instance->Visibility(index), d.visible ? 1u : 0u);
         EXPECT_EQ(plugin->ParameterUsage(index), 0u);
     }
-    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg"};
+    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg",
+                                                "bmp", "tga"};
     ASSERT_EQ(plugin->NumFileExtensions(kMaskFile), extensions.size());
     for (uint32_t e = 0; e < extensions.size(); ++e)
         EXPECT_EQ(plugin->FileExtension(kMaskFile, e), extensions[e]);
