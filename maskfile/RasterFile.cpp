@@ -1,4 +1,5 @@
-// Raster route of the mask-file loader: PNG, BMP, PSD, JPEG and TGA through stb_image.
+// Raster route of the mask-file loader: PNG, BMP, PSD, JPEG and TGA through stb_image, TIFF
+// through our own reader.
 //
 // stb_image is compiled here and only here, with every function static (STB_IMAGE_STATIC), so
 // none of its symbols can clash with another copy in the host process. The header is a system
@@ -11,6 +12,7 @@
 #include <new>
 
 #include "LargeBuffer.h"
+#include "TiffRoute.h"
 #include "Utf8File.h"
 
 namespace {
@@ -210,6 +212,9 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
                     int32_t& height) {
     if (!IsRegularFile(file)) {
         return false;
+    }
+    if (StartsLikeTiff(file)) {
+        return DecodeTiffFile(file, pixels, width, height);
     }
     if (!PngChunksFitFile(file) || !JpegHuffmanTablesFit(file)) {
         return false;
