@@ -345,9 +345,10 @@ void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, siz
     }
 }
 
+// Rounded down, as libtiff's users in Pillow do, so that a mask comes out as it shows there.
 uint8_t Unpremultiply(uint32_t colour, uint32_t alpha) {
     if (alpha == 0) return 0;
-    const uint32_t straight = (colour * 255u + alpha / 2u) / alpha;
+    const uint32_t straight = colour * 255u / alpha;
     return static_cast<uint8_t>(straight > 255u ? 255u : straight);
 }
 

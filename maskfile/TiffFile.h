@@ -22,7 +22,8 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 // 4 bits scaled to 0..255 by 255, 85 and 17; 16 bits reduced to their high byte) and 32-bit
 // float samples (clamped to 0..1, then lroundf(v * 255); NaN is 0); grey or RGB with at most one
 // extra sample: associated alpha (ExtraSamples 1) is un-premultiplied to straight alpha,
-// colour = a == 0 ? 0 : min(255, (c * 255 + a / 2) / a) on the 8-bit values; unassociated alpha
+// colour = a == 0 ? 0 : min(255, c * 255 / a) on the 8-bit values (integer division, rounding
+// down, as Pillow un-premultiplies); unassociated alpha
 // (2) is taken as it is; unspecified data (0, or no ExtraSamples tag) is not alpha and the
 // picture is opaque.
 //
