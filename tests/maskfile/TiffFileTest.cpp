@@ -341,3 +341,99 @@ INSTANTIATE_TEST_SUITE_P(Variants, TiffAgainstLibtiff, ::testing::ValuesIn(AllCa
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+using velcora::testtiff::Field;
+using velcora::testtiff::LayOut;
+
+// Valid TIFF files of kinds a mask does not come in, which the reader refuses as a whole.
+struct Refused {
+    const char* name;
+    Base base;
+    const char* tiffcpOptions;  // nullptr: the base file as our writer writes it
+    std::vector<Field> replacedFields;
+    uint16_t compressionCode;   // 0: as written
+};
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
+const Refused kRefused[] = {
+    {"Cmyk", {"", 5, 8, 4, 1, {}}, nullptr, {}, 0},
+    {"YCbCr", {"", 6, 8, 3, 1, {}}, nullptr, {}, 0},
+    {"CieLab", {"", 8, 8, 3, 1, {}}, nullptr, {}, 0},
+    {"JpegCompressed", {"", 2, 8, 3, 1, {}}, "-c jpeg", {}, 0},
+    {"OldJpegCode", {"", 2, 8, 3, 1, {}}, nullptr, {}, 6},
+    {"BigTiff", {"", 2, 8, 3, 1, {}}, "-8", {}, 0},
+    {"FloatingPointPredictor", {"", 1, 32, 1, 3, {}}, "-c lzw:3", {}, 0},
+    {"HorizontalPredictorOnFloats", {"", 1, 32, 1, 3, {}}, "-c lzw:2", {}, 0},
+    {"FillOrderLsbFirst", {"", 1, 1, 1, 1, {}}, "-f lsb2msb", {}, 0},
+    {"SignedSamples", {"", 1, 8, 1, 2, {}}, nullptr, {}, 0},
+    {"Unsigned32", {"", 1, 32, 1, 1, {}}, nullptr, {}, 0},
+    {"HalfFloat", {"", 1, 16, 1, 3, {}}, nullptr, {}, 0},
+    {"FloatMinIsWhite", {"", 0, 32, 1, 3, {}}, nullptr, {}, 0},
+    {"FloatPalette", {"", 3, 32, 1, 3, {}}, nullptr, {}, 0},
+    {"Palette16", {"", 3, 16, 1, 1, {}}, nullptr, {}, 0},
+    {"PaletteWithAlpha", {"", 3, 8, 2, 1, {2}}, nullptr, {}, 0},
+    {"AssociatedAlphaMinIsWhite", {"", 0, 8, 2, 1, {1}}, nullptr, {}, 0},
+    {"TwoExtraSamples", {"", 2, 8, 5, 1, {2, 0}}, nullptr, {}, 0},
+    {"ExtraSampleKind3", {"", 2, 8, 4, 1, {3}}, nullptr, {}, 0},
+    {"MixedBitsPerSample", {"", 2, 8, 3, 1, {}}, nullptr, {{258, 3, {8, 8, 16}}}, 0},
+    {"MixedSampleFormats", {"", 2, 8, 3, 1, {}}, nullptr, {{339, 3, {1, 1, 2}}}, 0},
+    {"UnknownCompression", {"", 1, 8, 1, 1, {}}, nullptr, {}, 34712},
+};
+
+class TiffRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(TiffRefused, FailsWithNothingLeft) {
+    const Refused& c = GetParam();
+    TiffFolder folder;
+    Picture picture = MakePicture(c.base, false, false);
+    std::vector<Field> fields = velcora::testtiff::PictureFields(picture);
+    for (const Field& replacement : c.replacedFields) {
+        for (Field& field : fields) {
+            if (field.tag == replacement.tag) field = replacement;
+        }
+    }
+    const std::string file = folder.Path("refused.tif");
+    WriteFile(file, LayOut(false, fields, velcora::testtiff::PackedSamples(picture)));
+    if (c.tiffcpOptions != nullptr) {
+        const std::string base = folder.Path("base.tif");
+        fs::rename(file, base);
+        ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.tiffcpOptions + " '" + base + "' '" + file + "'"));
+    }
+    Bytes bytes = ReadFile(file);
+    if (c.compressionCode != 0) SetCompression(bytes, c.compressionCode);
+
+    Bytes pixels(12, 0xCC);
+    int32_t width = 5, height = 5;
+    EXPECT_FALSE(maskfile::DecodeTiff(bytes.data(), bytes.size(), pixels, width, height));
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TiffRefused, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// Un-premultiplying associated alpha on worked values, grey (which Pillow does not read, so the
+// table above has no grey case with associated alpha): colour * 255 / alpha rounded down, at
+// most 255, and 0 where alpha is 0.
+TEST(TiffAssociatedAlpha, GreyWorkedValues) {
+    Picture picture;
+    picture.width = 6;
+    picture.height = 1;
+    picture.photometric = 1;
+    picture.samplesPerPixel = 2;
+    picture.extraSamples = {1};
+    picture.samples = {0, 0, 10, 0, 128, 255, 100, 200, 200, 100, 1, 3};
+    const Bytes file = velcora::testtiff::Write(picture);
+    Bytes pixels;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(maskfile::DecodeTiff(file.data(), file.size(), pixels, width, height));
+    const Bytes expected = {0,   0,   0,   0,   0,   0,   0,   0,   128, 128, 128, 255,
+                            127, 127, 127, 200, 255, 255, 255, 100, 85,  85,  85,  3};
+    EXPECT_EQ(pixels, expected);
+}
+
+}  // namespace
