@@ -3,7 +3,6 @@
 // far too long. Each either fails with nothing left or loads the picture it describes; none
 // costs more than the picture.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -18,6 +17,7 @@ using Bytes = std::vector<uint8_t>;
 using velcora::testtiff::Field;
 using velcora::testtiff::kLong;
 using velcora::testtiff::kShort;
+using velcora::testtiff::Deflated;
 using velcora::testtiff::LayOut;
 
 constexpr uint32_t kWidth = 16;
@@ -25,23 +25,14 @@ constexpr uint32_t kHeight = 8;
 
 // An 8-bit grey picture's fields without its chunks; `replaced` fields take the place of the
 // ones with the same tag or join them.
-std::vector<Field> GreyFields(uint32_t compression, std::vector<Field> replaced = {}) {
-    std::vector<Field> fields = {
-        {256, kLong, {kWidth}}, {257, kLong, {kHeight}}, {258, kShort, {8}},
-        {259, kShort, {compression}}, {262, kShort, {1}}, {277, kShort, {1}},
-        {278, kLong, {kHeight}},
-    };
-    for (const Field& field : replaced) {
-        bool found = false;
-        for (Field& existing : fields) {
-            if (existing.tag == field.tag) {
-                existing = field;
-                found = true;
-            }
-        }
-        if (!found) fields.push_back(field);
-    }
-    return fields;
+std::vector<Field> GreyFields(uint32_t compression, const std::vector<Field>& replaced = {}) {
+    return velcora::testtiff::Replaced(
+        {
+            {256, kLong, {kWidth}}, {257, kLong, {kHeight}}, {258, kShort, {8}},
+            {259, kShort, {compression}}, {262, kShort, {1}}, {277, kShort, {1}},
+            {278, kLong, {kHeight}},
+        },
+        replaced);
 }
 
 Bytes Ramp(size_t size) {
@@ -50,37 +41,12 @@ Bytes Ramp(size_t size) {
     return bytes;
 }
 
-// LZW codes packed MSB first, 9 bits each (enough for the few codes a test chunk holds).
-Bytes PackCodes9(const std::vector<uint32_t>& codes) {
-    Bytes bytes;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (uint32_t code : codes) {
-        buffer = (buffer << 9) | code;
-        bits += 9;
-        while (bits >= 8) {
-            bytes.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
-            bits -= 8;
-        }
-    }
-    if (bits > 0) bytes.push_back(static_cast<uint8_t>(buffer << (8 - bits)));
-    return bytes;
-}
-
 // Clear, each byte as a literal code, then the end code.
 Bytes LzwLiterals(const Bytes& data, bool withEnd = true) {
     std::vector<uint32_t> codes = {256};
     codes.insert(codes.end(), data.begin(), data.end());
     if (withEnd) codes.push_back(257);
-    return PackCodes9(codes);
-}
-
-Bytes Deflated(const Bytes& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
-    out.resize(size);
-    return out;
+    return velcora::testtiff::PackLzwCodes9(codes);
 }
 
 void Put32(Bytes& bytes, size_t at, uint32_t value) {
@@ -166,8 +132,8 @@ std::vector<Damage> AllDamage() {
                          return grey(1, {{322, kLong, {256}}, {323, kLong, {256}}}, {Ramp(256 * 256)});
                      }, Outcome::Loads, kWidth, kHeight, firstGrey});
     cases.push_back({"LzwIntact", [=] { return grey(5, {}, {LzwLiterals(kPlain)}); }, Outcome::Loads, kWidth, kHeight, firstGrey});
-    cases.push_back({"LzwCodePastTheTable", [=] { return grey(5, {}, {PackCodes9({256, 3, 10, 300, 257})}); }, Outcome::Fails});
-    cases.push_back({"LzwFirstCodeNotLiteral", [=] { return grey(5, {}, {PackCodes9({256, 258, 257})}); }, Outcome::Fails});
+    cases.push_back({"LzwCodePastTheTable", [=] { return grey(5, {}, {velcora::testtiff::PackLzwCodes9({256, 3, 10, 300, 257})}); }, Outcome::Fails});
+    cases.push_back({"LzwFirstCodeNotLiteral", [=] { return grey(5, {}, {velcora::testtiff::PackLzwCodes9({256, 258, 257})}); }, Outcome::Fails});
     cases.push_back({"LzwEndsBeforeTheRows", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight - 1))}); }, Outcome::Fails});
     cases.push_back({"LzwDataRunsOut", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight - 1), false)}); }, Outcome::Fails});
     cases.push_back({"LzwLongerThanTheRows", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight + 60))}); },
@@ -189,7 +155,7 @@ std::vector<Damage> AllDamage() {
                          return grey(8, {}, {stream});
                      }, Outcome::Fails});
     // A stream that would expand to 64 MiB for a chunk of 128 bytes: inflating stops at 128.
-    cases.push_back({"DeflateBomb", [=] { return grey(8, {}, {Deflated(Bytes(size_t(64) << 20, 0))}); },
+    cases.push_back({"DeflateBomb", [=] { return grey(8, {}, {velcora::testtiff::DeflatedZeros(size_t(64) << 20)}); },
                      Outcome::Loads, kWidth, kHeight, Bytes{0, 0, 0, 255}});
     // Far too little data for the claimed picture: refused before the picture is allocated.
     cases.push_back({"DeflateTooShortForLargestPicture", [=] {

@@ -389,12 +389,8 @@ TEST_P(TiffRefused, FailsWithNothingLeft) {
     const Refused& c = GetParam();
     TiffFolder folder;
     Picture picture = MakePicture(c.base, false, false);
-    std::vector<Field> fields = velcora::testtiff::PictureFields(picture);
-    for (const Field& replacement : c.replacedFields) {
-        for (Field& field : fields) {
-            if (field.tag == replacement.tag) field = replacement;
-        }
-    }
+    const std::vector<Field> fields =
+        velcora::testtiff::Replaced(velcora::testtiff::PictureFields(picture), c.replacedFields);
     const std::string file = folder.Path("refused.tif");
     WriteFile(file, LayOut(false, fields, velcora::testtiff::PackedSamples(picture)));
     if (c.tiffcpOptions != nullptr) {

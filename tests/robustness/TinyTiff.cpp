@@ -1,5 +1,7 @@
 #include "TinyTiff.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace velcora::testtiff {
@@ -141,6 +143,69 @@ std::vector<std::vector<uint8_t>> PackedSamples(const Picture& picture) {
 
 std::vector<uint8_t> Write(const Picture& picture) {
     return LayOut(picture.bigEndian, PictureFields(picture), PackedSamples(picture));
+}
+
+std::vector<Field> Replaced(std::vector<Field> fields, const std::vector<Field>& replaced) {
+    for (const Field& field : replaced) {
+        const auto same = std::find_if(fields.begin(), fields.end(),
+                                       [&field](const Field& f) { return f.tag == field.tag; });
+        if (same != fields.end()) {
+            *same = field;
+        } else {
+            fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+std::vector<uint8_t> PackLzwCodes9(const std::vector<uint32_t>& codes) {
+    std::vector<uint8_t> bytes;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (uint32_t code : codes) {
+        buffer = (buffer << 9) | code;
+        bits += 9;
+        while (bits >= 8) {
+            bytes.push_back(static_cast<uint8_t>(buffer >> (bits - 8)));
+            bits -= 8;
+        }
+    }
+    if (bits > 0) bytes.push_back(static_cast<uint8_t>(buffer << (8 - bits)));
+    return bytes;
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> DeflatedZeros(size_t count) {
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK) return {};
+    static const uint8_t kZeros[1 << 16] = {};
+    std::vector<uint8_t> out;
+    uint8_t buffer[1 << 16];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const size_t take = count < sizeof(kZeros) ? count : sizeof(kZeros);
+        stream.next_in = const_cast<uint8_t*>(kZeros);
+        stream.avail_in = static_cast<uInt>(take);
+        count -= take;
+        const int flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof(buffer);
+            status = deflate(&stream, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof(buffer) - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 }  // namespace velcora::testtiff

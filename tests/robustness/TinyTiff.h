@@ -52,4 +52,15 @@ std::vector<std::vector<uint8_t>> PackedSamples(const Picture& picture);
 // The picture as an uncompressed file of one strip per plane.
 std::vector<uint8_t> Write(const Picture& picture);
 
+// The fields with each of `replaced` taking the place of the field with its tag, or joining them.
+std::vector<Field> Replaced(std::vector<Field> fields, const std::vector<Field>& replaced);
+
+// LZW codes packed MSB first, 9 bits each (enough for the few codes of a test chunk).
+std::vector<uint8_t> PackLzwCodes9(const std::vector<uint32_t>& codes);
+
+// The bytes as one zlib stream.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes);
+// `count` zero bytes as one zlib stream (a deflate bomb), made without holding the zeros.
+std::vector<uint8_t> DeflatedZeros(size_t count);
+
 }  // namespace velcora::testtiff
