@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TiffFile.h"
+#include "TinyDeflate.h"
 #include "TinyTiff.h"
 
 namespace {
@@ -19,6 +20,7 @@ using velcora::testtiff::kLong;
 using velcora::testtiff::kShort;
 using velcora::testtiff::Deflated;
 using velcora::testtiff::LayOut;
+using velcora::testtiff::LzwLiterals;
 
 constexpr uint32_t kWidth = 16;
 constexpr uint32_t kHeight = 8;
@@ -39,14 +41,6 @@ Bytes Ramp(size_t size) {
     Bytes bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     return bytes;
-}
-
-// Clear, each byte as a literal code, then the end code.
-Bytes LzwLiterals(const Bytes& data, bool withEnd = true) {
-    std::vector<uint32_t> codes = {256};
-    codes.insert(codes.end(), data.begin(), data.end());
-    if (withEnd) codes.push_back(257);
-    return velcora::testtiff::PackLzwCodes9(codes);
 }
 
 void Put32(Bytes& bytes, size_t at, uint32_t value) {

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "RobustnessFixture.h"
+#include "TinyDeflate.h"
 #include "TinyTiff.h"
 
 using namespace velcora::host;

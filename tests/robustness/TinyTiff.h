@@ -57,10 +57,8 @@ std::vector<Field> Replaced(std::vector<Field> fields, const std::vector<Field>&
 
 // LZW codes packed MSB first, 9 bits each (enough for the few codes of a test chunk).
 std::vector<uint8_t> PackLzwCodes9(const std::vector<uint32_t>& codes);
-
-// The bytes as one zlib stream.
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes);
-// `count` zero bytes as one zlib stream (a deflate bomb), made without holding the zeros.
-std::vector<uint8_t> DeflatedZeros(size_t count);
+// The bytes in LZW literal codes: the clear code, one code per byte and, when `withEnd`, the end
+// code. At most 252 bytes, so that every code stays 9 bits wide.
+std::vector<uint8_t> LzwLiterals(const std::vector<uint8_t>& bytes, bool withEnd = true);
 
 }  // namespace velcora::testtiff
