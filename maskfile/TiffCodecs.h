@@ -2,7 +2,7 @@
 // one chunk's compressed bytes into exactly `dstSize` bytes: decoding stops as soon as the
 // destination is full (bytes after that are never looked at, so a chunk that would expand
 // further costs no more than its expected size), and a chunk that ends, or is damaged, before
-// the destination is full fails (false). None allocates beyond a fixed-size table of its own,
+// the destination is full fails (false). None allocates (LZW keeps a 64 KiB table on the stack),
 // throws or reads outside [src, src + srcSize); on failure the destination holds arbitrary bytes.
 #pragma once
 

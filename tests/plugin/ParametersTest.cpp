@@ -132,7 +132,7 @@ TEST_F(PluginTest, WrongIndicesAreRefusedWithoutEffect) {
     GetParameterElementNameStruct badElement{0, 7};
     EXPECT_EQ(plugin->CallPointer(FF_GET_PARAMETER_ELEMENT_VALUE, &badElement), FF_FAIL);
     EXPECT_FALSE(plugin->ParameterElementName(0, 7));
-    EXPECT_FALSE(plugin->FileExtension(kMaskFile, 7));
+    EXPECT_FALSE(plugin->FileExtension(kMaskFile, 9));  // the first past the nine
     EXPECT_TRUE(VisibilityEvents(*instance).empty());
 }
 
