@@ -76,7 +76,7 @@ Picture MakePicture(const Base& base, bool bigEndian, bool planar) {
             picture.samples.push_back(i % 11 == 0 ? top : random() & top);
         }
     }
-    if (base.photometric == 3) {
+    if (base.photometric == 3 && base.bits <= 16) {
         const uint32_t entries = 1u << base.bits;
         for (uint32_t i = 0; i < 3 * entries; ++i) {
             picture.colorMap.push_back(static_cast<uint16_t>(random()));

@@ -50,8 +50,8 @@ std::vector<uint8_t> LayOut(bool bigEndian, std::vector<Field> fields,
             fields.push_back({countsTag, kLong, counts});
         }
     }
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const Field& a, const Field& b) { return a.tag < b.tag; });
+    std::sort(fields.begin(), fields.end(),
+              [](const Field& a, const Field& b) { return a.tag < b.tag; });
 
     Writer out{bigEndian, {}};
     out.bytes = bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
