@@ -13,6 +13,11 @@ namespace maskfile {
 // Raster files are accepted with 1 to this many pixels on each axis.
 constexpr int32_t kMaxRasterSide = 8192;
 
+// A TIFF file is read into memory whole, and refused when it is larger than this: the largest
+// accepted picture stored uncompressed at 16 bits a sample, RGBA (512 MiB), with room for its
+// directory. Larger files only hold larger samples (float RGBA), which a mask does not need.
+constexpr size_t kMaxTiffFileBytes = (size_t(512) + 16) << 20;
+
 // The largest box radius the declared parameter ranges can produce (Blur 1000 output pixels on a
 // 1-pixel viewport side over an 8192-pixel image side). BlurRadius never returns more, and the
 // blur passes treat a larger radius as this one, so 255 * (2r + 1) always fits 32 bits.
@@ -28,8 +33,9 @@ constexpr float kMaxSvgSide = 8192.0f;
 // True when the text after the path's last "." (directory part included) is "svg" in any case.
 bool HasSvgExtension(const std::string& path);
 
-// Decodes a PNG, BMP, PSD, JPEG or TGA file (recognised by content) into straight RGBA, rows top
-// to bottom. The declared size is read from the header first, and a file outside 1..kMaxRasterSide
+// Decodes a PNG, BMP, PSD, JPEG, TGA or TIFF file (recognised by content) into straight RGBA, rows
+// top to bottom (TIFF: what DecodeTiff in TiffFile.h reads, from a file of at most
+// kMaxTiffFileBytes). The declared size is read from the header first, and a file outside 1..kMaxRasterSide
 // on either axis is rejected before any pixel is decoded, so a small file declaring a huge picture
 // costs no memory. `pixels` is resized in place (its storage is reused). On any failure (missing
 // file, directory or other non-regular file, unknown or corrupt content, allocation failure)

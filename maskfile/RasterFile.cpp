@@ -1,5 +1,5 @@
-// Raster route of the mask-file loader: PNG through our own reader (PngFile.h), BMP, PSD, JPEG and
-// TGA through stb_image.
+// Raster route of the mask-file loader: PNG and TIFF through our own readers (PngFile.h,
+// TiffFile.h), BMP, PSD, JPEG and TGA through stb_image.
 //
 // stb_image is compiled here and only here, with every function static (STB_IMAGE_STATIC), so
 // none of its symbols can clash with another copy in the host process.
@@ -12,6 +12,7 @@
 
 #include "LargeBuffer.h"
 #include "PngFile.h"
+#include "TiffRoute.h"
 #include "Utf8File.h"
 
 namespace {
@@ -148,6 +149,9 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
                     int32_t& height) {
     if (!IsRegularFile(file)) {
         return false;
+    }
+    if (StartsLikeTiff(file)) {
+        return DecodeTiffFile(file, pixels, width, height);
     }
     uint8_t signature[8];
     const bool png = std::fread(signature, 1, 8, file) == 8 && IsPngSignature(signature);

@@ -13,7 +13,8 @@ constexpr OptionElement kMaskSourceElements[] = {{"Automatisch", SourceAutomatic
                                                  {"Transparenz", SourceTransparency},
                                                  {"Helligkeit", SourceBrightness}};
 constexpr OptionElement kFileFitElements[] = {{"Strecken", FitStretch}, {"Einpassen", FitContain}};
-constexpr const char* kMaskFileExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg"};
+constexpr const char* kMaskFileExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff",
+                                               "psd", "svg", "bmp", "tga"};
 
 constexpr TableList<OptionElement> kNoElements{};
 constexpr TableList<const char*> kNoExtensions{};

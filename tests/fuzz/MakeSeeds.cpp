@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
                           {Format::Bmp, 5, 3, true},  {Format::Bmp, 4, 4, false},
                           {Format::Tga, 6, 2, true},  {Format::Jpeg, 8, 8, false},
                           {Format::Jpeg, 17, 9, false}, {Format::Psd, 4, 3, true},
-                          {Format::PsdRle, 5, 5, true}};
+                          {Format::PsdRle, 5, 5, true}, {Format::Tiff, 5, 4, true}};
     int n = 0;
     for (const Seed& seed : seeds) {
         const std::vector<uint8_t> bytes = Encode(seed.format, Pattern(seed.width, seed.height, seed.alpha));

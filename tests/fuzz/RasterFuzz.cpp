@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DecodeContract.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -37,15 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t width = -1;
     int32_t height = -1;
     const bool loaded = maskfile::DecodeRasterFile(ScratchPath(), pixels, width, height);
-    if (!loaded) {
-        // The failure contract: nothing left behind.
-        if (!pixels.empty() || width != 0 || height != 0) std::abort();
-        return 0;
-    }
-    if (width < 1 || height < 1 || width > maskfile::kMaxRasterSide ||
-        height > maskfile::kMaxRasterSide ||
-        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4u)
-        std::abort();
+    CheckDecodeContract(loaded, pixels, width, height);
+    if (!loaded) return 0;
 
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     std::vector<uint8_t> coverage(count);

@@ -17,6 +17,7 @@
 #include "BoxBlurKernels.h"
 #include "BoxBlurReference.h"
 #include "host/ImageWriter.h"
+#include "TinyTiff.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
@@ -164,27 +165,44 @@ TEST(AllocationFailure, BlurWithoutRingsGivesTheSameMap) {
 
 TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() /
-                          ("velcora-alloc-" + std::to_string(std::random_device{}()) + ".png");
     const Map rgba = Noise(512 * 512 * 4);
-    ASSERT_TRUE(velcora::host::WriteImageFile(file.string(), velcora::host::ImageFileFormat::Png,
+    const fs::path stem = fs::temp_directory_path() /
+                          ("velcora-alloc-" + std::to_string(std::random_device{}()));
+    // Our PNG and TIFF readers; the TIFF route reads the whole file first.
+    const fs::path png = stem.string() + ".png";
+    ASSERT_TRUE(velcora::host::WriteImageFile(png.string(), velcora::host::ImageFileFormat::Png,
                                               512, 512, 4, rgba.data()));
-    std::vector<uint8_t> pixels;
-    int32_t width = 5;
-    int32_t height = 5;
-    bool ok = true;
+    velcora::testtiff::Picture picture;
+    picture.width = picture.height = 512;
+    picture.photometric = 2;
+    picture.samplesPerPixel = 4;
+    picture.extraSamples = {2};
+    picture.samples.assign(rgba.begin(), rgba.end());
+    const fs::path tiff = stem.string() + ".tif";
     {
-        LargeAllocationsFail guard(64 * 1024);
-        EXPECT_NO_THROW(ok = maskfile::DecodeRasterFile(file.string(), pixels, width, height));
+        const std::vector<uint8_t> bytes = velcora::testtiff::Write(picture);
+        std::ofstream(tiff, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(pixels.empty());
-    EXPECT_EQ(width, 0);
-    EXPECT_EQ(height, 0);
-    EXPECT_TRUE(maskfile::DecodeRasterFile(file.string(), pixels, width, height));
-    EXPECT_EQ(pixels, rgba);
-    std::error_code ignored;
-    fs::remove(file, ignored);
+    for (const fs::path& file : {png, tiff}) {
+        SCOPED_TRACE(file.string());
+        std::vector<uint8_t> pixels;
+        int32_t width = 5;
+        int32_t height = 5;
+        bool ok = true;
+        {
+            LargeAllocationsFail guard(64 * 1024);
+            EXPECT_NO_THROW(ok = maskfile::DecodeRasterFile(file.string(), pixels, width, height));
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(pixels.empty());
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+        EXPECT_TRUE(maskfile::DecodeRasterFile(file.string(), pixels, width, height));
+        EXPECT_EQ(pixels, rgba);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "MaskFileFixture.h"
+#include "TinyTiff.h"
 
 using namespace velcora::host;
 
@@ -25,6 +26,27 @@ class FileMaskTest : public MaskFileTest {
 protected:
     std::string WritePng(const std::string& name, const Image& image) {
         return MaskFileTest::WritePng(name, image.width, image.height, image.rgba.data());
+    }
+
+    // The image as a TIFF: RGBA with unassociated alpha, or CMYK; uncompressed, or in LZW
+    // literal codes (compression 5, at most 252 bytes), or claiming another compression.
+    std::string WriteTiff(const std::string& name, const Image& image, uint16_t photometric = 2,
+                          uint16_t compression = 1) {
+        velcora::testtiff::Picture picture;
+        picture.width = static_cast<uint32_t>(image.width);
+        picture.height = static_cast<uint32_t>(image.height);
+        picture.photometric = photometric;
+        picture.samplesPerPixel = 4;
+        if (photometric == 2) picture.extraSamples = {2};
+        picture.samples.assign(image.rgba.begin(), image.rgba.end());
+        std::vector<std::vector<uint8_t>> strips = velcora::testtiff::PackedSamples(picture);
+        if (compression == 5) strips = {velcora::testtiff::LzwLiterals(strips[0])};
+        const std::vector<uint8_t> bytes = velcora::testtiff::LayOut(
+            false,
+            velcora::testtiff::Replaced(velcora::testtiff::PictureFields(picture),
+                                        {{259, velcora::testtiff::kShort, {compression}}}),
+            strips);
+        return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
 
     // The coverage byte the frame shows at image pixel (x, y), y counted from the top.
@@ -134,7 +156,9 @@ TEST_F(FileMaskTest, FilesThatDoNotLoadGiveTheFailureLine) {
     } cases[] = {
         {"missing", folder + "/nicht-da.png"},
         {"truncated PNG", WriteFile("truncated.png", png.substr(0, png.size() / 2))},
-        {"TIFF", WriteFile("bild.tif", tiff)},
+        {"TIFF without a picture", WriteFile("bild.tif", tiff)},
+        {"CMYK TIFF", WriteTiff("cmyk.tif", Filled(4, 4, {0, 0, 0, 255}), 5)},
+        {"JPEG-compressed TIFF", WriteTiff("jpeg.tif", Filled(4, 4, {0, 0, 0, 255}), 2, 7)},
         {"8193 pixels wide", WritePng("wide.png", Filled(8193, 1, {0, 0, 0, 255}))},
         {"directory", folder},
     };
@@ -191,4 +215,29 @@ TEST_F(FileMaskTest, LongLinesAreCutAndLinesWithoutCallbackDropped) {
     ASSERT_EQ(instance->SetText(kMaskFile, folder + "/auch-nicht-da.png"), FF_SUCCESS);
     Frame();
     EXPECT_TRUE(plugin->Log().Lines().empty());
+}
+
+TEST_F(FileMaskTest, TiffMaskDrawsWhatThePngOfThePictureDraws) {
+    Image image = Filled(9, 7, {0, 0, 0, 0});
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<uint8_t>(i * 29 + 5);
+    const std::string png = WritePng("bild.png", image);
+    const std::string plain = WriteTiff("bild.tif", image);
+    const std::string lzw = WriteTiff("bild-lzw.tif", image, 2, 5);
+    StartFileMode(9, 7);
+    for (float source : {1.0f, 2.0f}) {  // transparency, brightness
+        SCOPED_TRACE(source);
+        ASSERT_EQ(instance->SetFloat(kMaskSource, source), FF_SUCCESS);
+        ASSERT_EQ(instance->SetFloat(kBlur, 3.0f), FF_SUCCESS);
+        ASSERT_EQ(instance->SetText(kMaskFile, png), FF_SUCCESS);
+        const PixelsF expected = Frame();
+        for (const std::string& tiff : {plain, lzw}) {
+            plugin->Log().Clear();
+            ASSERT_EQ(instance->SetText(kMaskFile, tiff), FF_SUCCESS);
+            const PixelsF pixels = Frame();
+            EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Loaded(9, 7, tiff)});
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 9; ++x)
+                    EXPECT_EQ(pixels.At(x, y).a, expected.At(x, y).a) << tiff << " at " << x << "," << y;
+        }
+    }
 }

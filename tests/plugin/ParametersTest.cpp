@@ -108,7 +108,8 @@ TEST_F(PluginTest, ParameterTableAsAHostListsIt) {
         EXPECT_EQ(instance->Visibility(index), d.visible ? 1u : 0u);
         EXPECT_EQ(plugin->ParameterUsage(index), 0u);
     }
-    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg"};
+    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg",
+                                                "bmp", "tga"};
     ASSERT_EQ(plugin->NumFileExtensions(kMaskFile), extensions.size());
     for (uint32_t e = 0; e < extensions.size(); ++e)
         EXPECT_EQ(plugin->FileExtension(kMaskFile, e), extensions[e]);
@@ -131,7 +132,7 @@ TEST_F(PluginTest, WrongIndicesAreRefusedWithoutEffect) {
     GetParameterElementNameStruct badElement{0, 7};
     EXPECT_EQ(plugin->CallPointer(FF_GET_PARAMETER_ELEMENT_VALUE, &badElement), FF_FAIL);
     EXPECT_FALSE(plugin->ParameterElementName(0, 7));
-    EXPECT_FALSE(plugin->FileExtension(kMaskFile, 7));
+    EXPECT_FALSE(plugin->FileExtension(kMaskFile, 9));  // the first past the nine
     EXPECT_TRUE(VisibilityEvents(*instance).empty());
 }
 

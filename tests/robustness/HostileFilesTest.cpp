@@ -17,9 +17,12 @@
 
 #include "ReadableTestName.h"
 #include "RobustnessFixture.h"
+#include "TinyDeflate.h"
+#include "TinyTiff.h"
 
 using namespace velcora::host;
 using namespace velcora::testimages;
+namespace testtiff = velcora::testtiff;
 
 namespace {
 
@@ -86,7 +89,83 @@ constexpr FormatExpectations kFormats[] = {
     {Format::Jpeg, Outcome::Fails, Outcome::Fails, Outcome::Fails},
     {Format::Psd, Outcome::Loads, Outcome::Loads, Outcome::Loads},
     {Format::PsdRle, Outcome::Loads, Outcome::Loads, Outcome::Fails},
+    // Our TIFF reader wants every byte a strip's rows need; inverted pixel bytes are colours.
+    {Format::Tiff, Outcome::Fails, Outcome::Fails, Outcome::Loads},
 };
+
+// Hostile TIFF files: an 8-bit grey picture of the table's size whose directory or data lies.
+std::vector<uint8_t> GreyTiff(uint32_t compression, const std::vector<testtiff::Field>& replaced,
+                              const std::vector<std::vector<uint8_t>>& chunks) {
+    using testtiff::kLong;
+    using testtiff::kShort;
+    const std::vector<testtiff::Field> fields = {
+        {256, kLong, {kWidth}}, {257, kLong, {kHeight}}, {258, kShort, {8}},
+        {259, kShort, {compression}}, {262, kShort, {1}}, {277, kShort, {1}},
+        {278, kLong, {kHeight}},
+    };
+    return testtiff::LayOut(false, testtiff::Replaced(fields, replaced), chunks);
+}
+
+// Points a directory entry of a LayOut file at values appended to the file's end.
+void RepointEntry(std::vector<uint8_t>& file, uint16_t tag, uint16_t type, uint32_t count,
+                  size_t valueBytes) {
+    const auto put = [&file](size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    for (size_t entry = 10; entry < 10 + 12 * size_t(file[8]); entry += 12) {
+        if (file[entry] == (tag & 0xFF) && file[entry + 1] == (tag >> 8)) {
+            put(entry + 2, type, 2);
+            put(entry + 4, count, 4);
+            put(entry + 8, static_cast<uint32_t>(file.size()), 4);
+            file.resize(file.size() + valueBytes, 0);
+        }
+    }
+}
+
+// Made when the case runs, not when the table is built: the table is built in every process,
+// before any case's peak memory is measured.
+FileCase TiffCase(std::string name, std::function<std::vector<uint8_t>()> bytes, Outcome outcome) {
+    FileCase c;
+    c.name = std::move(name);
+    c.make = [bytes](const std::string& folder) { return Write(folder, "mask.tif", bytes()); };
+    c.outcome = outcome;
+    return c;
+}
+
+std::vector<FileCase> TiffCases() {
+    using testtiff::kLong;
+    using testtiff::kShort;
+    const std::vector<uint8_t> grey(size_t(kWidth) * kHeight, 128);
+    return {
+        TiffCase("TiffStripOffsetPastTheEnd",
+                 [] { return GreyTiff(1, {{273, kLong, {1u << 20}}, {279, kLong, {kWidth * kHeight}}}, {}); },
+                 Outcome::Fails),
+        // The next-directory offset after the entries names the directory itself: never followed.
+        TiffCase("TiffDirectoryChainedToItself",
+                 [grey] {
+                     std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
+                     file[10 + 12 * size_t(file[8])] = 8;
+                     return file;
+                 },
+                 Outcome::Loads),
+        TiffCase("TiffLzwCodePastTheTable",
+                 [] { return GreyTiff(5, {}, {testtiff::PackLzwCodes9({256, 7, 9, 400, 257})}); },
+                 Outcome::Fails),
+        // 256 MiB of zeros in a stream of a quarter of a MiB, for a picture of 384 bytes.
+        TiffCase("TiffDeflateBomb",
+                 [] { return GreyTiff(8, {}, {testtiff::DeflatedZeros(size_t(256) << 20)}); },
+                 Outcome::Loads),
+        // Two million strip offsets and byte counts (8 MB of values) for a picture of one strip.
+        TiffCase("TiffStripCountOfMillions",
+                 [grey] {
+                     std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
+                     RepointEntry(file, 273, kShort, 2000000, 4000000);
+                     RepointEntry(file, 279, kShort, 2000000, 4000000);
+                     return file;
+                 },
+                 Outcome::Fails),
+    };
+}
 
 std::vector<FileCase> AllCases() {
     std::vector<FileCase> cases;
@@ -119,6 +198,8 @@ std::vector<FileCase> AllCases() {
                          ClaimingSize(Format::Png, ValidFile(Format::Png), 8192, 8192),
                          Outcome::Fails));
 
+    const std::vector<FileCase> tiff = TiffCases();
+    cases.insert(cases.end(), tiff.begin(), tiff.end());
     cases.push_back(Case("ZeroByteFile", "mask.png", {}, Outcome::Fails));
     cases.push_back(Case("PlainText", "mask.png",
                          {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}, Outcome::Fails));

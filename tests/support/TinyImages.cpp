@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/ImageWriter.h"
+#include "TinyTiff.h"
 
 namespace velcora::testimages {
 namespace {
@@ -83,6 +84,7 @@ const char* Name(Format format) {
         case Format::Jpeg: return "Jpeg";
         case Format::Psd: return "Psd";
         case Format::PsdRle: return "PsdRle";
+        case Format::Tiff: return "Tiff";
     }
     return "Unknown";
 }
@@ -95,6 +97,7 @@ const char* Extension(Format format) {
         case Format::Jpeg: return "jpg";
         case Format::Psd:
         case Format::PsdRle: return "psd";
+        case Format::Tiff: return "tif";
     }
     return "bin";
 }
@@ -127,6 +130,16 @@ std::vector<uint8_t> Encode(Format format, const Image& image) {
         case Format::Jpeg: return EncodeImage(ImageFileFormat::Jpeg, w, h, 4, data);
         case Format::Psd: return EncodePsd(image, false);
         case Format::PsdRle: return EncodePsd(image, true);
+        case Format::Tiff: {
+            testtiff::Picture picture;
+            picture.width = static_cast<uint32_t>(w);
+            picture.height = static_cast<uint32_t>(h);
+            picture.photometric = 2;
+            picture.samplesPerPixel = 4;
+            picture.extraSamples = {2};
+            picture.samples.assign(image.rgba.begin(), image.rgba.end());
+            return testtiff::Write(picture);
+        }
     }
     return {};
 }
@@ -174,6 +187,11 @@ std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& byt
         case Format::PsdRle:
             PutBigEndian(lying, 14, height, 4);
             PutBigEndian(lying, 18, width, 4);
+            break;
+        case Format::Tiff:
+            // Width and height are the first two entries of the directory, little-endian LONGs.
+            PutLittleEndian(lying, testtiff::kFirstValueOffset, width, 4);
+            PutLittleEndian(lying, testtiff::kFirstValueOffset + 12, height, 4);
             break;
     }
     return lying;

@@ -10,7 +10,7 @@
 
 namespace velcora::testimages {
 
-enum class Format { Png, Bmp, Tga, Jpeg, Psd, PsdRle };
+enum class Format { Png, Bmp, Tga, Jpeg, Psd, PsdRle, Tiff };
 
 const char* Name(Format format);
 // A file name extension that matches the content (the decoder goes by content, not by name).
@@ -26,7 +26,8 @@ struct Image {
 // the automatic coverage source picks transparency; fully opaque otherwise.
 Image Pattern(int width, int height, bool withAlpha);
 
-// The image as the bytes of a file in the given format. JPEG drops the alpha channel.
+// The image as the bytes of a file in the given format. JPEG drops the alpha channel; TIFF is
+// uncompressed RGBA with unassociated alpha, its directory before its pixels.
 std::vector<uint8_t> Encode(Format format, const Image& image);
 
 // The first `keep` bytes.
