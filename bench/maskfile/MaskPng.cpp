@@ -10,16 +10,16 @@ namespace bench {
 
 namespace {
 
-pngtest::PngSpec Spec(int width, int height) {
-    pngtest::PngSpec spec;
-    spec.width = uint32_t(width);
-    spec.height = uint32_t(height);
-    spec.color = 6;
-    spec.depth = 8;
-    spec.filter = 6;
-    spec.level = Z_DEFAULT_COMPRESSION;
-    spec.idatSize = 8192;
-    return spec;
+pngtest::PngLayout Layout(int width, int height) {
+    pngtest::PngLayout layout;
+    layout.width = uint32_t(width);
+    layout.height = uint32_t(height);
+    layout.color = 6;
+    layout.depth = 8;
+    layout.filter = 6;
+    layout.level = Z_DEFAULT_COMPRESSION;
+    layout.idatSize = 8192;
+    return layout;
 }
 
 // 0..1 inside, falling off smoothly over `soft` (in units of the radius) at the edge.
@@ -54,12 +54,12 @@ std::vector<uint8_t> TypicalMaskPixels(int width, int height) {
 }
 
 std::vector<uint8_t> TypicalMaskPng(int width, int height) {
-    return pngtest::EncodeRows(Spec(width, height), TypicalMaskPixels(width, height));
+    return pngtest::EncodeRows(Layout(width, height), TypicalMaskPixels(width, height));
 }
 
 std::vector<uint8_t> TypicalMaskStream(int width, int height, size_t* inflatedSize) {
     *inflatedSize = (size_t(width) * 4 + 1) * size_t(height);
-    return pngtest::CompressRows(Spec(width, height), TypicalMaskPixels(width, height));
+    return pngtest::CompressRows(Layout(width, height), TypicalMaskPixels(width, height));
 }
 
 }  // namespace bench

@@ -62,24 +62,24 @@ int main(int argc, char** argv) {
     for (int color : {0, 2, 3, 4, 6}) {
         for (int depth : {1, 2, 4, 8, 16}) {
             for (int interlaced = 0; interlaced < 2; ++interlaced) {
-                pngtest::PngSpec spec;
-                spec.width = 5 + uint32_t(depth % 3);
-                spec.height = 3 + uint32_t(interlaced);
-                spec.color = color;
-                spec.depth = depth;
-                spec.interlaced = interlaced != 0;
-                spec.filter = 5;
-                spec.seed = uint32_t(color * 100 + depth * 2 + interlaced);
-                spec.idatSize = interlaced ? 16 : 0;
+                pngtest::PngLayout layout;
+                layout.width = 5 + uint32_t(depth % 3);
+                layout.height = 3 + uint32_t(interlaced);
+                layout.color = color;
+                layout.depth = depth;
+                layout.interlaced = interlaced != 0;
+                layout.filter = 5;
+                layout.seed = uint32_t(color * 100 + depth * 2 + interlaced);
+                layout.idatSize = interlaced ? 16 : 0;
                 if (color == 3) {
-                    spec.beforeData.push_back({"PLTE", std::vector<uint8_t>(size_t(3) << (depth < 8 ? depth : 8), 0x5A)});
-                    if (interlaced) spec.beforeData.push_back({"tRNS", {0, 128, 255}});
+                    layout.beforeData.push_back({"PLTE", std::vector<uint8_t>(size_t(3) << (depth < 8 ? depth : 8), 0x5A)});
+                    if (interlaced) layout.beforeData.push_back({"tRNS", {0, 128, 255}});
                 } else if ((color == 0 || color == 2) && interlaced) {
-                    spec.beforeData.push_back({"tRNS", std::vector<uint8_t>(color == 0 ? 2 : 6, 1)});
+                    layout.beforeData.push_back({"tRNS", std::vector<uint8_t>(color == 0 ? 2 : 6, 1)});
                 }
                 const std::string name = "c" + std::to_string(color) + "-d" + std::to_string(depth) +
                                          (interlaced ? "-adam7" : "") + ".png";
-                ok &= Write(root + "/png/" + name, pngtest::Encode(spec));
+                ok &= Write(root + "/png/" + name, pngtest::Encode(layout));
             }
         }
     }

@@ -15,7 +15,7 @@ struct Chunk {
     std::vector<uint8_t> data;
 };
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 1, height = 1;
     int depth = 8, color = 6;
     bool interlaced = false;
@@ -31,23 +31,23 @@ struct PngSpec {
 };
 
 // Unfiltered rows of each pass, each row's packed bytes; the filter byte is added when encoding.
-std::vector<uint8_t> MakeRows(const PngSpec& spec);
+std::vector<uint8_t> MakeRows(const PngLayout& layout);
 
 // The zlib stream of the filtered rows.
-std::vector<uint8_t> CompressRows(const PngSpec& spec, const std::vector<uint8_t>& rows);
+std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uint8_t>& rows);
 
 // A whole file around a zlib stream.
-std::vector<uint8_t> Assemble(const PngSpec& spec, const std::vector<uint8_t>& stream);
+std::vector<uint8_t> Assemble(const PngLayout& layout, const std::vector<uint8_t>& stream);
 
 // MakeRows, CompressRows and Assemble.
-std::vector<uint8_t> Encode(const PngSpec& spec);
+std::vector<uint8_t> Encode(const PngLayout& layout);
 // CompressRows and Assemble of given rows.
-std::vector<uint8_t> EncodeRows(const PngSpec& spec, const std::vector<uint8_t>& rows);
+std::vector<uint8_t> EncodeRows(const PngLayout& layout, const std::vector<uint8_t>& rows);
 
 // Bytes of the chunk with big-endian length, type, data and CRC.
 void AppendChunk(std::vector<uint8_t>* file, const std::string& type, const std::vector<uint8_t>& data);
 
 int Channels(int color);
-size_t RowBytes(const PngSpec& spec, uint32_t width);
+size_t RowBytes(const PngLayout& layout, uint32_t width);
 
 }  // namespace pngtest

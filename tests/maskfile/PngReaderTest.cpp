@@ -15,7 +15,7 @@
 namespace {
 
 using pngtest::Chunk;
-using pngtest::PngSpec;
+using pngtest::PngLayout;
 
 struct Decoded {
     bool ok = false;
@@ -70,32 +70,32 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 }
 
 // PLTE of `entries` colours and, when `alphas` > 0, a tRNS of that many alphas.
-void AddPalette(PngSpec* spec, int entries, int alphas) {
+void AddPalette(PngLayout* layout, int entries, int alphas) {
     std::vector<uint8_t> plte, trns;
     for (int i = 0; i < entries * 3; ++i) plte.push_back(uint8_t(i * 37 + 11));
     for (int i = 0; i < alphas; ++i) trns.push_back(uint8_t(i * 53 + 7));
-    spec->beforeData.push_back({"PLTE", plte});
-    if (alphas > 0) spec->beforeData.push_back({"tRNS", trns});
+    layout->beforeData.push_back({"PLTE", plte});
+    if (alphas > 0) layout->beforeData.push_back({"tRNS", trns});
 }
 
 // A tRNS colour key equal to the first pixel of the picture, so some pixels match it.
-void AddKeyFromFirstPixel(PngSpec* spec) {
-    const std::vector<uint8_t> rows = pngtest::MakeRows(*spec);
-    const int n = pngtest::Channels(spec->color);
+void AddKeyFromFirstPixel(PngLayout* layout) {
+    const std::vector<uint8_t> rows = pngtest::MakeRows(*layout);
+    const int n = pngtest::Channels(layout->color);
     std::vector<uint8_t> key;
     for (int k = 0; k < n; ++k) {
         uint32_t v;
-        if (spec->depth == 16) {
+        if (layout->depth == 16) {
             v = uint32_t(rows[2 * k]) << 8 | rows[2 * k + 1];
-        } else if (spec->depth == 8) {
+        } else if (layout->depth == 8) {
             v = rows[k];
         } else {
-            v = (rows[0] >> (8 - spec->depth * (k + 1))) & ((1u << spec->depth) - 1);
+            v = (rows[0] >> (8 - layout->depth * (k + 1))) & ((1u << layout->depth) - 1);
         }
         key.push_back(uint8_t(v >> 8));
         key.push_back(uint8_t(v));
     }
-    spec->beforeData.push_back({"tRNS", key});
+    layout->beforeData.push_back({"tRNS", key});
 }
 
 TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterDecodesAsBefore) {
@@ -110,28 +110,28 @@ TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterDecodesAsBefore) {
                 for (int filter = 0; filter <= 5; ++filter) {
                     for (const Size& size : sizes) {
                         for (int variant = 0; variant < 2; ++variant) {
-                            PngSpec spec;
-                            spec.width = size.w;
-                            spec.height = size.h;
-                            spec.color = color;
-                            spec.depth = depth;
-                            spec.interlaced = interlaced != 0;
-                            spec.filter = filter;
-                            spec.seed = uint32_t(checked + 1);
-                            spec.idatSize = variant ? 7 : 0;
+                            PngLayout layout;
+                            layout.width = size.w;
+                            layout.height = size.h;
+                            layout.color = color;
+                            layout.depth = depth;
+                            layout.interlaced = interlaced != 0;
+                            layout.filter = filter;
+                            layout.seed = uint32_t(checked + 1);
+                            layout.idatSize = variant ? 7 : 0;
                             if (color == 3) {
                                 const int entries = 1 << (depth < 8 ? depth : 8);
                                 // variant 1: a short palette (indices past it) and fewer alphas
-                                AddPalette(&spec, variant ? entries / 2 + 1 : entries, variant ? entries / 3 : 0);
+                                AddPalette(&layout, variant ? entries / 2 + 1 : entries, variant ? entries / 3 : 0);
                             } else if (variant && (color == 0 || color == 2)) {
-                                AddKeyFromFirstPixel(&spec);
+                                AddKeyFromFirstPixel(&layout);
                             }
                             const std::string what = "colour " + std::to_string(color) + ", depth " +
                                                      std::to_string(depth) + ", interlace " +
                                                      std::to_string(interlaced) + ", filter " + std::to_string(filter) +
                                                      ", " + std::to_string(size.w) + "x" + std::to_string(size.h) +
                                                      ", variant " + std::to_string(variant);
-                            const std::vector<uint8_t> file = pngtest::Encode(spec);
+                            const std::vector<uint8_t> file = pngtest::Encode(layout);
                             if (!Agree(file, what)) return;
                             decoded += DecodeOurs(file).ok;
                             ++checked;
@@ -150,19 +150,19 @@ TEST(PngReader, LargerSoftPicturesAtEveryLevelAndStrategyDecodeAsBefore) {
         for (int depth : {8, 16}) {
             for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
                 for (int level : {0, 1, 6, 9}) {
-                    PngSpec spec;
-                    spec.width = 301;
-                    spec.height = 77;
-                    spec.color = color;
-                    spec.depth = depth;
-                    spec.filter = 5;
-                    spec.smooth = 1;
-                    spec.level = level;
-                    spec.strategy = strategy;
-                    spec.idatSize = 8192;
+                    PngLayout layout;
+                    layout.width = 301;
+                    layout.height = 77;
+                    layout.color = color;
+                    layout.depth = depth;
+                    layout.filter = 5;
+                    layout.smooth = 1;
+                    layout.level = level;
+                    layout.strategy = strategy;
+                    layout.idatSize = 8192;
                     const std::string what = "colour " + std::to_string(color) + ", depth " + std::to_string(depth) +
                                              ", strategy " + std::to_string(strategy) + ", level " + std::to_string(level);
-                    const std::vector<uint8_t> file = pngtest::Encode(spec);
+                    const std::vector<uint8_t> file = pngtest::Encode(layout);
                     ASSERT_TRUE(DecodeOurs(file).ok) << what;
                     if (!Agree(file, what)) return;
                 }
@@ -172,7 +172,7 @@ TEST(PngReader, LargerSoftPicturesAtEveryLevelAndStrategyDecodeAsBefore) {
 }
 
 TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
-    PngSpec base;
+    PngLayout base;
     base.width = 19;
     base.height = 11;
     base.color = 2;
@@ -183,73 +183,73 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
     };
     std::vector<Case> cases;
     auto with = [&](const char* what, auto change) {
-        PngSpec spec = base;
-        change(spec);
-        cases.push_back({what, pngtest::Encode(spec)});
+        PngLayout layout = base;
+        change(layout);
+        cases.push_back({what, pngtest::Encode(layout)});
     };
-    with("ancillary chunks before and after the data", [](PngSpec& s) {
+    with("ancillary chunks before and after the data", [](PngLayout& s) {
         s.beforeData = {{"tEXt", Bytes({'a', 0, 'b'})}, {"gAMA", Bytes({0, 1, 0x86, 0xA0})}};
         s.afterData = {{"zzzz", Bytes({1, 2, 3})}};
     });
-    with("an unknown critical chunk", [](PngSpec& s) { s.beforeData = {{"ABCD", Bytes({1})}}; });
-    with("an unknown critical chunk after the data", [](PngSpec& s) { s.afterData = {{"QQQQ", {}}}; });
-    with("tRNS after IDAT", [](PngSpec& s) { s.afterData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}}; });
-    with("tRNS of the wrong length", [](PngSpec& s) { s.beforeData = {{"tRNS", Bytes({0, 1})}}; });
-    with("two tRNS", [](PngSpec& s) {
+    with("an unknown critical chunk", [](PngLayout& s) { s.beforeData = {{"ABCD", Bytes({1})}}; });
+    with("an unknown critical chunk after the data", [](PngLayout& s) { s.afterData = {{"QQQQ", {}}}; });
+    with("tRNS after IDAT", [](PngLayout& s) { s.afterData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}}; });
+    with("tRNS of the wrong length", [](PngLayout& s) { s.beforeData = {{"tRNS", Bytes({0, 1})}}; });
+    with("two tRNS", [](PngLayout& s) {
         s.beforeData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}, {"tRNS", Bytes({0, 9, 0, 9, 0, 9})}};
     });
-    with("a PLTE in an RGB picture", [](PngSpec& s) { s.beforeData = {{"PLTE", Bytes({1, 2, 3})}}; });
-    with("a PLTE of a length not a multiple of 3", [](PngSpec& s) { s.beforeData = {{"PLTE", Bytes({1, 2})}}; });
-    with("a second IHDR", [](PngSpec& s) { s.beforeData = {{"IHDR", std::vector<uint8_t>(13, 1)}}; });
-    with("zero-length IDAT chunks between the data", [](PngSpec& s) { s.idatSize = 1; s.afterData = {{"IDAT", {}}}; });
-    with("a CgBI chunk before IHDR is not allowed after it here", [](PngSpec& s) { s.beforeData = {{"CgBI", Bytes({0, 0, 0, 0})}}; });
-    with("palette without PLTE", [](PngSpec& s) { s.color = 3; });
-    with("palette with tRNS before PLTE", [](PngSpec& s) {
+    with("a PLTE in an RGB picture", [](PngLayout& s) { s.beforeData = {{"PLTE", Bytes({1, 2, 3})}}; });
+    with("a PLTE of a length not a multiple of 3", [](PngLayout& s) { s.beforeData = {{"PLTE", Bytes({1, 2})}}; });
+    with("a second IHDR", [](PngLayout& s) { s.beforeData = {{"IHDR", std::vector<uint8_t>(13, 1)}}; });
+    with("zero-length IDAT chunks between the data", [](PngLayout& s) { s.idatSize = 1; s.afterData = {{"IDAT", {}}}; });
+    with("a CgBI chunk before IHDR is not allowed after it here", [](PngLayout& s) { s.beforeData = {{"CgBI", Bytes({0, 0, 0, 0})}}; });
+    with("palette without PLTE", [](PngLayout& s) { s.color = 3; });
+    with("palette with tRNS before PLTE", [](PngLayout& s) {
         s.color = 3;
         s.beforeData = {{"tRNS", Bytes({1})}, {"PLTE", Bytes({1, 2, 3})}};
     });
-    with("palette with a tRNS longer than the palette", [](PngSpec& s) {
+    with("palette with a tRNS longer than the palette", [](PngLayout& s) {
         s.color = 3;
         s.beforeData = {{"PLTE", Bytes({1, 2, 3})}, {"tRNS", Bytes({1, 2})}};
     });
-    with("palette with a PLTE after tRNS", [](PngSpec& s) {
+    with("palette with a PLTE after tRNS", [](PngLayout& s) {
         s.color = 3;
         s.depth = 2;
         s.beforeData = {{"PLTE", Bytes({1, 2, 3, 4, 5, 6})}, {"tRNS", Bytes({9, 8})}, {"PLTE", Bytes({7, 7, 7, 1, 1, 1, 2, 2, 2})}};
     });
-    with("colour type 3 at 16 bits", [](PngSpec& s) { s.color = 3; s.depth = 16; });
-    with("colour types 1, 5 and 7", [](PngSpec& s) { s.color = 5; });
-    with("an empty picture", [](PngSpec& s) { s.width = 0; });
-    with("8193 pixels wide", [](PngSpec& s) { s.width = 8193; s.height = 1; });
-    with("8192 pixels wide", [](PngSpec& s) { s.width = 8192; s.height = 2; });
-    with("RGBA at 8 bits without interlace, one pixel a row", [](PngSpec& s) { s.color = 6; s.width = 1; s.height = 40; });
+    with("colour type 3 at 16 bits", [](PngLayout& s) { s.color = 3; s.depth = 16; });
+    with("colour types 1, 5 and 7", [](PngLayout& s) { s.color = 5; });
+    with("an empty picture", [](PngLayout& s) { s.width = 0; });
+    with("8193 pixels wide", [](PngLayout& s) { s.width = 8193; s.height = 1; });
+    with("8192 pixels wide", [](PngLayout& s) { s.width = 8192; s.height = 2; });
+    with("RGBA at 8 bits without interlace, one pixel a row", [](PngLayout& s) { s.color = 6; s.width = 1; s.height = 40; });
     for (int level : {0, 9}) {
-        PngSpec spec = base;
-        spec.level = level;
-        std::vector<uint8_t> rows = pngtest::MakeRows(spec);
-        std::vector<uint8_t> stream = pngtest::CompressRows(spec, rows);
-        cases.push_back({"the stream without its Adler-32", pngtest::Assemble(spec, {stream.begin(), stream.end() - 4})});
+        PngLayout layout = base;
+        layout.level = level;
+        std::vector<uint8_t> rows = pngtest::MakeRows(layout);
+        std::vector<uint8_t> stream = pngtest::CompressRows(layout, rows);
+        cases.push_back({"the stream without its Adler-32", pngtest::Assemble(layout, {stream.begin(), stream.end() - 4})});
         std::vector<uint8_t> extra = stream;
         extra.insert(extra.end(), 100, 0xAB);
-        cases.push_back({"bytes after the stream", pngtest::Assemble(spec, extra)});
+        cases.push_back({"bytes after the stream", pngtest::Assemble(layout, extra)});
         std::vector<uint8_t> shortRows(rows.begin(), rows.end() - 3);
-        cases.push_back({"a row short", pngtest::Assemble(spec, pngtest::CompressRows(spec, shortRows))});
+        cases.push_back({"a row short", pngtest::Assemble(layout, pngtest::CompressRows(layout, shortRows))});
         std::vector<uint8_t> moreRows = rows;
         moreRows.insert(moreRows.end(), 70000, 7);
-        PngSpec tall = spec;
-        cases.push_back({"more data than the picture", pngtest::Assemble(tall, pngtest::CompressRows(spec, moreRows))});
+        PngLayout tall = layout;
+        cases.push_back({"more data than the picture", pngtest::Assemble(tall, pngtest::CompressRows(layout, moreRows))});
         std::vector<uint8_t> badHeader = stream;
         badHeader[1] ^= 1;
-        cases.push_back({"a bad zlib check", pngtest::Assemble(spec, badHeader)});
+        cases.push_back({"a bad zlib check", pngtest::Assemble(layout, badHeader)});
         std::vector<uint8_t> dictionary = stream;
         dictionary[1] = uint8_t((dictionary[1] | 32) + 0);
-        cases.push_back({"a preset dictionary", pngtest::Assemble(spec, dictionary)});
-        std::vector<uint8_t> cgbi = pngtest::Assemble(spec, {stream.begin() + 2, stream.end()});
+        cases.push_back({"a preset dictionary", pngtest::Assemble(layout, dictionary)});
+        std::vector<uint8_t> cgbi = pngtest::Assemble(layout, {stream.begin() + 2, stream.end()});
         std::vector<uint8_t> withCgbi(cgbi.begin(), cgbi.begin() + 8);
         pngtest::AppendChunk(&withCgbi, "CgBI", Bytes({0x50, 0, 0x20, 2}));
         withCgbi.insert(withCgbi.end(), cgbi.begin() + 8, cgbi.end());
         cases.push_back({"CgBI with raw deflate data", withCgbi});
-        std::vector<uint8_t> filterByte = pngtest::Encode(spec);
+        std::vector<uint8_t> filterByte = pngtest::Encode(layout);
         cases.push_back({"the same with the zlib header", filterByte});
     }
     {
@@ -263,17 +263,17 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
         uLongf n = uLongf(stream.size());
         compress(stream.data(), &n, filtered.data(), uLong(filtered.size()));
         stream.resize(n);
-        PngSpec spec;
-        spec.width = 3;
-        spec.height = 4;
-        spec.color = 2;
-        cases.push_back({"filter type 5", pngtest::Assemble(spec, stream)});
+        PngLayout layout;
+        layout.width = 3;
+        layout.height = 4;
+        layout.color = 2;
+        cases.push_back({"filter type 5", pngtest::Assemble(layout, stream)});
         filtered[2 * 10] = 4;
         n = uLongf(compressBound(uLong(filtered.size())));
         stream.resize(n);
         compress(stream.data(), &n, filtered.data(), uLong(filtered.size()));
         stream.resize(n);
-        cases.push_back({"filter type 4 there", pngtest::Assemble(spec, stream)});
+        cases.push_back({"filter type 4 there", pngtest::Assemble(layout, stream)});
     }
     {
         std::vector<uint8_t> file = pngtest::Encode(base);
@@ -298,21 +298,21 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
 TEST(PngReader, StreamsAndFilesCutAtEveryByteDecodeOrFailAsBefore) {
     for (int level : {0, 1, 9}) {
         for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
-            PngSpec spec;
-            spec.width = 23;
-            spec.height = 7;
-            spec.color = 0;
-            spec.filter = 5;
-            spec.level = level;
-            spec.strategy = strategy;
-            spec.smooth = 1;
-            const std::vector<uint8_t> stream = pngtest::CompressRows(spec, pngtest::MakeRows(spec));
+            PngLayout layout;
+            layout.width = 23;
+            layout.height = 7;
+            layout.color = 0;
+            layout.filter = 5;
+            layout.level = level;
+            layout.strategy = strategy;
+            layout.smooth = 1;
+            const std::vector<uint8_t> stream = pngtest::CompressRows(layout, pngtest::MakeRows(layout));
             for (size_t n = 0; n <= stream.size(); ++n) {
                 const std::string what = "stream cut to " + std::to_string(n) + " of " + std::to_string(stream.size()) +
                                          " bytes, level " + std::to_string(level);
-                if (!Agree(pngtest::Assemble(spec, {stream.begin(), stream.begin() + long(n)}), what)) return;
+                if (!Agree(pngtest::Assemble(layout, {stream.begin(), stream.begin() + long(n)}), what)) return;
             }
-            const std::vector<uint8_t> file = pngtest::Assemble(spec, stream);
+            const std::vector<uint8_t> file = pngtest::Assemble(layout, stream);
             for (size_t n = 0; n < file.size(); ++n) {
                 if (!Agree({file.begin(), file.begin() + long(n)}, "file cut to " + std::to_string(n))) return;
             }
@@ -325,21 +325,21 @@ TEST(PngReader, StreamsAndFilesCutAtEveryByteDecodeOrFailAsBefore) {
 TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
     uint32_t state = 99;
     for (int color : {0, 3, 6}) {
-        PngSpec spec;
-        spec.width = 17;
-        spec.height = 9;
-        spec.color = color;
-        spec.filter = 5;
-        spec.smooth = color == 6;
-        if (color == 3) AddPalette(&spec, 200, 50);
-        const std::vector<uint8_t> stream = pngtest::CompressRows(spec, pngtest::MakeRows(spec));
+        PngLayout layout;
+        layout.width = 17;
+        layout.height = 9;
+        layout.color = color;
+        layout.filter = 5;
+        layout.smooth = color == 6;
+        if (color == 3) AddPalette(&layout, 200, 50);
+        const std::vector<uint8_t> stream = pngtest::CompressRows(layout, pngtest::MakeRows(layout));
         for (size_t at = 0; at < stream.size(); ++at) {
             for (int bit = 0; bit < 8; ++bit) {
                 std::vector<uint8_t> damaged = stream;
                 damaged[at] ^= uint8_t(1 << bit);
                 const std::string what = "colour " + std::to_string(color) + ", byte " + std::to_string(at) + " bit " +
                                          std::to_string(bit);
-                if (!Agree(pngtest::Assemble(spec, damaged), what)) return;
+                if (!Agree(pngtest::Assemble(layout, damaged), what)) return;
             }
         }
         for (int round = 0; round < 300; ++round) {
@@ -348,7 +348,7 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
                 state = state * 1664525u + 1013904223u;
                 damaged[(state >> 8) % damaged.size()] = uint8_t(state >> 24);
             }
-            if (!Agree(pngtest::Assemble(spec, damaged), "random damage " + std::to_string(round))) return;
+            if (!Agree(pngtest::Assemble(layout, damaged), "random damage " + std::to_string(round))) return;
         }
     }
 }
