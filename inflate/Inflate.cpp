@@ -224,7 +224,7 @@ private:
         }
         const size_t have = size_t(pos_ - base_);
         const size_t keep = have < kWindow ? have : kWindow;
-        std::memmove(window_.get(), pos_ - keep, keep);
+        if (keep > 0) std::memmove(window_.get(), pos_ - keep, keep);
         dropped_ += have - keep;
         if (dropped_ > kMaxTotal) return false;
         base_ = window_.get();

@@ -74,6 +74,8 @@ std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uin
         const size_t bytes = RowBytes(layout, w);
         std::vector<uint8_t> candidate(bytes), best(bytes);
         for (uint32_t y = 0; y < h; ++y, ++rowNumber) {
+            // Rows cut short (a test's damaged picture) end the data at the last whole row.
+            if (at + bytes > rows.size()) break;
             const uint8_t* row = rows.data() + at;
             const uint8_t* prior = y ? row - bytes : nullptr;
             const int first = layout.filter == 6 ? 0 : layout.filter == 5 ? rowNumber % 5 : layout.filter;

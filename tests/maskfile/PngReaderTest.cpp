@@ -90,7 +90,10 @@ void AddKeyFromFirstPixel(PngLayout* layout) {
         } else if (layout->depth == 8) {
             v = rows[k];
         } else {
-            v = (rows[0] >> (8 - layout->depth * (k + 1))) & ((1u << layout->depth) - 1);
+            // Sub-byte samples come one to a pixel; a layout that claims more has no further
+            // sample in the first byte, and its key takes 0 there.
+            const int shift = 8 - layout->depth * (k + 1);
+            v = shift >= 0 ? (rows[0] >> shift) & ((1u << layout->depth) - 1) : 0;
         }
         key.push_back(uint8_t(v >> 8));
         key.push_back(uint8_t(v));
