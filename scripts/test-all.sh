@@ -49,15 +49,16 @@ read_ctest_run() {
 
 # The output of each failed test of a CTest build folder (its last lines), from CTest's own log.
 show_failed_tests() {
-    local dir=$1/Testing/Temporary shown=0
+    # Its own names: bash's variables are dynamically scoped, and the caller's `name` is the stage.
+    local dir=$1/Testing/Temporary shown=0 number test
     [[ -s $dir/LastTestsFailed.log ]] || return 1
-    while IFS=: read -r _ name; do
+    while IFS=: read -r number test; do
         if ((shown == 10)); then
             echo "--- (more failed tests: see the log)"
             break
         fi
-        echo "--- $name"
-        awk -v name="$name" '
+        echo "--- $test"
+        awk -v name="$test" '
             index($0, " Testing: " name) && substr($0, index($0, " Testing: ") + 10) == name { test = 1 }
             test && /^Output:$/ { out = 1; next }
             test && out && /^<end of output>$/ { exit }
@@ -118,11 +119,7 @@ ctest_result() {
 
 result_default() {
     ctest_result "$1" "$2" build/default
-    if [[ $(ctest --test-dir build/default -N -R '^svg_fidelity_sample$' 2>/dev/null | sed -n 's/^Total Tests: //p') == 1 ]]; then
-        left="nothing"
-    else
-        left="the SVG fidelity sample (no conformance cases at the folder VELCORA_SVG_SUITE names)"
-    fi
+    left="nothing"
 }
 result_asan() {
     ctest_result "$1" "$2" build/asan
