@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "FileMaskState.h"
 #include "MaskOptions.h"
@@ -44,24 +43,24 @@ class FileMaskStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         logged.clear();
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/velcora-file-mask-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        // A fresh folder of its own under the system's temporary folder, on every platform.
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("velcora-file-mask-" + std::to_string(std::random_device{}()));
+        ASSERT_TRUE(std::filesystem::create_directory(path)) << path.string();
+        folder = path.string();
         picture = Pattern(20, 12, true);
         png = Write("mask.png", Encode(Format::Png, picture));
         svg = Write("mask.svg", std::vector<uint8_t>(kSvg, kSvg + std::char_traits<char>::length(kSvg)));
     }
     void TearDown() override {
-        for (const std::string& path : written) unlink(path.c_str());
-        rmdir(folder.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(WriteFile(path, bytes));
-        written.push_back(path);
         return path;
     }
 
@@ -77,7 +76,6 @@ protected:
 
     FileMaskState state{CollectLine};
     std::string folder;
-    std::vector<std::string> written;
     Image picture;
     std::string png;
     std::string svg;
