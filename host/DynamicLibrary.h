@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace velcora::host::platform {
+namespace host::platform {
 
 // Opens the library with every symbol resolved now and none shared with other modules.
 // Returns null and fills *error with the loader's message on failure.
@@ -21,4 +21,4 @@ std::string ExecutableDirectory();
 // The file name a plug-in module has on this platform, for a given base name.
 std::string ModuleFileName(const std::string& baseName);
 
-}  // namespace velcora::host::platform
+}  // namespace host::platform

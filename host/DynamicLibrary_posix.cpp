@@ -4,7 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-namespace velcora::host::platform {
+namespace host::platform {
 
 void* OpenLibrary(const std::string& path, std::string* error) {
     dlerror();
@@ -37,4 +37,4 @@ std::string ModuleFileName(const std::string& baseName) {
     return baseName + ".so";
 }
 
-}  // namespace velcora::host::platform
+}  // namespace host::platform

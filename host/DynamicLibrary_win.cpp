@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace velcora::host::platform {
+namespace host::platform {
 namespace {
 
 // Empty when the text is empty, not valid UTF-8, or holds a NUL (the loader would take the
@@ -105,4 +105,4 @@ std::string ModuleFileName(const std::string& baseName) {
     return baseName + ".dll";
 }
 
-}  // namespace velcora::host::platform
+}  // namespace host::platform

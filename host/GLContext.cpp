@@ -4,7 +4,7 @@
 
 #include "host/HostGL.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 // Debian's GLEW is built for GLX: under EGL it loads every entry point and then reports
@@ -61,4 +61,4 @@ std::string GLContext::Renderer() const {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-}  // namespace velcora::host
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace velcora::host {
+namespace host {
 
 class GLContext {
 public:
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Native> native_;
 };
 
-}  // namespace velcora::host
+}  // namespace host

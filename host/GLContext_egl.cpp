@@ -10,7 +10,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 // One EGL display serves every context; it is terminated with the last one, since terminating
@@ -136,4 +136,4 @@ bool GLContext::MakeCurrent() {
            EGL_TRUE;
 }
 
-}  // namespace velcora::host
+}  // namespace host

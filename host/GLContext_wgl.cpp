@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 // From WGL_ARB_create_context and WGL_ARB_create_context_profile.
@@ -134,4 +134,4 @@ bool GLContext::MakeCurrent() {
     return wglMakeCurrent(native_->deviceContext, native_->context) == TRUE;
 }
 
-}  // namespace velcora::host
+}  // namespace host

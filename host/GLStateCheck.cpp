@@ -2,7 +2,7 @@
 
 #include "host/HostGL.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 int GetInt(GLenum name) {
@@ -132,4 +132,4 @@ std::string CheckGLState(const GLStateSnapshot& before) {
     return DescribeGLStateDifference(before, CaptureGLState());
 }
 
-}  // namespace velcora::host
+}  // namespace host

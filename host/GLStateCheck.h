@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-namespace velcora::host {
+namespace host {
 
 struct GLStateSnapshot {
     int program = 0;
@@ -45,4 +45,4 @@ std::string DescribeGLStateDifference(const GLStateSnapshot& before,
 // Captures the current state and compares it with `before`.
 std::string CheckGLState(const GLStateSnapshot& before);
 
-}  // namespace velcora::host
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include <GL/glew.h>
 
-namespace velcora::host {
+namespace host {
 
 // Clears pending GL errors and answers the first; bounded, since a lost context keeps reporting.
 inline GLenum DrainGLErrors() {
@@ -13,4 +13,4 @@ inline GLenum DrainGLErrors() {
     return first;
 }
 
-}  // namespace velcora::host
+}  // namespace host

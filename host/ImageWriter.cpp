@@ -22,7 +22,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 constexpr int kJpegQuality = 90;
@@ -94,4 +94,4 @@ bool WriteImageFile(const std::string& path, ImageFileFormat format, int width, 
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace velcora::host
+}  // namespace host

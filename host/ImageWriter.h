@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velcora::host {
+namespace host {
 
 // Jpeg is written at quality 90; Tga without and TgaRle with run-length packets.
 enum class ImageFileFormat { Png, Bmp, Tga, TgaRle, Jpeg };
@@ -23,4 +23,4 @@ std::vector<uint8_t> EncodeImage(ImageFileFormat format, int width, int height, 
 bool WriteImageFile(const std::string& path, ImageFileFormat format, int width, int height,
                     int channels, const uint8_t* pixels);
 
-}  // namespace velcora::host
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 std::optional<float> FloatUnlessFail(FFMixed result) {
@@ -127,4 +127,4 @@ FrameResult Instance::ProcessFrame(const RenderTarget& target) {
     return result;
 }
 
-}  // namespace velcora::host
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "ffgl/FFGLTypes.h"
 
-namespace velcora::host {
+namespace host {
 
 class Plugin;
 class RenderTarget;
@@ -74,4 +74,4 @@ private:
     int frameCount_ = 0;
 };
 
-}  // namespace velcora::host
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 struct Slot {
@@ -96,4 +96,4 @@ void LogSink::EchoTo(FILE* stream) {
     gSlots[slot_].echo = stream;
 }
 
-}  // namespace velcora::host
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "ffgl/FFGLTypes.h"
 
-namespace velcora::host {
+namespace host {
 
 class LogSink {
 public:
@@ -42,4 +42,4 @@ private:
     size_t slot_;
 };
 
-}  // namespace velcora::host
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "ffgl/FFGLTypes.h"
 
-namespace velcora::host {
+namespace host {
 
 inline FFMixed MixedFromUInt(uint32_t value) {
     FFMixed mixed;
@@ -46,4 +46,4 @@ inline bool IsFailedPointer(FFMixed mixed) {
     return mixed.PointerValue == nullptr || BitsOfMixed(mixed) == FF_FAIL_POINTER_PATTERN;
 }
 
-}  // namespace velcora::host
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include "host/DynamicLibrary.h"
 
-namespace velcora::host {
+namespace host {
 
 std::unique_ptr<Module> Module::Load(const std::string& path, std::string* error) {
     std::string loaderError;
@@ -26,4 +26,4 @@ Module::~Module() {
     platform::CloseLibrary(library_);
 }
 
-}  // namespace velcora::host
+}  // namespace host

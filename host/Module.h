@@ -6,7 +6,7 @@
 
 #include "ffgl/FFGLTypes.h"
 
-namespace velcora::host {
+namespace host {
 
 class Module {
 public:
@@ -33,4 +33,4 @@ private:
     FFGLSetLogCallbackFn setLogCallback_;
 };
 
-}  // namespace velcora::host
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include "host/Plugin.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 // A broken plug-in may answer any count; a host lists no more than this.
@@ -72,4 +72,4 @@ std::vector<ParameterDescription> DescribeParameters(const Plugin& plugin) {
     return table;
 }
 
-}  // namespace velcora::host
+}  // namespace host

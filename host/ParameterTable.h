@@ -9,7 +9,7 @@
 
 #include "ffgl/FFGLTypes.h"
 
-namespace velcora::host {
+namespace host {
 
 class Plugin;
 
@@ -38,4 +38,4 @@ std::vector<ParameterDescription> DescribeParameters(const Plugin& plugin);
 // "standard", "option", "file", ...; "type N" for codes this host does not know.
 std::string ParameterTypeName(uint32_t type);
 
-}  // namespace velcora::host
+}  // namespace host

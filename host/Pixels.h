@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velcora::host {
+namespace host {
 
 struct Rgba {
     float r = 0, g = 0, b = 0, a = 0;
@@ -35,4 +35,4 @@ struct PixelsU8 {
     }
 };
 
-}  // namespace velcora::host
+}  // namespace host

@@ -5,7 +5,7 @@
 #include "host/Instance.h"
 #include "host/Mixed.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 // Group labels and display names are short; the last byte stays zero as the terminator.
@@ -169,4 +169,4 @@ std::unique_ptr<Instance> Plugin::Instantiate(const FFGLViewportStruct& viewport
     return std::make_unique<Instance>(*this, result.PointerValue, viewport);
 }
 
-}  // namespace velcora::host
+}  // namespace host

@@ -20,7 +20,7 @@
 #include "host/LogSink.h"
 #include "host/Module.h"
 
-namespace velcora::host {
+namespace host {
 
 class Instance;
 
@@ -102,4 +102,4 @@ private:
     std::unique_ptr<LogSink> log_;
 };
 
-}  // namespace velcora::host
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include "host/ImageWriter.h"
 
-namespace velcora::host {
+namespace host {
 
 std::vector<uint8_t> StraightTopDown(const PixelsU8& premultiplied) {
     const size_t width = static_cast<size_t>(premultiplied.width);
@@ -37,4 +37,4 @@ bool WriteStraightPng(const std::string& path, const PixelsU8& premultiplied, st
     return true;
 }
 
-}  // namespace velcora::host
+}  // namespace host

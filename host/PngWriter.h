@@ -8,7 +8,7 @@
 
 #include "host/Pixels.h"
 
-namespace velcora::host {
+namespace host {
 
 // Premultiplied bottom-up bytes as read back from GL -> straight top-down bytes: each colour
 // channel divided by alpha (rounded, at most 255); alpha 0 gives (0, 0, 0, 0).
@@ -17,4 +17,4 @@ std::vector<uint8_t> StraightTopDown(const PixelsU8& premultiplied);
 // False with *error set when the file cannot be written.
 bool WriteStraightPng(const std::string& path, const PixelsU8& premultiplied, std::string* error);
 
-}  // namespace velcora::host
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include "host/HostGL.h"
 
-namespace velcora::host {
+namespace host {
 
 std::unique_ptr<RenderTarget> RenderTarget::Create(int width, int height, TargetFormat format,
                                                    std::string* error) {
@@ -100,4 +100,4 @@ PixelsU8 RenderTarget::ReadBytes() const {
     return pixels;
 }
 
-}  // namespace velcora::host
+}  // namespace host

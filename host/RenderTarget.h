@@ -9,7 +9,7 @@
 #include "ffgl/FFGLTypes.h"
 #include "host/Pixels.h"
 
-namespace velcora::host {
+namespace host {
 
 enum class TargetFormat {
     Rgba8,    // what hosts render into
@@ -56,4 +56,4 @@ private:
     uint32_t texture_ = 0;
 };
 
-}  // namespace velcora::host
+}  // namespace host

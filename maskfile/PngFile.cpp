@@ -5,7 +5,7 @@
 
 #include "LargeBuffer.h"
 #include "PngUnfilter.h"
-#include "inflate/Inflate.h"
+#include "inflater/Inflate.h"
 #include "maskfile/MaskFile.h"
 
 namespace maskfile {

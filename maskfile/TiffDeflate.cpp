@@ -1,6 +1,6 @@
 // Deflate-compressed TIFF chunks, through the project's one inflater.
 #include "TiffCodecs.h"
-#include "inflate/Inflate.h"
+#include "inflater/Inflate.h"
 
 namespace maskfile {
 

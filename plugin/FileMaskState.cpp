@@ -6,10 +6,12 @@
 #include "MaskFile.h"
 #include "MaskOptions.h"
 
+namespace plugin {
+
 // The option values are handed to the coverage builder as they are.
-static_assert(int32_t{SourceAutomatic} == int32_t{maskfile::kSourceAutomatic} &&
-                  int32_t{SourceTransparency} == int32_t{maskfile::kSourceTransparency} &&
-                  int32_t{SourceBrightness} == int32_t{maskfile::kSourceBrightness},
+static_assert(int32_t{render::SourceAutomatic} == int32_t{maskfile::kSourceAutomatic} &&
+                  int32_t{render::SourceTransparency} == int32_t{maskfile::kSourceTransparency} &&
+                  int32_t{render::SourceBrightness} == int32_t{maskfile::kSourceBrightness},
               "\"Maske aus\" and the coverage sources number alike");
 
 bool FileMaskState::SetPath(const char* text) {
@@ -133,3 +135,5 @@ void FileMaskState::RebuildCoverage(float viewportWidth, float viewportHeight, f
     coverageBlur = radius;
     coverageChanged = true;
 }
+
+}  // namespace plugin

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace plugin {
+
 class FileMaskState {
 public:
     // printf-style, one line without newline; called on the drawing thread only.
@@ -73,3 +75,5 @@ private:
     int32_t coverageBlur = -1;
     bool coverageChanged = false;
 };
+
+}  // namespace plugin

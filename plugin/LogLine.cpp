@@ -5,6 +5,8 @@
 
 #include "FFGLLog.h"
 
+namespace plugin {
+
 void LogLine(const char* format, ...) {
     char line[1024];
     va_list arguments;
@@ -14,3 +16,5 @@ void LogLine(const char* format, ...) {
     if (written < 0) return;
     ffgl::ForwardLogText(line);
 }
+
+}  // namespace plugin

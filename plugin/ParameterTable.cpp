@@ -3,16 +3,18 @@
 #include "FFGLTypes.h"
 #include "MaskOptions.h"
 
+namespace plugin {
+
 namespace {
 
 constexpr OptionElement kModeElements[] = {
-    {"Unten", ModeBottom}, {"Oben", ModeTop},   {"Links", ModeLeft}, {"Rechts", ModeRight},
-    {"Rahmen", ModeFrame}, {"Form", ModeShape}, {"Datei", ModeFile}};
-constexpr OptionElement kShapeElements[] = {{"Rechteck", ShapeRectangle}, {"Kreis", ShapeEllipse}};
-constexpr OptionElement kMaskSourceElements[] = {{"Automatisch", SourceAutomatic},
-                                                 {"Transparenz", SourceTransparency},
-                                                 {"Helligkeit", SourceBrightness}};
-constexpr OptionElement kFileFitElements[] = {{"Strecken", FitStretch}, {"Einpassen", FitContain}};
+    {"Unten", render::ModeBottom}, {"Oben", render::ModeTop},   {"Links", render::ModeLeft}, {"Rechts", render::ModeRight},
+    {"Rahmen", render::ModeFrame}, {"Form", render::ModeShape}, {"Datei", render::ModeFile}};
+constexpr OptionElement kShapeElements[] = {{"Rechteck", render::ShapeRectangle}, {"Kreis", render::ShapeEllipse}};
+constexpr OptionElement kMaskSourceElements[] = {{"Automatisch", render::SourceAutomatic},
+                                                 {"Transparenz", render::SourceTransparency},
+                                                 {"Helligkeit", render::SourceBrightness}};
+constexpr OptionElement kFileFitElements[] = {{"Strecken", render::FitStretch}, {"Einpassen", render::FitContain}};
 constexpr const char* kMaskFileExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff",
                                                "psd", "svg", "bmp", "tga"};
 
@@ -75,14 +77,14 @@ const ParameterDeclaration kParameters[ParamCount] = {
 // clang-format on
 
 bool IsShown(Shown rule, int32_t mode, int32_t shape, bool fitted) {
-    const bool shapeMode = mode == ModeShape;
+    const bool shapeMode = mode == render::ModeShape;
     switch (rule) {
         case Shown::Always: return true;
-        case Shown::OutsideFileMode: return mode != ModeFile;
+        case Shown::OutsideFileMode: return mode != render::ModeFile;
         case Shown::InShapeMode: return shapeMode;
         case Shown::ForFreeShapeSize: return shapeMode && !fitted;
-        case Shown::ForRoundedRectangle: return shapeMode && shape == ShapeRectangle;
-        case Shown::InFileMode: return mode == ModeFile;
+        case Shown::ForRoundedRectangle: return shapeMode && shape == render::ShapeRectangle;
+        case Shown::InFileMode: return mode == render::ModeFile;
     }
     return true;
 }
@@ -90,3 +92,5 @@ bool IsShown(Shown rule, int32_t mode, int32_t shape, bool fitted) {
 bool DrivesVisibility(uint32_t index) {
     return index == Mode || index == Shape || index == FitToFrame;
 }
+
+}  // namespace plugin

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace plugin {
+
 // The parameter indices: the number a host addresses each parameter by, its row below and its
 // slot in the value array. Hosts save values by label and address them by index, so neither
 // order nor labels may change.
@@ -84,3 +86,5 @@ bool IsShown(Shown rule, int32_t mode, int32_t shape, bool fitted);
 
 // True for the parameters the rules read: a change of their value may change what is shown.
 bool DrivesVisibility(uint32_t index);
+
+}  // namespace plugin

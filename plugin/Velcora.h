@@ -13,6 +13,8 @@
 #include "LogLine.h"
 #include "ParameterTable.h"
 
+namespace plugin {
+
 class Velcora : public CFFGLPlugin {
 public:
     Velcora();
@@ -42,3 +44,5 @@ private:
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
 };
+
+}  // namespace plugin

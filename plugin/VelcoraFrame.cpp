@@ -9,18 +9,20 @@
 #include "ParameterTable.h"
 #include "Velcora.h"
 
+namespace plugin {
+
 namespace {
 
 // A parameter's uniform sits in the slot after the frame's uniforms given by its id.
-size_t ParameterSlot(uint32_t id) { return FrameUniformCount + id; }
+size_t ParameterSlot(uint32_t id) { return render::FrameUniformCount + id; }
 
 GLenum UniformType(uint32_t parameterType) {
     return parameterType == FF_TYPE_OPTION || parameterType == FF_TYPE_BOOLEAN ? GL_INT : GL_FLOAT;
 }
 
 bool ResolveMaskUniforms(ffglex::FFGLShader& shader) {
-    std::vector<ffglex::UniformDeclaration> uniforms(kFrameUniforms,
-                                                     kFrameUniforms + FrameUniformCount);
+    std::vector<ffglex::UniformDeclaration> uniforms(render::kFrameUniforms,
+                                                     render::kFrameUniforms + render::FrameUniformCount);
     for (const ParameterDeclaration& p : kParameters)
         uniforms.push_back({p.uniform, UniformType(p.type)});
     return shader.ResolveUniforms(uniforms);
@@ -32,9 +34,9 @@ bool SetParameterUniforms(ffglex::FFGLShader& shader, const float (&values)[Para
         const uint32_t type = kParameters[id].type;
         if (kParameters[id].uniform == nullptr) continue;
         if (type == FF_TYPE_OPTION)
-            set = shader.SetUniform(ParameterSlot(id), OptionIndex(values[id])) && set;
+            set = shader.SetUniform(ParameterSlot(id), render::OptionIndex(values[id])) && set;
         else if (type == FF_TYPE_BOOLEAN)
-            set = shader.SetUniform(ParameterSlot(id), int32_t{IsOn(values[id]) ? 1 : 0}) && set;
+            set = shader.SetUniform(ParameterSlot(id), int32_t{render::IsOn(values[id]) ? 1 : 0}) && set;
         else
             set = shader.SetUniform(ParameterSlot(id), values[id]) && set;
     }
@@ -44,7 +46,7 @@ bool SetParameterUniforms(ffglex::FFGLShader& shader, const float (&values)[Para
 }  // namespace
 
 uint32_t Velcora::InitGL(const FFGLViewportStruct* viewport) {
-    if (!CompileMaskProgram(shader)) {
+    if (!render::CompileMaskProgram(shader)) {
         LogLine("Velcora: FEHLER - Shader kompiliert nicht");
         DeInitGL();
         return FF_FAIL;
@@ -75,7 +77,7 @@ uint32_t Velcora::InitGL(const FFGLViewportStruct* viewport) {
 uint32_t Velcora::DeInitGL() {
     shader.FreeGLResources();
     quad.Release();
-    DeleteCoverageTexture(maskTexture);
+    render::DeleteCoverageTexture(maskTexture);
     uploadPending = true;
     return FF_SUCCESS;
 }
@@ -83,7 +85,7 @@ uint32_t Velcora::DeInitGL() {
 void Velcora::UploadPendingCoverage() {
     if (!uploadPending) return;
     uploadPending = false;
-    UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(), maskTexture,
+    render::UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(), maskTexture,
                           textureWidth, textureHeight);
 }
 
@@ -94,9 +96,9 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
 
-    if (OptionIndex(Param(Mode)) == ModeFile) {
-        fileMask.Update(W, H, Param(Blur), OptionIndex(Param(FileFit)),
-                        OptionIndex(Param(MaskSource)));
+    if (render::OptionIndex(Param(Mode)) == render::ModeFile) {
+        fileMask.Update(W, H, Param(Blur), render::OptionIndex(Param(FileFit)),
+                        render::OptionIndex(Param(MaskSource)));
         if (fileMask.TakeCoverageChanged()) uploadPending = true;
     }
     UploadPendingCoverage();
@@ -104,6 +106,8 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
     float values[ParamCount];
     for (uint32_t id = 0; id < ParamCount; ++id) values[id] = Param(static_cast<ParamId>(id));
     const bool drawn = SetParameterUniforms(shader, values) &&
-                       DrawMask(shader, quad, W, H, maskTexture, textureWidth, textureHeight);
+                       render::DrawMask(shader, quad, W, H, maskTexture, textureWidth, textureHeight);
     return drawn ? FF_SUCCESS : FF_FAIL;
 }
+
+}  // namespace plugin

@@ -4,6 +4,8 @@
 #include "Velcora.h"
 #include "VelcoraVersion.h"
 
+namespace plugin {
+
 namespace {
 
 uint32_t CreateInstance(CFFGLPlugin** instance) {
@@ -39,3 +41,5 @@ Velcora::Velcora() : CFFGLPlugin(false) {
 
 // GL objects are released by DeInitGL on the host's context; the destructor makes no GL call.
 Velcora::~Velcora() = default;
+
+}  // namespace plugin

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace render {
+
 // "Position": where the mask lies.
 enum ModeOption : int32_t {
     ModeBottom = 0,
@@ -36,3 +38,5 @@ enum SourceOption : int32_t {
     SourceTransparency = 1,
     SourceBrightness = 2,
 };
+
+}  // namespace render

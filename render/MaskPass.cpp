@@ -9,6 +9,8 @@
 #include "MaskFragment.glsl.h"
 #include "MaskVertex.glsl.h"
 
+namespace render {
+
 const ffglex::UniformDeclaration kFrameUniforms[FrameUniformCount] = {
     {"Resolution", GL_FLOAT_VEC2},
     {"MaskTex", GL_SAMPLER_2D},
@@ -84,3 +86,5 @@ bool DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, fl
     quad.Draw();
     return true;
 }
+
+}  // namespace render

@@ -8,6 +8,8 @@
 #include "FFGLScreenQuad.h"
 #include "FFGLShader.h"
 
+namespace render {
+
 // The uniforms of the frame, which DrawMask sets; they take the first slots of the program, and
 // the parameters' uniforms follow from slot FrameUniformCount on.
 enum FrameUniform : size_t {
@@ -34,3 +36,5 @@ void DeleteCoverageTexture(uint32_t& texture);
 // must be set already. False, drawing nothing, when the program lacks a frame uniform.
 bool DrawMask(ffglex::FFGLShader& shader, const ffglex::FFGLScreenQuad& quad, float width,
               float height, uint32_t texture, int32_t textureWidth, int32_t textureHeight);
+
+}  // namespace render

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace render {
+
 // An option value rounded to the nearest integer, halves away from zero. A value that no integer
 // represents (NaN, infinities, beyond 32 bits) gives -1, which matches no element.
 inline int32_t OptionIndex(float value) {
@@ -14,3 +16,5 @@ inline int32_t OptionIndex(float value) {
 
 // A boolean is on above one half; 0.5 itself and NaN are off.
 inline bool IsOn(float value) { return value > 0.5f; }
+
+}  // namespace render

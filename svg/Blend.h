@@ -34,7 +34,7 @@ inline void BlendPixel(uint8_t* d, const uint8_t* s, uint32_t k) {
 }
 
 #ifdef SVG_SSE2
-namespace blend_detail {
+namespace detail {
 
 // Two pixels in 16-bit lanes: source s, factors k (one per pixel, repeated over its 4 lanes).
 inline __m128i BlendTwo(__m128i d, __m128i s, __m128i k) {
@@ -65,14 +65,14 @@ inline void Factors(__m128 c, __m128i* lo, __m128i* hi) {
     *hi = _mm_unpackhi_epi32(pairs, pairs);
 }
 
-}  // namespace blend_detail
+}  // namespace detail
 #endif
 
 // One colour (premultiplied bytes `s`) over n pixels with per-pixel coverage in [0, 1].
 inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint32_t s[4]) {
     int i = 0;
 #ifdef SVG_SSE2
-    using namespace blend_detail;
+    using namespace detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128i src = _mm_setr_epi16(short(s[0]), short(s[1]), short(s[2]), short(s[3]), short(s[0]),
                                        short(s[1]), short(s[2]), short(s[3]));
@@ -116,7 +116,7 @@ inline void BlendSolidRun(uint8_t* d, int n, const uint32_t s[4]) {
     const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16 | s[3] << 24;
     int i = 0;
 #ifdef SVG_SSE2
-    using namespace blend_detail;
+    using namespace detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128i src = _mm_set1_epi32(int(colour));
     const __m128i k = _mm_set1_epi16(256);
@@ -145,7 +145,7 @@ inline void BlendSolidRun(uint8_t* d, int n, const uint32_t s[4]) {
 inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
     int i = 0;
 #ifdef SVG_SSE2
-    using namespace blend_detail;
+    using namespace detail;
     const __m128i kk = _mm_set1_epi16(short(k));
     for (; i + 4 <= n; i += 4)
         BlendFour(d + 4 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i)),
@@ -158,7 +158,7 @@ inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
 inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask, float opacity, int n) {
     int i = 0;
 #ifdef SVG_SSE2
-    using namespace blend_detail;
+    using namespace detail;
     const __m128i zero = _mm_setzero_si128();
     const __m128 op = _mm_set1_ps(opacity);
     for (; i + 4 <= n; i += 4) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Builder.h"
-#include "inflate/Gunzip.h"
+#include "inflater/Gunzip.h"
 #include "RenderTree.h"
 #include "Xml.h"
 

@@ -9,7 +9,7 @@
 
 #include "MaskPng.h"
 #include "StbPngReference.h"
-#include "inflate/Inflate.h"
+#include "inflater/Inflate.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void InflateMask(benchmark::State& state, Decoder decoder) {
             uLongf n = uLongf(out.size());
             ok = uncompress(out.data(), &n, s.data.data(), uLong(s.data.size())) == Z_OK;
         } else {
-            ok = reference::StbInflate(s.data.data(), s.data.size(), out.data(), out.size()) == int(out.size());
+            ok = tests::stb::StbInflate(s.data.data(), s.data.size(), out.data(), out.size()) == int(out.size());
         }
         if (!ok) state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(out.data());

@@ -29,10 +29,10 @@
 
 namespace {
 
-using velcora::host::GLContext;
-using velcora::host::Instance;
-using velcora::host::Plugin;
-using velcora::host::RenderTarget;
+using host::GLContext;
+using host::Instance;
+using host::Plugin;
+using host::RenderTarget;
 
 constexpr uint32_t kMode = 0, kMaskFile = 17, kBlur = 20;
 constexpr float kFileMode = 6.0f, kBlurPixels = 10.0f;
@@ -91,7 +91,7 @@ void LoadFrame(benchmark::State& state) {
     for (const std::string& path : paths) WriteFile(path, png);
 
     const Times stb = Best(runs, [&] {
-        if (!reference::StbDecodePng(png.data(), png.size())) std::abort();
+        if (!tests::stb::StbDecodePng(png.data(), png.size())) std::abort();
     });
 
     Times load;
@@ -99,7 +99,7 @@ void LoadFrame(benchmark::State& state) {
         const FFGLViewportStruct viewport{0, 0, uint32_t(kViewportWidth), uint32_t(kViewportHeight)};
         std::unique_ptr<Instance> instance = plugin->Instantiate(viewport, &error);
         std::unique_ptr<RenderTarget> target =
-            RenderTarget::Create(kViewportWidth, kViewportHeight, velcora::host::TargetFormat::Rgba8, &error);
+            RenderTarget::Create(kViewportWidth, kViewportHeight, host::TargetFormat::Rgba8, &error);
         if (!instance || !target) return state.SkipWithError(error.c_str());
         instance->SetFloat(kMode, kFileMode);
         instance->SetFloat(kBlur, kBlurPixels);

@@ -10,8 +10,8 @@ namespace bench {
 
 namespace {
 
-pngtest::PngLayout Layout(int width, int height) {
-    pngtest::PngLayout layout;
+tests::png::PngLayout Layout(int width, int height) {
+    tests::png::PngLayout layout;
     layout.width = uint32_t(width);
     layout.height = uint32_t(height);
     layout.color = 6;
@@ -54,12 +54,12 @@ std::vector<uint8_t> TypicalMaskPixels(int width, int height) {
 }
 
 std::vector<uint8_t> TypicalMaskPng(int width, int height) {
-    return pngtest::EncodeRows(Layout(width, height), TypicalMaskPixels(width, height));
+    return tests::png::EncodeRows(Layout(width, height), TypicalMaskPixels(width, height));
 }
 
 std::vector<uint8_t> TypicalMaskStream(int width, int height, size_t* inflatedSize) {
     *inflatedSize = (size_t(width) * 4 + 1) * size_t(height);
-    return pngtest::CompressRows(Layout(width, height), TypicalMaskPixels(width, height));
+    return tests::png::CompressRows(Layout(width, height), TypicalMaskPixels(width, height));
 }
 
 }  // namespace bench

@@ -32,7 +32,7 @@ const Files& MadeFiles() {
         const std::string plain = folder + "/velcora-bench-plain.tif";
         f.tiff = folder + "/velcora-bench-lzw.tif";
         f.png = folder + "/velcora-bench.png";
-        velcora::testtiff::Picture picture;
+        tests::tiff::Picture picture;
         picture.width = picture.height = kSide;
         picture.photometric = 2;
         picture.samplesPerPixel = 4;
@@ -49,7 +49,7 @@ const Files& MadeFiles() {
                 p[3] = static_cast<uint32_t>(disc * 255.0f);
             }
         }
-        const std::vector<uint8_t> bytes = velcora::testtiff::Write(picture);
+        const std::vector<uint8_t> bytes = tests::tiff::Write(picture);
         picture.samples.clear();
         FILE* out = std::fopen(plain.c_str(), "wb");
         if (out == nullptr) return f;

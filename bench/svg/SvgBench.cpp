@@ -109,7 +109,7 @@ std::vector<CorpusInput>& CorpusInputs() {
             const size_t step = std::max<size_t>(1, files.size() / (corpus.count * 2));
             for (size_t i = 0; i < files.size() && taken < corpus.count; i += step) {
                 std::string data = ReadFile(files[i]);
-                if (data.empty() || velcora_test::NeedsUnsupportedFeatures(data)) continue;
+                if (data.empty() || tests::fidelity::NeedsUnsupportedFeatures(data)) continue;
                 auto drawing = svg::ParseSvg(data.data(), data.size(), 96.0f, nullptr);
                 if (!drawing) continue;
                 CorpusInput input;

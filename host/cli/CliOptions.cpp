@@ -5,7 +5,7 @@
 #include "VelcoraVersion.h"
 #include "host/cli/LoadFailure.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
 constexpr int kMaxSide = 16384;
@@ -150,4 +150,4 @@ std::string VersionText(const std::string& program) {
     return program + " " VELCORA_VERSION "\n";
 }
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace velcora::render_cli {
+namespace host::cli {
 
 struct CliOptions {
     std::string pluginPath;  // empty: the module beside the executable
@@ -37,4 +37,4 @@ std::string UsageText(const std::string& program);
 // "<program> <version>" and a newline; the version is the project's, set where the build is.
 std::string VersionText(const std::string& program);
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

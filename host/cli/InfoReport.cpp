@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace velcora::render_cli {
+namespace host::cli {
 
-using velcora::host::ParameterDescription;
+using host::ParameterDescription;
 
 std::string FormatFloat(float value) {
     char buffer[32];
@@ -65,7 +65,7 @@ std::string RangeText(const ParameterDescription& p) {
 }  // namespace
 
 std::string FormatIdentity(const PluginInfoStruct& info,
-                           const std::optional<velcora::host::ExtendedInfo>& extended) {
+                           const std::optional<host::ExtendedInfo>& extended) {
     std::string text;
     auto field = [&text](const std::string& name, const std::string& value) {
         text += name + ":" + std::string(name.size() < 17 ? 17 - name.size() : 1, ' ') + value + "\n";
@@ -91,7 +91,7 @@ std::string FormatParameterTable(const std::vector<ParameterDescription>& table)
                                              "range", "group", "visible"};
     std::vector<std::vector<std::string>> rows;
     for (const ParameterDescription& p : table) {
-        rows.push_back({std::to_string(p.index), p.label, velcora::host::ParameterTypeName(p.type),
+        rows.push_back({std::to_string(p.index), p.label, host::ParameterTypeName(p.type),
                         DefaultText(p), RangeText(p), p.group.empty() ? "-" : p.group,
                         p.visible ? "yes" : "no"});
     }
@@ -129,4 +129,4 @@ std::string FormatParameterTable(const std::vector<ParameterDescription>& table)
     return text;
 }
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

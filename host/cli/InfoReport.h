@@ -9,16 +9,16 @@
 #include "host/ParameterTable.h"
 #include "host/Plugin.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 
 std::string FormatIdentity(const PluginInfoStruct& info,
-                           const std::optional<velcora::host::ExtendedInfo>& extended);
+                           const std::optional<host::ExtendedInfo>& extended);
 
 // One row per parameter; an option's range column counts its elements, which follow on a line
 // of their own with their values, as do a file parameter's extensions.
-std::string FormatParameterTable(const std::vector<velcora::host::ParameterDescription>& table);
+std::string FormatParameterTable(const std::vector<host::ParameterDescription>& table);
 
 // The shortest decimal text that reads back as the same float.
 std::string FormatFloat(float value);
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
 std::string LowerAscii(std::string text) {
@@ -44,4 +44,4 @@ bool ReportsLoadFailure(const std::string& line, const std::string& path) {
     return false;
 }
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velcora::render_cli {
+namespace host::cli {
 
 // True when the plug-in's log line reports that the file at `path` failed: the line names the
 // file (the path as it was set, or its last component, since a plug-in may print the path
@@ -19,4 +19,4 @@ bool ReportsLoadFailure(const std::string& line, const std::string& path);
 // beside.
 const std::vector<std::string>& LoadFailureWords();
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

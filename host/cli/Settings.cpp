@@ -7,9 +7,9 @@
 #include "ffgl/FFGLTypes.h"
 #include "host/cli/InfoReport.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 
-using velcora::host::ParameterDescription;
+using host::ParameterDescription;
 
 bool ParseNumber(const std::string& text, float* value) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
@@ -183,4 +183,4 @@ bool ResolveSetting(const std::vector<ParameterDescription>& table, const std::s
     return true;
 }
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

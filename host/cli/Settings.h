@@ -8,7 +8,7 @@
 
 #include "host/ParameterTable.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 
 struct ResolvedSetting {
     uint32_t index = 0;
@@ -27,11 +27,11 @@ struct ResolvedSetting {
 // the same way) or a number; file and text values are taken as they are; boolean values may
 // also be true/false/on/off in any case; everything else must be a finite number. False with a
 // one-line *error that lists the valid labels or elements when the key or value cannot be used.
-bool ResolveSetting(const std::vector<velcora::host::ParameterDescription>& table,
+bool ResolveSetting(const std::vector<host::ParameterDescription>& table,
                     const std::string& key, const std::string& value, ResolvedSetting* out,
                     std::string* error);
 
 // A finite number in C syntax with nothing after it.
 bool ParseNumber(const std::string& text, float* value);
 
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -21,8 +21,8 @@
 
 namespace {
 
-using namespace velcora::host;
-using namespace velcora::render_cli;
+using namespace host;
+using namespace host::cli;
 
 constexpr int kUsageError = 2;
 constexpr int kRunError = 1;

@@ -25,7 +25,7 @@ protected:
     static void SetUpTestSuite() {
         if (context) return;
         std::string error;
-        context = velcora::host::GLContext::Create(&error);
+        context = host::GLContext::Create(&error);
         ASSERT_TRUE(context) << error;
         ASSERT_TRUE(ffgl::InitialiseGlewOnce());
     }
@@ -35,11 +35,11 @@ protected:
     }
     void TearDown() override { shader.FreeGLResources(); }
 
-    static std::unique_ptr<velcora::host::GLContext> context;
+    static std::unique_ptr<host::GLContext> context;
     FFGLShader shader;
 };
 
-std::unique_ptr<velcora::host::GLContext> ShaderTest::context;
+std::unique_ptr<host::GLContext> ShaderTest::context;
 
 TEST_F(ShaderTest, SlotsTakeValuesOfTheirOwnTypeOnly) {
     ASSERT_TRUE(shader.ResolveUniforms({{"Level", GL_FLOAT},

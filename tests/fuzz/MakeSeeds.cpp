@@ -13,7 +13,7 @@
 #include "PngEncoder.h"
 #include "TinyImages.h"
 
-using namespace velcora::testimages;
+using namespace tests::images;
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     for (int color : {0, 2, 3, 4, 6}) {
         for (int depth : {1, 2, 4, 8, 16}) {
             for (int interlaced = 0; interlaced < 2; ++interlaced) {
-                pngtest::PngLayout layout;
+                tests::png::PngLayout layout;
                 layout.width = 5 + uint32_t(depth % 3);
                 layout.height = 3 + uint32_t(interlaced);
                 layout.color = color;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
                 }
                 const std::string name = "c" + std::to_string(color) + "-d" + std::to_string(depth) +
                                          (interlaced ? "-adam7" : "") + ".png";
-                ok &= Write(root + "/png/" + name, pngtest::Encode(layout));
+                ok &= Write(root + "/png/" + name, tests::png::Encode(layout));
             }
         }
     }

@@ -18,7 +18,7 @@
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 

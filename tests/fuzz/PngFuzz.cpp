@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
     std::vector<uint8_t> theirs;
     int stbWidth = 0, stbHeight = 0;
-    const bool stbLoaded = reference::StbLoadPng(data, size, &theirs, &stbWidth, &stbHeight);
+    const bool stbLoaded = tests::stb::StbLoadPng(data, size, &theirs, &stbWidth, &stbHeight);
     if (loaded != stbLoaded) {
         std::fprintf(stderr, "PNG reader %s where stb_image %s\n", loaded ? "decoded" : "failed",
                      stbLoaded ? "decoded" : "failed");

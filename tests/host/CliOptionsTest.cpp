@@ -5,7 +5,7 @@
 
 #include "host/cli/CliOptions.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
 struct GoodCase {
@@ -135,4 +135,4 @@ TEST(VersionText, IsTheProgramAndAThreePartVersion) {
 }
 
 }  // namespace
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -3,7 +3,7 @@
 #include "GLTestContext.h"
 #include "host/HostGL.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 using ContextTest = testing::GLTest;
@@ -30,4 +30,4 @@ TEST_F(ContextTest, SecondContextCoexistsAndFirstStaysUsable) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

@@ -13,7 +13,7 @@
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 constexpr uint32_t kLevel = 0, kMode = 1, kFile = 2, kLeak = 3;
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ModuleLoadFailure,
     ::testing::Values(LoadFailure{"/nonexistent/Velcora.so", "cannot load plug-in /nonexistent"},
                       LoadFailure{"libm.so.6", "no plugMain export"}),
-    velcora::testnames::PrintedCaseName());
+    tests::names::PrintedCaseName());
 
 TEST(LogSinkSlots, SinksAreDistinctAndReleased) {
     auto a = LogSink::Claim();
@@ -238,4 +238,4 @@ TEST(LogSinkSlots, SinksAreDistinctAndReleased) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

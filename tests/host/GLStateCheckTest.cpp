@@ -7,7 +7,7 @@
 #include "host/HostGL.h"
 #include "host/RenderTarget.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 struct Leak {
@@ -117,4 +117,4 @@ TEST_F(GLStateCheckTest, ReportsOnlyTheFirstDifference) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

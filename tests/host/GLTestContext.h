@@ -8,7 +8,7 @@
 
 #include "host/GLContext.h"
 
-namespace velcora::host::testing {
+namespace host::testing {
 
 class GLTest : public ::testing::Test {
 protected:
@@ -20,4 +20,4 @@ protected:
     std::unique_ptr<GLContext> context_;
 };
 
-}  // namespace velcora::host::testing
+}  // namespace host::testing

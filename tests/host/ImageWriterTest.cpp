@@ -8,7 +8,7 @@
 
 #include "host/ImageWriter.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -97,4 +97,4 @@ TEST(WriteImageFile, WritesTheEncodedBytesAndReportsFailures) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

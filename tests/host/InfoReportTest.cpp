@@ -4,7 +4,7 @@
 #include "ReadableTestName.h"
 #include "host/cli/InfoReport.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
 struct FloatText {
@@ -27,13 +27,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatText{-20000.0f, "-20000"}, FloatText{0.5f, "0.5"},
                       FloatText{0.1f, "0.1"}, FloatText{1.0f / 3.0f, "0.33333334"},
                       FloatText{2.5e-7f, "2.5e-07"}),
-    velcora::testnames::PrintedCaseName());
+    tests::names::PrintedCaseName());
 
 TEST(FormatIdentity, ListsTheRecordFields) {
     PluginInfoStruct info{2, 1, {'A', 'B', 'C', 'D'}, "", FF_SOURCE};
     // A name that fills all 16 bytes has no terminator.
     std::memcpy(info.PluginName, "SixteenCharsLong", 16);
-    velcora::host::ExtendedInfo extended{2, 5, "Desc", "About", 0};
+    host::ExtendedInfo extended{2, 5, "Desc", "About", 0};
     std::string text = FormatIdentity(info, extended);
     for (const char* line : {"id:               ABCD\n", "name:             SixteenCharsLong\n",
                              "API version:      2.1\n", "plug-in version:  2.5\n",
@@ -43,7 +43,7 @@ TEST(FormatIdentity, ListsTheRecordFields) {
 }
 
 TEST(FormatParameterTable, OneRowPerParameterWithElementsAndExtensions) {
-    std::vector<velcora::host::ParameterDescription> table(2);
+    std::vector<host::ParameterDescription> table(2);
     table[0].label = "Position";
     table[0].type = FF_TYPE_OPTION;
     table[0].defaultNumber = 1;
@@ -67,4 +67,4 @@ TEST(FormatParameterTable, OneRowPerParameterWithElementsAndExtensions) {
 }
 
 }  // namespace
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -2,7 +2,7 @@
 
 #include "host/cli/LoadFailure.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
 struct LineCase {
@@ -55,4 +55,4 @@ TEST(LoadFailureWords, AreLowerCase) {
 }
 
 }  // namespace
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -6,7 +6,7 @@
 #include "ReadableTestName.h"
 #include "host/PngWriter.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 struct UnpremultiplyCase {
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnpremultiplyCase{{1, 1, 1, 3}, {85, 85, 85, 3}},
                       // A colour above alpha cannot come from premultiplication: clamp.
                       UnpremultiplyCase{{200, 0, 0, 100}, {255, 0, 0, 100}}),
-    velcora::testnames::PrintedCaseName());
+    tests::names::PrintedCaseName());
 
 TEST(StraightTopDown, FlipsRowsToTopDown) {
     // Two rows of one pixel: bottom red, top blue.
@@ -60,4 +60,4 @@ TEST(WriteStraightPng, WritesAPngAndReportsUnwritablePaths) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

@@ -7,7 +7,7 @@
 #include "host/HostGL.h"
 #include "host/RenderTarget.h"
 
-namespace velcora::host {
+namespace host {
 namespace {
 
 struct ClearCase {
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{TargetFormat::Rgba32F, {0, 0, 0, 0}},
                       ClearCase{TargetFormat::Rgba8, {1.0f, 0.5f, 0.0f, 0.25f}},
                       ClearCase{TargetFormat::Rgba8, {0.2f, 0.4f, 0.6f, 0.8f}}),
-    velcora::testnames::PrintedCaseName());
+    tests::names::PrintedCaseName());
 
 using RenderTargetTest = testing::GLTest;
 
@@ -116,4 +116,4 @@ TEST_F(RenderTargetTest, BindSetsFramebufferAndViewportAndResizeFollows) {
 }
 
 }  // namespace
-}  // namespace velcora::host
+}  // namespace host

@@ -3,10 +3,10 @@
 #include "ReadableTestName.h"
 #include "host/cli/Settings.h"
 
-namespace velcora::render_cli {
+namespace host::cli {
 namespace {
 
-using velcora::host::ParameterDescription;
+using host::ParameterDescription;
 
 std::vector<ParameterDescription> Table() {
     std::vector<ParameterDescription> table(8);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodSetting{"Position", "3", 1, false, 3.0f, "", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
                       // Nothing declared, nothing to warn about.
                       GoodSetting{"1", "-1e6", 4, false, -1e6f, ""}),
-    velcora::testnames::PrintedCaseName());
+    tests::names::PrintedCaseName());
 
 struct BadSetting {
     const char* key;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"Softness", "1e99", "bad value"},
                       BadSetting{"Position", "Oben", "element label or a number"},
                       BadSetting{"Invert", "yes", "expected a number"}),
-    velcora::testnames::NumberedCaseName());
+    tests::names::NumberedCaseName());
 
 }  // namespace
-}  // namespace velcora::render_cli
+}  // namespace host::cli

@@ -187,9 +187,9 @@ TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
                           ("velcora-alloc-" + std::to_string(std::random_device{}()));
     // Our PNG and TIFF readers; the TIFF route reads the whole file first.
     const fs::path png = stem.string() + ".png";
-    ASSERT_TRUE(velcora::host::WriteImageFile(png.string(), velcora::host::ImageFileFormat::Png,
+    ASSERT_TRUE(host::WriteImageFile(png.string(), host::ImageFileFormat::Png,
                                               512, 512, 4, rgba.data()));
-    velcora::testtiff::Picture picture;
+    tests::tiff::Picture picture;
     picture.width = picture.height = 512;
     picture.photometric = 2;
     picture.samplesPerPixel = 4;
@@ -197,7 +197,7 @@ TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     picture.samples.assign(rgba.begin(), rgba.end());
     const fs::path tiff = stem.string() + ".tif";
     {
-        const std::vector<uint8_t> bytes = velcora::testtiff::Write(picture);
+        const std::vector<uint8_t> bytes = tests::tiff::Write(picture);
         std::ofstream(tiff, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

@@ -9,7 +9,7 @@
 #include "BoxBlurReference.h"
 #include "maskfile/MaskFile.h"
 
-namespace blurtest {
+namespace tests::blur {
 
 using Map = std::vector<uint8_t>;
 
@@ -97,4 +97,4 @@ inline Map SixPasses(const PassImplementation& pass, Map map, int32_t width, int
     return map;
 }
 
-}  // namespace blurtest
+}  // namespace tests::blur

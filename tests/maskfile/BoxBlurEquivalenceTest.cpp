@@ -14,7 +14,7 @@
 
 namespace {
 
-using blurtest::Map;
+using tests::blur::Map;
 
 // Random bytes, or blocks of 0 and 255 (sums land on exact multiples and half-way points), or a
 // smooth ramp; the fast forms must agree on all of them.
@@ -36,7 +36,7 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
     for (const bool horizontal : {true, false}) {
         Map expected;
         maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
-        for (const blurtest::PassImplementation& pass : blurtest::FastImplementations()) {
+        for (const tests::blur::PassImplementation& pass : tests::blur::FastImplementations()) {
             Map actual(3, 0x11);
             pass.run(source, actual, width, height, radius, horizontal);
             ASSERT_EQ(actual, expected) << pass.name << (horizontal ? " rows " : " columns ") << what;
@@ -47,8 +47,8 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
 // The fused pair against the reference's two passes, every path and worker count.
 void ExpectPairsMatchReference(const Map& source, int32_t width, int32_t height, int32_t radius,
                                const std::string& what) {
-    const Map expected = blurtest::ReferencePair(source, width, height, radius);
-    for (const blurtest::PairImplementation& pair : blurtest::FusedPairs()) {
+    const Map expected = tests::blur::ReferencePair(source, width, height, radius);
+    for (const tests::blur::PairImplementation& pair : tests::blur::FusedPairs()) {
         Map actual(3, 0x11);
         pair.run(source, actual, width, height, radius);
         ASSERT_EQ(actual, expected) << pair.name << " " << what;
@@ -146,7 +146,7 @@ TEST(BoxBlurEquivalence, FusedPairAtBandRingAndSplitEdges) {
 TEST(BoxBlurEquivalence, FusedPairOnSizesThatDoNotDescribeTheSource) {
     const Map source = {10, 20, 30, 40, 50, 60};
     const int32_t sizes[][2] = {{0, 6}, {6, 0}, {-2, -3}, {4, 2}, {1 << 30, 1 << 30}};
-    for (const blurtest::PairImplementation& pair : blurtest::FusedPairs()) {
+    for (const tests::blur::PairImplementation& pair : tests::blur::FusedPairs()) {
         for (const auto& size : sizes) {
             Map destination(6, 0xEE);
             pair.run(source, destination, size[0], size[1], 2);
@@ -162,7 +162,7 @@ TEST(BoxBlurEquivalence, BlurCoverageIsSixReferencePasses) {
         Map coverage = source;
         Map scratch;
         maskfile::BlurCoverage(coverage, scratch, 301, 203, radius);
-        EXPECT_EQ(coverage, blurtest::SixPasses(blurtest::AllImplementations()[0], source, 301, 203, radius))
+        EXPECT_EQ(coverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], source, 301, 203, radius))
             << "radius " << radius;
     }
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using blurtest::Map;
+using tests::blur::Map;
 
 struct PassCase {
     const char* what;
@@ -33,7 +33,7 @@ TEST(BoxBlurPass, WorkedExamples) {
         {"two columns side by side", {255, 0, 0, 0, 0, 255, 0, 0, 0, 0}, 2, 5, 1, false,
          {170, 0, 85, 85, 0, 85, 0, 85, 0, 0}},
     };
-    for (const blurtest::PassImplementation& pass : blurtest::AllImplementations()) {
+    for (const tests::blur::PassImplementation& pass : tests::blur::AllImplementations()) {
         for (const PassCase& c : cases) {
             Map destination = {7, 7, 7};  // stale content of another size
             pass.run(c.source, destination, c.width, c.height, c.radius, c.horizontal);
@@ -52,7 +52,7 @@ TEST(BoxBlurPass, SizesThatDoNotDescribeTheSourceOnlyResize) {
         {"no columns", 0, 6}, {"no rows", 6, 0}, {"negative", -2, -3}, {"larger than source", 4, 2},
         {"overflowing product", 1 << 30, 1 << 30},
     };
-    for (const blurtest::PassImplementation& pass : blurtest::AllImplementations()) {
+    for (const tests::blur::PassImplementation& pass : tests::blur::AllImplementations()) {
         for (const Case& c : cases) {
             for (const bool horizontal : {true, false}) {
                 Map destination(6, 0xEE);
@@ -71,15 +71,15 @@ TEST(BlurCoverage, SixPassesOfTheWorkedMaps) {
 
     Map dot(49, 0);
     dot[3 * 7 + 3] = 255;
-    for (const blurtest::PassImplementation& pass : blurtest::AllImplementations()) {
-        const Map blurred = blurtest::SixPasses(pass, dot, 7, 7, 1);
+    for (const tests::blur::PassImplementation& pass : tests::blur::AllImplementations()) {
+        const Map blurred = tests::blur::SixPasses(pass, dot, 7, 7, 1);
         EXPECT_EQ(Map(blurred.begin() + 21, blurred.begin() + 28), (Map{2, 7, 15, 17, 15, 7, 2}))
             << pass.name;
         EXPECT_EQ(Map(blurred.begin(), blurred.begin() + 7), (Map{0, 1, 2, 2, 2, 1, 0})) << pass.name;
     }
     Map viaBlurCoverage = dot;
     maskfile::BlurCoverage(viaBlurCoverage, scratch, 7, 7, 1);
-    EXPECT_EQ(viaBlurCoverage, blurtest::SixPasses(blurtest::AllImplementations()[0], dot, 7, 7, 1));
+    EXPECT_EQ(viaBlurCoverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], dot, 7, 7, 1));
 }
 
 TEST(BlurCoverage, LeavesMapsItCannotBlurAlone) {

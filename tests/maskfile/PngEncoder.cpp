@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace pngtest {
+namespace tests::png {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::vector<uint8_t> EncodeRows(const PngLayout& layout, const std::vector<uint8
     return Assemble(layout, CompressRows(layout, rows));
 }
 
-}  // namespace pngtest
+}  // namespace tests::png

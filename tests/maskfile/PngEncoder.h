@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pngtest {
+namespace tests::png {
 
 struct Chunk {
     std::string type;  // four letters
@@ -50,4 +50,4 @@ void AppendChunk(std::vector<uint8_t>* file, const std::string& type, const std:
 int Channels(int color);
 size_t RowBytes(const PngLayout& layout, uint32_t width);
 
-}  // namespace pngtest
+}  // namespace tests::png

@@ -14,8 +14,8 @@
 
 namespace {
 
-using pngtest::Chunk;
-using pngtest::PngLayout;
+using tests::png::Chunk;
+using tests::png::PngLayout;
 
 struct Decoded {
     bool ok = false;
@@ -39,7 +39,7 @@ Decoded DecodeOurs(const std::vector<uint8_t>& file) {
 
 Decoded DecodeReference(const std::vector<uint8_t>& file) {
     Decoded d;
-    d.ok = reference::StbLoadPng(file.data(), file.size(), &d.pixels, &d.width, &d.height);
+    d.ok = tests::stb::StbLoadPng(file.data(), file.size(), &d.pixels, &d.width, &d.height);
     return d;
 }
 
@@ -80,8 +80,8 @@ void AddPalette(PngLayout* layout, int entries, int alphas) {
 
 // A tRNS colour key equal to the first pixel of the picture, so some pixels match it.
 void AddKeyFromFirstPixel(PngLayout* layout) {
-    const std::vector<uint8_t> rows = pngtest::MakeRows(*layout);
-    const int n = pngtest::Channels(layout->color);
+    const std::vector<uint8_t> rows = tests::png::MakeRows(*layout);
+    const int n = tests::png::Channels(layout->color);
     std::vector<uint8_t> key;
     for (int k = 0; k < n; ++k) {
         uint32_t v;
@@ -134,7 +134,7 @@ TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterDecodesAsBefore) {
                                                      std::to_string(interlaced) + ", filter " + std::to_string(filter) +
                                                      ", " + std::to_string(size.w) + "x" + std::to_string(size.h) +
                                                      ", variant " + std::to_string(variant);
-                            const std::vector<uint8_t> file = pngtest::Encode(layout);
+                            const std::vector<uint8_t> file = tests::png::Encode(layout);
                             if (!Agree(file, what)) return;
                             decoded += DecodeOurs(file).ok;
                             ++checked;
@@ -165,7 +165,7 @@ TEST(PngReader, LargerSoftPicturesAtEveryLevelAndStrategyDecodeAsBefore) {
                     layout.idatSize = 8192;
                     const std::string what = "colour " + std::to_string(color) + ", depth " + std::to_string(depth) +
                                              ", strategy " + std::to_string(strategy) + ", level " + std::to_string(level);
-                    const std::vector<uint8_t> file = pngtest::Encode(layout);
+                    const std::vector<uint8_t> file = tests::png::Encode(layout);
                     ASSERT_TRUE(DecodeOurs(file).ok) << what;
                     if (!Agree(file, what)) return;
                 }
@@ -188,7 +188,7 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
     auto with = [&](const char* what, auto change) {
         PngLayout layout = base;
         change(layout);
-        cases.push_back({what, pngtest::Encode(layout)});
+        cases.push_back({what, tests::png::Encode(layout)});
     };
     with("ancillary chunks before and after the data", [](PngLayout& s) {
         s.beforeData = {{"tEXt", Bytes({'a', 0, 'b'})}, {"gAMA", Bytes({0, 1, 0x86, 0xA0})}};
@@ -229,30 +229,30 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
     for (int level : {0, 9}) {
         PngLayout layout = base;
         layout.level = level;
-        std::vector<uint8_t> rows = pngtest::MakeRows(layout);
-        std::vector<uint8_t> stream = pngtest::CompressRows(layout, rows);
-        cases.push_back({"the stream without its Adler-32", pngtest::Assemble(layout, {stream.begin(), stream.end() - 4})});
+        std::vector<uint8_t> rows = tests::png::MakeRows(layout);
+        std::vector<uint8_t> stream = tests::png::CompressRows(layout, rows);
+        cases.push_back({"the stream without its Adler-32", tests::png::Assemble(layout, {stream.begin(), stream.end() - 4})});
         std::vector<uint8_t> extra = stream;
         extra.insert(extra.end(), 100, 0xAB);
-        cases.push_back({"bytes after the stream", pngtest::Assemble(layout, extra)});
+        cases.push_back({"bytes after the stream", tests::png::Assemble(layout, extra)});
         std::vector<uint8_t> shortRows(rows.begin(), rows.end() - 3);
-        cases.push_back({"a row short", pngtest::Assemble(layout, pngtest::CompressRows(layout, shortRows))});
+        cases.push_back({"a row short", tests::png::Assemble(layout, tests::png::CompressRows(layout, shortRows))});
         std::vector<uint8_t> moreRows = rows;
         moreRows.insert(moreRows.end(), 70000, 7);
         PngLayout tall = layout;
-        cases.push_back({"more data than the picture", pngtest::Assemble(tall, pngtest::CompressRows(layout, moreRows))});
+        cases.push_back({"more data than the picture", tests::png::Assemble(tall, tests::png::CompressRows(layout, moreRows))});
         std::vector<uint8_t> badHeader = stream;
         badHeader[1] ^= 1;
-        cases.push_back({"a bad zlib check", pngtest::Assemble(layout, badHeader)});
+        cases.push_back({"a bad zlib check", tests::png::Assemble(layout, badHeader)});
         std::vector<uint8_t> dictionary = stream;
         dictionary[1] = uint8_t((dictionary[1] | 32) + 0);
-        cases.push_back({"a preset dictionary", pngtest::Assemble(layout, dictionary)});
-        std::vector<uint8_t> cgbi = pngtest::Assemble(layout, {stream.begin() + 2, stream.end()});
+        cases.push_back({"a preset dictionary", tests::png::Assemble(layout, dictionary)});
+        std::vector<uint8_t> cgbi = tests::png::Assemble(layout, {stream.begin() + 2, stream.end()});
         std::vector<uint8_t> withCgbi(cgbi.begin(), cgbi.begin() + 8);
-        pngtest::AppendChunk(&withCgbi, "CgBI", Bytes({0x50, 0, 0x20, 2}));
+        tests::png::AppendChunk(&withCgbi, "CgBI", Bytes({0x50, 0, 0x20, 2}));
         withCgbi.insert(withCgbi.end(), cgbi.begin() + 8, cgbi.end());
         cases.push_back({"CgBI with raw deflate data", withCgbi});
-        std::vector<uint8_t> filterByte = pngtest::Encode(layout);
+        std::vector<uint8_t> filterByte = tests::png::Encode(layout);
         cases.push_back({"the same with the zlib header", filterByte});
     }
     {
@@ -270,16 +270,16 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
         layout.width = 3;
         layout.height = 4;
         layout.color = 2;
-        cases.push_back({"filter type 5", pngtest::Assemble(layout, stream)});
+        cases.push_back({"filter type 5", tests::png::Assemble(layout, stream)});
         filtered[2 * 10] = 4;
         n = uLongf(compressBound(uLong(filtered.size())));
         stream.resize(n);
         compress(stream.data(), &n, filtered.data(), uLong(filtered.size()));
         stream.resize(n);
-        cases.push_back({"filter type 4 there", pngtest::Assemble(layout, stream)});
+        cases.push_back({"filter type 4 there", tests::png::Assemble(layout, stream)});
     }
     {
-        std::vector<uint8_t> file = pngtest::Encode(base);
+        std::vector<uint8_t> file = tests::png::Encode(base);
         std::vector<uint8_t> noEnd(file.begin(), file.end() - 12);
         cases.push_back({"no IEND", noEnd});
         std::vector<uint8_t> bigEnd = file;
@@ -309,13 +309,13 @@ TEST(PngReader, StreamsAndFilesCutAtEveryByteDecodeOrFailAsBefore) {
             layout.level = level;
             layout.strategy = strategy;
             layout.smooth = 1;
-            const std::vector<uint8_t> stream = pngtest::CompressRows(layout, pngtest::MakeRows(layout));
+            const std::vector<uint8_t> stream = tests::png::CompressRows(layout, tests::png::MakeRows(layout));
             for (size_t n = 0; n <= stream.size(); ++n) {
                 const std::string what = "stream cut to " + std::to_string(n) + " of " + std::to_string(stream.size()) +
                                          " bytes, level " + std::to_string(level);
-                if (!Agree(pngtest::Assemble(layout, {stream.begin(), stream.begin() + long(n)}), what)) return;
+                if (!Agree(tests::png::Assemble(layout, {stream.begin(), stream.begin() + long(n)}), what)) return;
             }
-            const std::vector<uint8_t> file = pngtest::Assemble(layout, stream);
+            const std::vector<uint8_t> file = tests::png::Assemble(layout, stream);
             for (size_t n = 0; n < file.size(); ++n) {
                 if (!Agree({file.begin(), file.begin() + long(n)}, "file cut to " + std::to_string(n))) return;
             }
@@ -335,14 +335,14 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
         layout.filter = 5;
         layout.smooth = color == 6;
         if (color == 3) AddPalette(&layout, 200, 50);
-        const std::vector<uint8_t> stream = pngtest::CompressRows(layout, pngtest::MakeRows(layout));
+        const std::vector<uint8_t> stream = tests::png::CompressRows(layout, tests::png::MakeRows(layout));
         for (size_t at = 0; at < stream.size(); ++at) {
             for (int bit = 0; bit < 8; ++bit) {
                 std::vector<uint8_t> damaged = stream;
                 damaged[at] ^= uint8_t(1 << bit);
                 const std::string what = "colour " + std::to_string(color) + ", byte " + std::to_string(at) + " bit " +
                                          std::to_string(bit);
-                if (!Agree(pngtest::Assemble(layout, damaged), what)) return;
+                if (!Agree(tests::png::Assemble(layout, damaged), what)) return;
             }
         }
         for (int round = 0; round < 300; ++round) {
@@ -351,7 +351,7 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
                 state = state * 1664525u + 1013904223u;
                 damaged[(state >> 8) % damaged.size()] = uint8_t(state >> 24);
             }
-            if (!Agree(pngtest::Assemble(layout, damaged), "random damage " + std::to_string(round))) return;
+            if (!Agree(tests::png::Assemble(layout, damaged), "random damage " + std::to_string(round))) return;
         }
     }
 }

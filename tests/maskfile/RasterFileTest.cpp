@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using velcora::host::ImageFileFormat;
-using velcora::host::WriteImageFile;
+using host::ImageFileFormat;
+using host::WriteImageFile;
 
 class RasterFile : public ::testing::Test {
 protected:

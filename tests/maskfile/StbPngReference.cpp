@@ -31,7 +31,7 @@ void* Reallocate(void* block, size_t oldSize, size_t newSize) {
 #define STBI_MAX_DIMENSIONS 8192
 #include "SystemStbImage.h"
 
-namespace reference {
+namespace tests::stb {
 
 namespace {
 
@@ -81,4 +81,4 @@ int StbInflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) 
                                    int(size));
 }
 
-}  // namespace reference
+}  // namespace tests::stb

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reference {
+namespace tests::stb {
 
 // False where the old loader failed; otherwise the RGBA pixels and size.
 bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width, int* height);
@@ -20,4 +20,4 @@ bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, 
 bool StbDecodePng(const uint8_t* data, size_t size);
 int StbInflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity);
 
-}  // namespace reference
+}  // namespace tests::stb

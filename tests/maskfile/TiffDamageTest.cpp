@@ -15,12 +15,12 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using velcora::testtiff::Field;
-using velcora::testtiff::kLong;
-using velcora::testtiff::kShort;
-using velcora::testtiff::Deflated;
-using velcora::testtiff::LayOut;
-using velcora::testtiff::LzwLiterals;
+using tests::tiff::Field;
+using tests::tiff::kLong;
+using tests::tiff::kShort;
+using tests::tiff::Deflated;
+using tests::tiff::LayOut;
+using tests::tiff::LzwLiterals;
 
 constexpr uint32_t kWidth = 16;
 constexpr uint32_t kHeight = 8;
@@ -28,7 +28,7 @@ constexpr uint32_t kHeight = 8;
 // An 8-bit grey picture's fields without its chunks; `replaced` fields take the place of the
 // ones with the same tag or join them.
 std::vector<Field> GreyFields(uint32_t compression, const std::vector<Field>& replaced = {}) {
-    return velcora::testtiff::Replaced(
+    return tests::tiff::Replaced(
         {
             {256, kLong, {kWidth}}, {257, kLong, {kHeight}}, {258, kShort, {8}},
             {259, kShort, {compression}}, {262, kShort, {1}}, {277, kShort, {1}},
@@ -126,8 +126,8 @@ std::vector<Damage> AllDamage() {
                          return grey(1, {{322, kLong, {256}}, {323, kLong, {256}}}, {Ramp(256 * 256)});
                      }, Outcome::Loads, kWidth, kHeight, firstGrey});
     cases.push_back({"LzwIntact", [=] { return grey(5, {}, {LzwLiterals(kPlain)}); }, Outcome::Loads, kWidth, kHeight, firstGrey});
-    cases.push_back({"LzwCodePastTheTable", [=] { return grey(5, {}, {velcora::testtiff::PackLzwCodes9({256, 3, 10, 300, 257})}); }, Outcome::Fails});
-    cases.push_back({"LzwFirstCodeNotLiteral", [=] { return grey(5, {}, {velcora::testtiff::PackLzwCodes9({256, 258, 257})}); }, Outcome::Fails});
+    cases.push_back({"LzwCodePastTheTable", [=] { return grey(5, {}, {tests::tiff::PackLzwCodes9({256, 3, 10, 300, 257})}); }, Outcome::Fails});
+    cases.push_back({"LzwFirstCodeNotLiteral", [=] { return grey(5, {}, {tests::tiff::PackLzwCodes9({256, 258, 257})}); }, Outcome::Fails});
     cases.push_back({"LzwEndsBeforeTheRows", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight - 1))}); }, Outcome::Fails});
     cases.push_back({"LzwDataRunsOut", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight - 1), false)}); }, Outcome::Fails});
     cases.push_back({"LzwLongerThanTheRows", [=] { return grey(5, {}, {LzwLiterals(Ramp(kWidth * kHeight + 60))}); },
@@ -149,7 +149,7 @@ std::vector<Damage> AllDamage() {
                          return grey(8, {}, {stream});
                      }, Outcome::Fails});
     // A stream that would expand to 64 MiB for a chunk of 128 bytes: inflating stops at 128.
-    cases.push_back({"DeflateBomb", [=] { return grey(8, {}, {velcora::testtiff::DeflatedZeros(size_t(64) << 20)}); },
+    cases.push_back({"DeflateBomb", [=] { return grey(8, {}, {tests::tiff::DeflatedZeros(size_t(64) << 20)}); },
                      Outcome::Loads, kWidth, kHeight, Bytes{0, 0, 0, 255}});
     // Far too little data for the claimed picture: refused before the picture is allocated.
     cases.push_back({"DeflateTooShortForLargestPicture", [=] {

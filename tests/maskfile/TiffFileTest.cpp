@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using velcora::testtiff::Picture;
+using tests::tiff::Picture;
 
 constexpr uint32_t kWidth = 37;  // not a multiple of the 16-pixel tiles: tiles are cut
 constexpr uint32_t kHeight = 23;
@@ -291,7 +291,7 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
     TiffFolder folder;
     const std::string base = folder.Path("base.tif");
     const std::string file = folder.Path("case.tif");
-    WriteFile(base, velcora::testtiff::Write(MakePicture(c.base, false, c.variant.planes)));
+    WriteFile(base, tests::tiff::Write(MakePicture(c.base, false, c.variant.planes)));
     ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.variant.options + " '" + base + "' '" + file + "'"));
     if (c.variant.oldDeflateCode) {
         Bytes bytes = ReadFile(file);
@@ -308,7 +308,7 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
     std::string reference = file;
     if (pillowMisreads) {
         reference = folder.Path("plain.tif");
-        WriteFile(reference, velcora::testtiff::Write(MakePicture(c.base, false, false)));
+        WriteFile(reference, tests::tiff::Write(MakePicture(c.base, false, false)));
     }
     uint32_t width = 0, height = 0;
     const Bytes expected = ExpectedRgba(reference, width, height);
@@ -344,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, TiffAgainstLibtiff, ::testing::ValuesIn(AllCa
 
 namespace {
 
-using velcora::testtiff::Field;
-using velcora::testtiff::LayOut;
+using tests::tiff::Field;
+using tests::tiff::LayOut;
 
 // Valid TIFF files of kinds a mask does not come in, which the reader refuses as a whole.
 struct Refused {
@@ -390,9 +390,9 @@ TEST_P(TiffRefused, FailsWithNothingLeft) {
     TiffFolder folder;
     Picture picture = MakePicture(c.base, false, false);
     const std::vector<Field> fields =
-        velcora::testtiff::Replaced(velcora::testtiff::PictureFields(picture), c.replacedFields);
+        tests::tiff::Replaced(tests::tiff::PictureFields(picture), c.replacedFields);
     const std::string file = folder.Path("refused.tif");
-    WriteFile(file, LayOut(false, fields, velcora::testtiff::PackedSamples(picture)));
+    WriteFile(file, LayOut(false, fields, tests::tiff::PackedSamples(picture)));
     if (c.tiffcpOptions != nullptr) {
         const std::string base = folder.Path("base.tif");
         fs::rename(file, base);
@@ -423,7 +423,7 @@ TEST(TiffAssociatedAlpha, GreyWorkedValues) {
     picture.samplesPerPixel = 2;
     picture.extraSamples = {1};
     picture.samples = {0, 0, 10, 0, 128, 255, 100, 200, 200, 100, 1, 3};
-    const Bytes file = velcora::testtiff::Write(picture);
+    const Bytes file = tests::tiff::Write(picture);
     Bytes pixels;
     int32_t width = 0, height = 0;
     ASSERT_TRUE(maskfile::DecodeTiff(file.data(), file.size(), pixels, width, height));

@@ -6,7 +6,7 @@
 
 #include "PluginFixture.h"
 
-using namespace velcora::host;
+using namespace host;
 
 TEST_F(PluginTest, ParameterWritesOnAnotherThreadWhileFramesAreDrawn) {
     auto instance = Instantiate(48, 32);

@@ -14,7 +14,9 @@
 #include "MaskOptions.h"
 #include "TinyImages.h"
 
-using namespace velcora::testimages;
+namespace plugin {
+
+using namespace tests::images;
 
 namespace {
 
@@ -65,8 +67,8 @@ protected:
     }
 
     // One frame with the default blur, fit and source unless given.
-    void Frame(float width, float height, float blur = 0.0f, int32_t source = SourceAutomatic) {
-        state.Update(width, height, blur, FitStretch, source);
+    void Frame(float width, float height, float blur = 0.0f, int32_t source = render::SourceAutomatic) {
+        state.Update(width, height, blur, render::FitStretch, source);
     }
 
     std::string Loaded(int width, int height, const std::string& path) {
@@ -99,7 +101,7 @@ TEST_F(FileMaskStateTest, PathIsHandedOverOnceAndReadBackInStableStorage) {
 TEST_F(FileMaskStateTest, MapIsBuiltOnceForAPictureAndDroppedWithIt) {
     ASSERT_TRUE(state.SetPath(png.c_str()));
     EXPECT_FALSE(state.TakeCoverageChanged());
-    Frame(64, 32, 0.0f, SourceTransparency);
+    Frame(64, 32, 0.0f, render::SourceTransparency);
     ASSERT_TRUE(state.TakeCoverageChanged());
     EXPECT_FALSE(state.TakeCoverageChanged()) << "reported once";
     ASSERT_EQ(state.Width(), 20);
@@ -108,7 +110,7 @@ TEST_F(FileMaskStateTest, MapIsBuiltOnceForAPictureAndDroppedWithIt) {
     for (size_t i = 0; i < 240; ++i)
         ASSERT_EQ(state.Coverage()[i], picture.rgba[4 * i + 3]) << "transparency is the alpha";
 
-    Frame(64, 32, 0.0f, SourceTransparency);
+    Frame(64, 32, 0.0f, render::SourceTransparency);
     EXPECT_FALSE(state.TakeCoverageChanged()) << "nothing changed, nothing rebuilt";
 
     ASSERT_TRUE(state.SetPath(""));
@@ -132,21 +134,21 @@ TEST_F(FileMaskStateTest, MapIsBuiltAgainOnlyWhenSourceOrBoxRadiusChange) {
     // A 20-pixel picture stretched over 64 pixels: the scale is 3.2, so a blur of b output
     // pixels is a box radius of round(b / 3.2 / 2.56).
     const RebuildCase cases[] = {
-        {"same settings", 10.0f, SourceTransparency, false},
-        {"blur giving the same radius", 11.0f, SourceTransparency, false},
-        {"blur giving another radius", 20.0f, SourceTransparency, true},
-        {"no blur", 0.0f, SourceTransparency, true},
-        {"other source", 10.0f, SourceBrightness, true},
-        {"automatic, resolved to the same as before", 10.0f, SourceAutomatic, true},
+        {"same settings", 10.0f, render::SourceTransparency, false},
+        {"blur giving the same radius", 11.0f, render::SourceTransparency, false},
+        {"blur giving another radius", 20.0f, render::SourceTransparency, true},
+        {"no blur", 0.0f, render::SourceTransparency, true},
+        {"other source", 10.0f, render::SourceBrightness, true},
+        {"automatic, resolved to the same as before", 10.0f, render::SourceAutomatic, true},
     };
     for (const RebuildCase& c : cases) {
         SCOPED_TRACE(c.name);
         FileMaskState fresh{CollectLine};
         ASSERT_TRUE(fresh.SetPath(png.c_str()));
-        fresh.Update(64, 32, 10.0f, FitStretch, SourceTransparency);
+        fresh.Update(64, 32, 10.0f, render::FitStretch, render::SourceTransparency);
         ASSERT_TRUE(fresh.TakeCoverageChanged());
         const std::vector<uint8_t> before = fresh.Coverage();
-        fresh.Update(64, 32, c.blur, FitStretch, c.source);
+        fresh.Update(64, 32, c.blur, render::FitStretch, c.source);
         EXPECT_EQ(fresh.TakeCoverageChanged(), c.rebuilt);
         if (!c.rebuilt) {
             EXPECT_EQ(fresh.Coverage(), before);
@@ -177,11 +179,11 @@ TEST_F(FileMaskStateTest, OnlyAnSvgIsRasterisedAgainWhenTheViewportChangesByMore
         FileMaskState fresh{CollectLine};
         const std::string& path = c.vector ? svg : png;
         ASSERT_TRUE(fresh.SetPath(path.c_str()));
-        fresh.Update(80, 40, 0, FitStretch, SourceAutomatic);
+        fresh.Update(80, 40, 0, render::FitStretch, render::SourceAutomatic);
         ASSERT_EQ(TakeLogged(), std::vector<std::string>{
                                     c.vector ? Loaded(80, 40, path) : Loaded(20, 12, path)});
         ASSERT_TRUE(fresh.TakeCoverageChanged());
-        fresh.Update(c.width, c.height, 0, FitStretch, SourceAutomatic);
+        fresh.Update(c.width, c.height, 0, render::FitStretch, render::SourceAutomatic);
         EXPECT_EQ(fresh.TakeCoverageChanged(), c.reloaded);
         if (c.reloaded) {
             EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(fresh.Width(), fresh.Height(), path)});
@@ -243,3 +245,5 @@ TEST_F(FileMaskStateTest, SvgIsTriedAgainWhileTheViewportDiffersFromItsLastRaste
 }
 
 }  // namespace
+
+}  // namespace plugin

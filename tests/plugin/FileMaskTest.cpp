@@ -7,7 +7,7 @@
 #include "MaskFileFixture.h"
 #include "TinyTiff.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 
@@ -32,19 +32,19 @@ protected:
     // literal codes (compression 5, at most 252 bytes), or claiming another compression.
     std::string WriteTiff(const std::string& name, const Image& image, uint16_t photometric = 2,
                           uint16_t compression = 1) {
-        velcora::testtiff::Picture picture;
+        tests::tiff::Picture picture;
         picture.width = static_cast<uint32_t>(image.width);
         picture.height = static_cast<uint32_t>(image.height);
         picture.photometric = photometric;
         picture.samplesPerPixel = 4;
         if (photometric == 2) picture.extraSamples = {2};
         picture.samples.assign(image.rgba.begin(), image.rgba.end());
-        std::vector<std::vector<uint8_t>> strips = velcora::testtiff::PackedSamples(picture);
-        if (compression == 5) strips = {velcora::testtiff::LzwLiterals(strips[0])};
-        const std::vector<uint8_t> bytes = velcora::testtiff::LayOut(
+        std::vector<std::vector<uint8_t>> strips = tests::tiff::PackedSamples(picture);
+        if (compression == 5) strips = {tests::tiff::LzwLiterals(strips[0])};
+        const std::vector<uint8_t> bytes = tests::tiff::LayOut(
             false,
-            velcora::testtiff::Replaced(velcora::testtiff::PictureFields(picture),
-                                        {{259, velcora::testtiff::kShort, {compression}}}),
+            tests::tiff::Replaced(tests::tiff::PictureFields(picture),
+                                        {{259, tests::tiff::kShort, {compression}}}),
             strips);
         return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }

@@ -7,7 +7,7 @@
 #include "PluginFixture.h"
 #include "VelcoraVersion.h"
 
-using namespace velcora::host;
+using namespace host;
 
 TEST_F(PluginTest, InformationRecordCarriesTheIdentity) {
     const auto info = plugin->Info();

@@ -1,7 +1,7 @@
 // Making and ending instances, and what happens when their GL resources cannot be built.
 #include "PluginFixture.h"
 
-using namespace velcora::host;
+using namespace host;
 
 TEST_F(PluginTest, InstancesAreMadeAndEndedSideBySide) {
     auto first = Instantiate(64, 32);

@@ -20,7 +20,7 @@ protected:
 
     // An instance in file mode for a viewport of the given size, and its float target.
     void StartFileMode(int width, int height);
-    velcora::host::PixelsF Frame() { return Render(*instance, *target); }
+    host::PixelsF Frame() { return Render(*instance, *target); }
     // The log lines of one frame.
     std::vector<std::string> FrameLog();
 
@@ -31,6 +31,6 @@ protected:
                               kFileFit = 19, kBlur = 20;
 
     std::string folder;
-    std::unique_ptr<velcora::host::Instance> instance;
-    std::unique_ptr<velcora::host::RenderTarget> target;
+    std::unique_ptr<host::Instance> instance;
+    std::unique_ptr<host::RenderTarget> target;
 };

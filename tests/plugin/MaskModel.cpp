@@ -33,6 +33,7 @@ float SampleBilinear(const CoverageImage& image, float u, float v) {
 }  // namespace
 
 std::vector<std::pair<uint32_t, float>> ParameterValues(const MaskSettings& s) {
+    using namespace plugin;
     return {{Mode, s.mode},         {Soft, s.soft},
             {Offset, s.offset},     {Smooth, s.smooth},
             {Invert, s.invert},     {Red, s.red},
@@ -68,11 +69,11 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
         return std::array<float, 4>{s.red * a, s.green * a, s.blue * a, a};
     };
 
-    if (mode == ModeFile) {
+    if (mode == render::ModeFile) {
         float u = px / W;
         float v = 1.0f - py / H;
         const bool hasTex = texture != nullptr && texture->width > 0;
-        if (Round(s.fileFit) == FitContain) {
+        if (Round(s.fileFit) == render::FitContain) {
             const float tw = hasTex ? static_cast<float>(texture->width) : 1.0f;
             const float th = hasTex ? static_cast<float>(texture->height) : 1.0f;
             const float ia = tw / std::max(th, 1.0f);
@@ -91,11 +92,11 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
     const float band = s.soft + std::max(s.offset, 0.0f);
     float dist;
     switch (mode) {
-        case ModeBottom: dist = py; break;
-        case ModeTop: dist = H - py; break;
-        case ModeLeft: dist = px; break;
-        case ModeRight: dist = W - px; break;
-        case ModeFrame: dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band); break;
+        case render::ModeBottom: dist = py; break;
+        case render::ModeTop: dist = H - py; break;
+        case render::ModeLeft: dist = px; break;
+        case render::ModeRight: dist = W - px; break;
+        case render::ModeFrame: dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band); break;
         default: {  // the shape, also for a mode that names no option
             const bool fit = s.fitToFrame > 0.5f;
             const float cx = 0.5f * W + s.posX;
@@ -109,7 +110,7 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
             const float sn = std::sin(a);
             const float qx = c * dx + sn * dy;
             const float qy = -sn * dx + c * dy;
-            if (Round(s.shape) == ShapeEllipse) {
+            if (Round(s.shape) == render::ShapeEllipse) {
                 const float lx = qx / hx;
                 const float ly = qy / hy;
                 dist = (1.0f - std::sqrt(lx * lx + ly * ly)) * std::min(hx, hy);

@@ -5,7 +5,7 @@
 
 #include "PluginFixture.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 

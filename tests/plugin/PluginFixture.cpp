@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace velcora::host;
+using namespace host;
 
 std::unique_ptr<GLContext> PluginTest::context;
 

@@ -19,27 +19,27 @@ protected:
     void TearDown() override;
 
     // A host instance for a viewport of the given size; fails the test when creation fails.
-    std::unique_ptr<velcora::host::Instance> Instantiate(int width, int height);
-    std::unique_ptr<velcora::host::RenderTarget> Target(
+    std::unique_ptr<host::Instance> Instantiate(int width, int height);
+    std::unique_ptr<host::RenderTarget> Target(
         int width, int height,
-        velcora::host::TargetFormat format = velcora::host::TargetFormat::Rgba32F);
+        host::TargetFormat format = host::TargetFormat::Rgba32F);
 
     // Renders one frame and checks that it succeeded and left GL as the host expects.
-    velcora::host::PixelsF Render(velcora::host::Instance& instance,
-                                  velcora::host::RenderTarget& target);
+    host::PixelsF Render(host::Instance& instance,
+                                  host::RenderTarget& target);
 
     // Largest difference between the frame and the model, with the pixel where it occurs.
     struct Difference {
         float value = 0;
         int x = -1, y = -1;
     };
-    static Difference CompareWithModel(const velcora::host::PixelsF& pixels,
+    static Difference CompareWithModel(const host::PixelsF& pixels,
                                        const MaskSettings& settings,
                                        const CoverageImage* texture = nullptr);
 
     // Writes every parameter of `settings` through plugMain.
-    static void Apply(velcora::host::Instance& instance, const MaskSettings& settings);
+    static void Apply(host::Instance& instance, const MaskSettings& settings);
 
-    std::unique_ptr<velcora::host::Plugin> plugin;
-    static std::unique_ptr<velcora::host::GLContext> context;
+    std::unique_ptr<host::Plugin> plugin;
+    static std::unique_ptr<host::GLContext> context;
 };

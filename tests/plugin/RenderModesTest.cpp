@@ -2,7 +2,7 @@
 // CPU model of the mask arithmetic.
 #include "PluginFixture.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 

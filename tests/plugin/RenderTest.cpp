@@ -3,7 +3,7 @@
 
 #include "PluginFixture.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 constexpr float kTolerance = 1e-4f;

@@ -7,7 +7,7 @@
 #include "MaskFileFixture.h"
 #include "svg/Svg.h"
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "TinyDeflate.h"
 #include "TinyTiff.h"
 
-using namespace velcora::host;
-using namespace velcora::testimages;
-namespace testtiff = velcora::testtiff;
+using namespace host;
+using namespace tests::images;
+namespace testtiff = tests::tiff;
 
 namespace {
 
@@ -341,7 +341,7 @@ TEST_P(FuzzFindingTest, LoadsOrFailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzFindingTest, ::testing::ValuesIn(kFindings),
                          [](const ::testing::TestParamInfo<Finding>& info) {
                              const std::string file = info.param.file;
-                             return velcora::testnames::TestNameFromText(
+                             return tests::names::TestNameFromText(
                                  file.substr(0, file.find('.')));
                          });
 

@@ -10,8 +10,8 @@
 #include "RobustnessFixture.h"
 #include "host/Mixed.h"
 
-using namespace velcora::host;
-using namespace velcora::testimages;
+using namespace host;
+using namespace tests::images;
 
 namespace {
 

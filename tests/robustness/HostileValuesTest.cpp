@@ -8,8 +8,8 @@
 
 #include "RobustnessFixture.h"
 
-using namespace velcora::host;
-using namespace velcora::testimages;
+using namespace host;
+using namespace tests::images;
 
 namespace {
 

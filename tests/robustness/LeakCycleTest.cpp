@@ -16,8 +16,8 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-using namespace velcora::host;
-using namespace velcora::testimages;
+using namespace host;
+using namespace tests::images;
 
 namespace {
 

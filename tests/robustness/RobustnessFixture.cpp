@@ -11,7 +11,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-using namespace velcora::host;
+using namespace host;
 
 namespace {
 
@@ -46,7 +46,7 @@ void RobustnessTest::TearDown() {
 std::string RobustnessTest::WriteFixture(const std::string& name,
                                          const std::vector<uint8_t>& bytes) {
     const std::string path = folder + "/" + name;
-    EXPECT_TRUE(velcora::testimages::WriteFile(path, bytes)) << path;
+    EXPECT_TRUE(tests::images::WriteFile(path, bytes)) << path;
     return path;
 }
 

@@ -21,10 +21,10 @@ protected:
     std::string WriteFixture(const std::string& name, const std::vector<uint8_t>& bytes);
 
     // Mode "Datei", blur on, and the path set; the next frame attempts the load.
-    static void ShowFile(velcora::host::Instance& instance, const std::string& path);
+    static void ShowFile(host::Instance& instance, const std::string& path);
 
     // One frame that must succeed and leave GL as the host expects.
-    void Frame(velcora::host::Instance& instance, velcora::host::RenderTarget& target);
+    void Frame(host::Instance& instance, host::RenderTarget& target);
 
     std::vector<std::string> TakeLog() { return plugin->Log().TakeLines(); }
 

@@ -29,8 +29,8 @@
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
-using namespace velcora::host;
-using namespace velcora::testimages;
+using namespace host;
+using namespace tests::images;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <string>
 
-namespace velcora::testnames {
+namespace tests::names {
 
 // Reduces text to what a GoogleTest name may hold (letters, digits, '_'): a minus sign in front
 // of a number reads "minus", every other run of other characters becomes one '_', none at the
@@ -51,4 +51,4 @@ struct NumberedCaseName {
     }
 };
 
-}  // namespace velcora::testnames
+}  // namespace tests::names

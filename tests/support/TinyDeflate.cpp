@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-namespace velcora::testtiff {
+namespace tests::tiff {
 
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -38,4 +38,4 @@ std::vector<uint8_t> DeflatedZeros(size_t count) {
     return out;
 }
 
-}  // namespace velcora::testtiff
+}  // namespace tests::tiff

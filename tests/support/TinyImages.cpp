@@ -6,11 +6,11 @@
 #include "host/ImageWriter.h"
 #include "TinyTiff.h"
 
-namespace velcora::testimages {
+namespace tests::images {
 namespace {
 
-using velcora::host::EncodeImage;
-using velcora::host::ImageFileFormat;
+using host::EncodeImage;
+using host::ImageFileFormat;
 
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
     for (int i = 0; i < size && at + i < bytes.size(); ++i)
@@ -131,14 +131,14 @@ std::vector<uint8_t> Encode(Format format, const Image& image) {
         case Format::Psd: return EncodePsd(image, false);
         case Format::PsdRle: return EncodePsd(image, true);
         case Format::Tiff: {
-            testtiff::Picture picture;
+            tiff::Picture picture;
             picture.width = static_cast<uint32_t>(w);
             picture.height = static_cast<uint32_t>(h);
             picture.photometric = 2;
             picture.samplesPerPixel = 4;
             picture.extraSamples = {2};
             picture.samples.assign(image.rgba.begin(), image.rgba.end());
-            return testtiff::Write(picture);
+            return tiff::Write(picture);
         }
     }
     return {};
@@ -190,8 +190,8 @@ std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& byt
             break;
         case Format::Tiff:
             // Width and height are the first two entries of the directory, little-endian LONGs.
-            PutLittleEndian(lying, testtiff::kFirstValueOffset, width, 4);
-            PutLittleEndian(lying, testtiff::kFirstValueOffset + 12, height, 4);
+            PutLittleEndian(lying, tiff::kFirstValueOffset, width, 4);
+            PutLittleEndian(lying, tiff::kFirstValueOffset + 12, height, 4);
             break;
     }
     return lying;
@@ -204,4 +204,4 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace velcora::testimages
+}  // namespace tests::images

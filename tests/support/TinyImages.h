@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velcora::testimages {
+namespace tests::images {
 
 enum class Format { Png, Bmp, Tga, Jpeg, Psd, PsdRle, Tiff };
 
@@ -42,4 +42,4 @@ std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& byt
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-}  // namespace velcora::testimages
+}  // namespace tests::images

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velcora::testtiff {
+namespace tests::tiff {
 namespace {
 
 constexpr uint16_t kStripOffsets = 273;
@@ -179,4 +179,4 @@ std::vector<uint8_t> LzwLiterals(const std::vector<uint8_t>& bytes, bool withEnd
     return PackLzwCodes9(codes);
 }
 
-}  // namespace velcora::testtiff
+}  // namespace tests::tiff

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velcora::testtiff {
+namespace tests::tiff {
 
 enum FieldType : uint16_t { kByte = 1, kShort = 3, kLong = 4 };
 
@@ -61,4 +61,4 @@ std::vector<uint8_t> PackLzwCodes9(const std::vector<uint32_t>& codes);
 // code. At most 252 bytes, so that every code stays 9 bits wide.
 std::vector<uint8_t> LzwLiterals(const std::vector<uint8_t>& bytes, bool withEnd = true);
 
-}  // namespace velcora::testtiff
+}  // namespace tests::tiff

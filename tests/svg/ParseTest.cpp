@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "inflate/Gunzip.h"
+#include "inflater/Gunzip.h"
 #include "svg/Svg.h"
 
 namespace svg {

@@ -6,11 +6,11 @@
 
 #include "WindowsTestSupport.h"
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace velcora::host;
+using namespace host;
 
 class PackageTest : public WindowsPluginTest {};
 
@@ -65,4 +65,4 @@ TEST_F(PackageTest, EveryExampleMaskDrawsThroughThePackagedPlugin) {
 }
 
 }  // namespace
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

@@ -8,11 +8,11 @@
 #include "WindowsTestSupport.h"
 #include "host/ImageWriter.h"
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace velcora::host;
+using namespace host;
 
 class UnicodeMaskFileTest : public WindowsPluginTest {
 protected:
@@ -101,4 +101,4 @@ TEST_F(UnicodeMaskFileTest, MissingFileIsReportedWithItsUtf8Path) {
 }
 
 }  // namespace
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

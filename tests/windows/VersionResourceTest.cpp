@@ -15,7 +15,7 @@
 #include "VelcoraVersion.h"
 #include "WindowsTestSupport.h"
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 namespace {
 
 std::wstring Widen(const char* ascii) {
@@ -100,4 +100,4 @@ TEST_F(VersionResourceTest, StringsNameTheProduct) {
 }
 
 }  // namespace
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

@@ -9,11 +9,11 @@
 
 #include "WindowsTestSupport.h"
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace velcora::host;
+using namespace host;
 
 using WindowsModuleTest = WindowsPluginTest;
 
@@ -112,4 +112,4 @@ TEST_F(WindowsModuleTest, LoadFailuresCarryTheWindowsErrorCode) {
 }
 
 }  // namespace
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

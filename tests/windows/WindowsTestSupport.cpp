@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 
 namespace fs = std::filesystem;
-using namespace velcora::host;
+using namespace host;
 
 std::unique_ptr<GLContext> WindowsPluginTest::context;
 
@@ -93,4 +93,4 @@ PixelsF WindowsPluginTest::Render(Instance& instance) {
     return target->ReadFloats();
 }
 
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

@@ -14,7 +14,7 @@
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
-namespace velcora::windows_tests {
+namespace tests::windows {
 
 // Parameter indices of Velcora, as a host addresses them.
 constexpr uint32_t kMode = 0, kMaskFile = 17, kMaskSource = 18;
@@ -44,4 +44,4 @@ protected:
     static std::unique_ptr<host::GLContext> context;
 };
 
-}  // namespace velcora::windows_tests
+}  // namespace tests::windows

@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
             std::printf("FAIL %s read: %s\n", file.c_str(), readError.c_str());
             continue;
         }
-        if (velcora_test::NeedsUnsupportedFeatures(text)) {
+        if (tests::fidelity::NeedsUnsupportedFeatures(text)) {
             ++unsupported;
             continue;
         }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace velcora_test {
+namespace tests::fidelity {
 
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
     static const char* const kMarkers[] = {"<text", "<image", "<mask", "mask=", "filter=", "<filter",
@@ -14,4 +14,4 @@ inline bool NeedsUnsupportedFeatures(const std::string& text) {
     return false;
 }
 
-}  // namespace velcora_test
+}  // namespace tests::fidelity

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Deflate.h"
-#include "inflate/Inflate.h"
+#include "inflater/Inflate.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using inflater::Status;
 using inflater::Wrapper;
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy, int windowBits) {
-    return inflatetest::Compress(data.data(), data.size(), level, strategy, windowBits);
+    return tests::inflater::Compress(data.data(), data.size(), level, strategy, windowBits);
 }
 
 // Text-like, run-heavy and random data, so every code length, match length and distance occurs.

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Deflate.h"
-#include "inflate/Gunzip.h"
+#include "inflater/Gunzip.h"
 
 namespace {
 
 std::vector<uint8_t> GzipOf(const std::string& text) {
-    return inflatetest::Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 9, Z_DEFAULT_STRATEGY, 31);
+    return tests::inflater::Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 9, Z_DEFAULT_STRATEGY, 31);
 }
 
 TEST(Gunzip, DecodesZlibsMembersAndRefusesDamage) {

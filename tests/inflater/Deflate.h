@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace inflatetest {
+namespace tests::inflater {
 
 // windowBits as deflateInit2 takes them: 15 zlib, -15 bare deflate, 31 gzip.
 inline std::vector<uint8_t> Compress(const uint8_t* data, size_t size, int level, int strategy, int windowBits) {
@@ -24,4 +24,4 @@ inline std::vector<uint8_t> Compress(const uint8_t* data, size_t size, int level
     return out;
 }
 
-}  // namespace inflatetest
+}  // namespace tests::inflater
