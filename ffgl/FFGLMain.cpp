@@ -168,7 +168,8 @@ FFMixed SetParameter(CFFGLPlugin& instance, const SetParameterStruct* change) {
     if (instance.IsTextType(index))
         return Number(instance.SetTextParameter(
             index, static_cast<const char*>(change->NewParameterValue.PointerValue)));
-    return Number(instance.SetFloatParameter(index, BitsToFloat(change->NewParameterValue.UIntValue)));
+    return Number(
+        instance.SetFloatParameter(index, BitsToFloat(change->NewParameterValue.UIntValue)));
 }
 
 FFMixed GetParameter(CFFGLPlugin& instance, uint32_t index) {
@@ -195,15 +196,19 @@ FFMixed Declarations(uint32_t code, FFMixed input, const CFFGLPluginManager& plu
             return FloatBits(value);
         }
         case FF_GET_PARAMETER_TYPE: return Number(plugin.GetParamType(input.UIntValue));
-        case FF_GET_NUM_PARAMETER_ELEMENTS: return Number(plugin.GetNumParamElements(input.UIntValue));
+        case FF_GET_NUM_PARAMETER_ELEMENTS:
+            return Number(plugin.GetNumParamElements(input.UIntValue));
         case FF_GET_PARAMETER_USAGE: return Number(0);
         case FF_GET_PARAMETER_ELEMENT_NAME: {
-            const auto* query = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+            const auto* query =
+                static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
             if (query == nullptr) return Pointer(nullptr);
-            return Pointer(plugin.GetParamElementName(query->ParameterNumber, query->ElementNumber));
+            return Pointer(
+                plugin.GetParamElementName(query->ParameterNumber, query->ElementNumber));
         }
         case FF_GET_PARAMETER_ELEMENT_VALUE: {
-            const auto* query = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
+            const auto* query =
+                static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
             float value = 0.0f;
             if (query == nullptr ||
                 !plugin.GetParamElementValue(query->ParameterNumber, query->ElementNumber, value))
@@ -212,16 +217,19 @@ FFMixed Declarations(uint32_t code, FFMixed input, const CFFGLPluginManager& plu
         }
         case FF_GET_RANGE: {
             auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
-            if (query == nullptr || !plugin.IsValidIndex(query->parameterNumber)) return Number(FF_FAIL);
+            if (query == nullptr || !plugin.IsValidIndex(query->parameterNumber))
+                return Number(FF_FAIL);
             query->range = plugin.GetParamRange(query->parameterNumber);
             return Number(FF_SUCCESS);
         }
         case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
             return Number(plugin.GetNumFileParamExtensions(input.UIntValue));
         case FF_GET_FILE_PARAMETER_EXTENSION: {
-            const auto* query = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
+            const auto* query =
+                static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
             if (query == nullptr) return Pointer(nullptr);
-            return Pointer(plugin.GetFileParamExtension(query->ParameterNumber, query->ElementNumber));
+            return Pointer(
+                plugin.GetFileParamExtension(query->ParameterNumber, query->ElementNumber));
         }
         case FF_GET_PARAMETER_VISIBILITY: {
             bool visible = false;
@@ -231,7 +239,8 @@ FFMixed Declarations(uint32_t code, FFMixed input, const CFFGLPluginManager& plu
         case FF_GET_PARAM_GROUP: {
             auto* query = static_cast<GetStringStruct*>(input.PointerValue);
             if (query == nullptr) return Number(FF_FAIL);
-            return Number(CopyToHostBuffer(plugin.GetParamGroup(query->parameterNumber), query->stringBuffer));
+            return Number(CopyToHostBuffer(plugin.GetParamGroup(query->parameterNumber),
+                                           query->stringBuffer));
         }
         default: return Number(FF_FAIL);
     }
@@ -265,9 +274,11 @@ bool InstanceMayAnswer(uint32_t code) {
 
 FFMixed InstanceCall(uint32_t code, FFMixed input, CFFGLPlugin& instance) {
     switch (code) {
-        case FF_GET_PARAMETER_DISPLAY: return Pointer(instance.GetParameterDisplay(input.UIntValue));
+        case FF_GET_PARAMETER_DISPLAY:
+            return Pointer(instance.GetParameterDisplay(input.UIntValue));
         case FF_SET_PARAMETER:
-            return SetParameter(instance, static_cast<const SetParameterStruct*>(input.PointerValue));
+            return SetParameter(instance,
+                                static_cast<const SetParameterStruct*>(input.PointerValue));
         case FF_GET_PARAMETER: return GetParameter(instance, input.UIntValue);
         case FF_GET_INPUT_STATUS: return Number(instance.GetInputStatus(input.UIntValue));
         case FF_PROCESS_OPENGL: {
@@ -346,7 +357,8 @@ FFMixed ModuleCall(uint32_t code, FFMixed input) {
 FFMixed Dispatch(uint32_t code, FFMixed input, void* instanceID) {
     auto* instance = static_cast<CFFGLPlugin*>(instanceID);
     if (UsesDeclarations(code)) {
-        if (instance != nullptr && InstanceMayAnswer(code)) return Declarations(code, input, *instance);
+        if (instance != nullptr && InstanceMayAnswer(code))
+            return Declarations(code, input, *instance);
         std::lock_guard<std::mutex> lock(prototypeGuard);
         CFFGLPlugin* plugin = Prototype();
         if (plugin == nullptr) return Number(FF_FAIL);

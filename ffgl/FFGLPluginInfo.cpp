@@ -42,4 +42,6 @@ CFFGLPluginInfo::~CFFGLPluginInfo() {
     if (moduleRecord == this) moduleRecord = nullptr;
 }
 
-const CFFGLPluginInfo* CFFGLPluginInfo::Current() { return moduleRecord; }
+const CFFGLPluginInfo* CFFGLPluginInfo::Current() {
+    return moduleRecord;
+}

@@ -24,11 +24,10 @@ struct FFGLThumbnail {
 class CFFGLPluginInfo {
 public:
     CFFGLPluginInfo(FPCREATEINSTANCEGL createInstance, const char* uniqueId, const char* name,
-                    uint32_t apiMajorVersion, uint32_t apiMinorVersion,
-                    uint32_t pluginMajorVersion, uint32_t pluginMinorVersion,
-                    uint32_t pluginType, const char* description, const char* about,
-                    uint32_t extendedDataSize = 0, const void* extendedDataBlock = nullptr,
-                    FPMAININITIALISE initialise = nullptr,
+                    uint32_t apiMajorVersion, uint32_t apiMinorVersion, uint32_t pluginMajorVersion,
+                    uint32_t pluginMinorVersion, uint32_t pluginType, const char* description,
+                    const char* about, uint32_t extendedDataSize = 0,
+                    const void* extendedDataBlock = nullptr, FPMAININITIALISE initialise = nullptr,
                     FPMAINDEINITIALISE deinitialise = nullptr,
                     const FFGLThumbnail* thumbnail = nullptr);
     ~CFFGLPluginInfo();

@@ -31,8 +31,8 @@ void CFFGLPluginManager::SetParamInfo(uint32_t index, const char* name, uint32_t
     Declare(index, name, type).defaultValue = defaultValue ? 1.0f : 0.0f;
 }
 
-void CFFGLPluginManager::SetOptionParamInfo(uint32_t index, const char* name,
-                                            uint32_t numElements, float defaultValue) {
+void CFFGLPluginManager::SetOptionParamInfo(uint32_t index, const char* name, uint32_t numElements,
+                                            float defaultValue) {
     ParamRecord& record = Declare(index, name, FF_TYPE_OPTION);
     record.defaultValue = defaultValue;
     record.elements.assign(numElements, ParamElement{std::string(), 0.0f});

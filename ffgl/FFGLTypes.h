@@ -223,8 +223,10 @@ static_assert(offsetof(PluginInfoStruct, PluginName) == 12, "PluginName offset")
 static_assert(offsetof(PluginInfoStruct, PluginType) == 28, "PluginType offset");
 static_assert(sizeof(PluginExtendedInfoStruct) == 40, "PluginExtendedInfoStruct");
 static_assert(offsetof(PluginExtendedInfoStruct, Description) == 8, "Description offset");
-static_assert(offsetof(PluginExtendedInfoStruct, FreeFrameExtendedDataSize) == 24, "data size offset");
-static_assert(offsetof(PluginExtendedInfoStruct, FreeFrameExtendedDataBlock) == 32, "data block offset");
+static_assert(offsetof(PluginExtendedInfoStruct, FreeFrameExtendedDataSize) == 24,
+              "data size offset");
+static_assert(offsetof(PluginExtendedInfoStruct, FreeFrameExtendedDataBlock) == 32,
+              "data block offset");
 static_assert(sizeof(SetParameterStruct) == 16, "SetParameterStruct");
 static_assert(offsetof(SetParameterStruct, NewParameterValue) == 8, "NewParameterValue offset");
 static_assert(sizeof(FFGLViewportStruct) == 16, "FFGLViewportStruct");
@@ -242,7 +244,8 @@ static_assert(sizeof(GetThumbnailStruct) == 16, "GetThumbnailStruct");
 static_assert(offsetof(GetThumbnailStruct, rgbaPixelBuffer) == 8, "rgbaPixelBuffer offset");
 static_assert(sizeof(GetParameterElementNameStruct) == 8, "element query");
 static_assert(sizeof(SetParameterElementValueStruct) == 16, "SetParameterElementValueStruct");
-static_assert(offsetof(SetParameterElementValueStruct, NewParameterValue) == 8, "element value offset");
+static_assert(offsetof(SetParameterElementValueStruct, NewParameterValue) == 8,
+              "element value offset");
 static_assert(sizeof(ParamEventStruct) == 16, "ParamEventStruct");
 static_assert(offsetof(ParamEventStruct, eventFlags) == 8, "eventFlags offset");
 static_assert(sizeof(GetParamEventsStruct) == 16, "GetParamEventsStruct");

@@ -50,8 +50,8 @@ std::string SystemErrorText(DWORD code) {
     std::string text = number;
     if (length > 0 && message) {
         DWORD end = length;
-        while (end > 0 && (message[end - 1] == L'\r' || message[end - 1] == L'\n' ||
-                           message[end - 1] == L' '))
+        while (end > 0 &&
+               (message[end - 1] == L'\r' || message[end - 1] == L'\n' || message[end - 1] == L' '))
             --end;
         text += " " + WideToUtf8(message, static_cast<int>(end));
     }

@@ -99,9 +99,12 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
         return nullptr;
     }
     const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, kRequestedMajor,
-        EGL_CONTEXT_MINOR_VERSION, kRequestedMinor,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        EGL_CONTEXT_MAJOR_VERSION,
+        kRequestedMajor,
+        EGL_CONTEXT_MINOR_VERSION,
+        kRequestedMinor,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
         EGL_NONE,
     };
     native->context =

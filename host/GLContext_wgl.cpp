@@ -15,10 +15,10 @@ namespace host {
 namespace {
 
 // From WGL_ARB_create_context and WGL_ARB_create_context_profile.
-constexpr int kContextMajorVersion = 0x2091;     // WGL_CONTEXT_MAJOR_VERSION_ARB
-constexpr int kContextMinorVersion = 0x2092;     // WGL_CONTEXT_MINOR_VERSION_ARB
-constexpr int kContextProfileMask = 0x9126;      // WGL_CONTEXT_PROFILE_MASK_ARB
-constexpr int kContextCoreProfileBit = 0x0001;   // WGL_CONTEXT_CORE_PROFILE_BIT_ARB
+constexpr int kContextMajorVersion = 0x2091;    // WGL_CONTEXT_MAJOR_VERSION_ARB
+constexpr int kContextMinorVersion = 0x2092;    // WGL_CONTEXT_MINOR_VERSION_ARB
+constexpr int kContextProfileMask = 0x9126;     // WGL_CONTEXT_PROFILE_MASK_ARB
+constexpr int kContextCoreProfileBit = 0x0001;  // WGL_CONTEXT_CORE_PROFILE_BIT_ARB
 using CreateContextAttribsFn = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
 constexpr wchar_t kWindowClass[] = L"VelcoraHostGLWindow";
@@ -106,9 +106,12 @@ std::unique_ptr<GLContext> GLContext::Create(std::string* error) {
         reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
     if (createContextAttribs) {
         const int attributes[] = {
-            kContextMajorVersion, kRequestedMajor,
-            kContextMinorVersion, kRequestedMinor,
-            kContextProfileMask, kContextCoreProfileBit,
+            kContextMajorVersion,
+            kRequestedMajor,
+            kContextMinorVersion,
+            kRequestedMinor,
+            kContextProfileMask,
+            kContextCoreProfileBit,
             0,
         };
         native->context = createContextAttribs(native->deviceContext, nullptr, attributes);

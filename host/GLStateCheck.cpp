@@ -17,8 +17,12 @@ bool GetBool(GLenum name) {
     return value == GL_TRUE;
 }
 
-std::string Text(int value) { return std::to_string(value); }
-std::string Text(bool value) { return value ? "enabled" : "disabled"; }
+std::string Text(int value) {
+    return std::to_string(value);
+}
+std::string Text(bool value) {
+    return value ? "enabled" : "disabled";
+}
 
 template <typename T, size_t N>
 std::string Text(const std::array<T, N>& values) {
@@ -39,8 +43,8 @@ public:
     void MustBe(const char* what, int actual, int required, const std::string& shownActual,
                 const std::string& shownRequired) {
         if (result_.empty() && actual != required) {
-            result_ = std::string(what) + " left at " + shownActual + " (must be " +
-                      shownRequired + ")";
+            result_ =
+                std::string(what) + " left at " + shownActual + " (must be " + shownRequired + ")";
         }
     }
     template <typename T>
@@ -95,8 +99,7 @@ GLStateSnapshot CaptureGLState() {
     return s;
 }
 
-std::string DescribeGLStateDifference(const GLStateSnapshot& before,
-                                      const GLStateSnapshot& after) {
+std::string DescribeGLStateDifference(const GLStateSnapshot& before, const GLStateSnapshot& after) {
     Comparison c;
     c.MustBe("program (GL_CURRENT_PROGRAM)", after.program, 0);
     c.MustBe("active texture unit (GL_ACTIVE_TEXTURE)", after.activeTexture,

@@ -39,8 +39,7 @@ GLStateSnapshot CaptureGLState();
 
 // A readable description of the first difference of `after` from the required defaults and from
 // `before`; empty when there is none.
-std::string DescribeGLStateDifference(const GLStateSnapshot& before,
-                                      const GLStateSnapshot& after);
+std::string DescribeGLStateDifference(const GLStateSnapshot& before, const GLStateSnapshot& after);
 
 // Captures the current state and compares it with `before`.
 std::string CheckGLState(const GLStateSnapshot& before);

@@ -14,7 +14,8 @@ enum class ImageFileFormat { Png, Bmp, Tga, TgaRle, Jpeg };
 // `pixels`: `height` rows top to bottom, each `width` pixels of `channels` bytes (1 grey,
 // 2 grey + alpha, 3 RGB, 4 RGBA), tightly packed; Jpeg and Bmp drop an alpha channel. Answers
 // the file's bytes; empty when the encoder refuses (a side < 1, channels outside 1..4, a row
-// longer than an int counts) or runs out of memory. Allocates the encoded file and the encoder's work memory.
+// longer than an int counts) or runs out of memory. Allocates the encoded file and the encoder's
+// work memory.
 std::vector<uint8_t> EncodeImage(ImageFileFormat format, int width, int height, int channels,
                                  const uint8_t* pixels);
 

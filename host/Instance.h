@@ -39,7 +39,9 @@ public:
     // Code 8: floats as bit patterns, texts as pointers (null allowed).
     uint32_t SetFloat(uint32_t index, float value);
     uint32_t SetText(uint32_t index, const char* text);
-    uint32_t SetText(uint32_t index, const std::string& text) { return SetText(index, text.c_str()); }
+    uint32_t SetText(uint32_t index, const std::string& text) {
+        return SetText(index, text.c_str());
+    }
     // Code 9 read as float bits (nullopt for FF_FAIL) or as text (nullopt for null / failure).
     std::optional<float> GetFloat(uint32_t index) const;
     std::optional<std::string> GetText(uint32_t index) const;

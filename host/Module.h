@@ -24,7 +24,9 @@ public:
 private:
     Module(std::string path, void* library, FFGLPlugMainFn plugMain,
            FFGLSetLogCallbackFn setLogCallback)
-        : path_(std::move(path)), library_(library), plugMain_(plugMain),
+        : path_(std::move(path)),
+          library_(library),
+          plugMain_(plugMain),
           setLogCallback_(setLogCallback) {}
 
     std::string path_;

@@ -22,13 +22,13 @@ struct ParameterDescription {
     uint32_t index = 0;
     std::string label;
     uint32_t type = 0;
-    bool textValued = false;      // file and text parameters
-    float defaultNumber = 0;      // when !textValued
-    std::string defaultText;      // when textValued
+    bool textValued = false;  // file and text parameters
+    float defaultNumber = 0;  // when !textValued
+    std::string defaultText;  // when textValued
     std::optional<RangeStruct> range;
-    std::string group;            // empty: no group
-    std::vector<ParameterElement> elements;     // option parameters
-    std::vector<std::string> fileExtensions;    // file parameters
+    std::string group;                        // empty: no group
+    std::vector<ParameterElement> elements;   // option parameters
+    std::vector<std::string> fileExtensions;  // file parameters
     bool visible = true;
 };
 

@@ -78,9 +78,15 @@ uint32_t Plugin::Caps(uint32_t capability) const {
     return CallUInt(FF_GET_PLUGIN_CAPS, capability);
 }
 
-uint32_t Plugin::Initialise() const { return CallUInt(FF_INITIALISE_V2, 0); }
-uint32_t Plugin::Deinitialise() const { return CallUInt(FF_DEINITIALISE, 0); }
-uint32_t Plugin::NumParameters() const { return CallUInt(FF_GET_NUM_PARAMETERS, 0); }
+uint32_t Plugin::Initialise() const {
+    return CallUInt(FF_INITIALISE_V2, 0);
+}
+uint32_t Plugin::Deinitialise() const {
+    return CallUInt(FF_DEINITIALISE, 0);
+}
+uint32_t Plugin::NumParameters() const {
+    return CallUInt(FF_GET_NUM_PARAMETERS, 0);
+}
 
 std::optional<std::string> Plugin::ParameterName(uint32_t index) const {
     return TextFromResult(Call(FF_GET_PARAMETER_NAME, MixedFromUInt(index)));

@@ -53,33 +53,33 @@ public:
     uint32_t CallPointer(uint32_t code, const void* input, void* instance = nullptr) const;
 
     // Identity.
-    std::optional<PluginInfoStruct> Info() const;                   // code 0
-    std::optional<ExtendedInfo> GetExtendedInfo() const;            // code 13
-    std::optional<std::string> ShortName() const;                   // code 33
-    uint32_t Caps(uint32_t capability) const;                       // code 10
-    uint32_t Initialise() const;                                    // code 34
-    uint32_t Deinitialise() const;                                  // code 2
+    std::optional<PluginInfoStruct> Info() const;         // code 0
+    std::optional<ExtendedInfo> GetExtendedInfo() const;  // code 13
+    std::optional<std::string> ShortName() const;         // code 33
+    uint32_t Caps(uint32_t capability) const;             // code 10
+    uint32_t Initialise() const;                          // code 34
+    uint32_t Deinitialise() const;                        // code 2
 
     // Parameters; `instance` may be null where the interface allows both.
-    uint32_t NumParameters() const;                                 // code 4
-    std::optional<std::string> ParameterName(uint32_t index) const; // code 5
-    uint32_t ParameterType(uint32_t index) const;                   // code 15
+    uint32_t NumParameters() const;                                  // code 4
+    std::optional<std::string> ParameterName(uint32_t index) const;  // code 5
+    uint32_t ParameterType(uint32_t index) const;                    // code 15
     // True for the types whose values travel as text pointers (file, text).
     static bool IsTextType(uint32_t type);
     // Code 6 read as float bits; nullopt when the answer is FF_FAIL.
     std::optional<float> ParameterDefaultFloat(uint32_t index) const;
     // Code 6 read as a text pointer; nullopt on a null or failure pointer.
     std::optional<std::string> ParameterDefaultText(uint32_t index) const;
-    std::optional<RangeStruct> ParameterRange(uint32_t index) const;  // code 41
-    uint32_t ParameterUsage(uint32_t index) const;                   // code 32
+    std::optional<RangeStruct> ParameterRange(uint32_t index) const;                // code 41
+    uint32_t ParameterUsage(uint32_t index) const;                                  // code 32
     uint32_t NumParameterElements(uint32_t index, void* instance = nullptr) const;  // code 31
     std::optional<std::string> ParameterElementName(uint32_t index, uint32_t element,
                                                     void* instance = nullptr) const;  // code 35
     std::optional<float> ParameterElementValue(uint32_t index, uint32_t element,
-                                               void* instance = nullptr) const;  // code 36
-    uint32_t NumFileExtensions(uint32_t index) const;                           // code 43
+                                               void* instance = nullptr) const;          // code 36
+    uint32_t NumFileExtensions(uint32_t index) const;                                    // code 43
     std::optional<std::string> FileExtension(uint32_t index, uint32_t extension) const;  // 44
-    uint32_t ParameterVisibility(uint32_t index, void* instance = nullptr) const;       // 45
+    uint32_t ParameterVisibility(uint32_t index, void* instance = nullptr) const;        // 45
     // Code 50 into a zeroed buffer; nullopt when the call fails. Empty means no group.
     std::optional<std::string> ParameterGroup(uint32_t index) const;
 

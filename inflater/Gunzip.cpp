@@ -16,7 +16,9 @@ uint32_t Word(const uint8_t* p) {
 
 }  // namespace
 
-bool IsGzip(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
+bool IsGzip(const uint8_t* data, size_t size) {
+    return size >= 2 && data[0] == 0x1F && data[1] == 0x8B;
+}
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
     static const struct Table {
@@ -61,8 +63,8 @@ bool Gunzip(const uint8_t* data, size_t size, size_t maxOutput, std::vector<char
         Result result;
         for (;;) {
             out->resize(capacity);
-            result = Inflate(data + pos, size - pos, Wrapper::kRaw, reinterpret_cast<uint8_t*>(out->data()),
-                             capacity, Excess::kFail);
+            result = Inflate(data + pos, size - pos, Wrapper::kRaw,
+                             reinterpret_cast<uint8_t*>(out->data()), capacity, Excess::kFail);
             if (result.status != Status::kOutputFull || capacity == maxOutput) break;
             capacity = maxOutput;
         }
@@ -71,7 +73,8 @@ bool Gunzip(const uint8_t* data, size_t size, size_t maxOutput, std::vector<char
         // Trailer: CRC-32 and length (mod 2^32) of the data, from the next whole byte.
         const size_t trailer = pos + result.end;
         if (size - trailer < 8) return false;
-        return Word(data + trailer) == Crc32(reinterpret_cast<const uint8_t*>(out->data()), out->size()) &&
+        return Word(data + trailer) ==
+                   Crc32(reinterpret_cast<const uint8_t*>(out->data()), out->size()) &&
                Word(data + trailer + 4) == uint32_t(out->size());
     } catch (const std::bad_alloc&) {
         out->clear();

@@ -17,18 +17,19 @@ constexpr size_t kLengthTableSize = (size_t(1) << kLengthPrimaryBits) + 288 * 32
 constexpr size_t kDistanceTableSize = (size_t(1) << kDistancePrimaryBits) + 32 * 128;
 constexpr size_t kCodeLengthTableSize = size_t(1) << kCodeLengthPrimaryBits;
 
-constexpr size_t kWindow = 32768;                   // farthest a distance reaches
-constexpr size_t kDiscardBuffer = 3 * kWindow;      // history plus room to decode into
+constexpr size_t kWindow = 32768;                     // farthest a distance reaches
+constexpr size_t kDiscardBuffer = 3 * kWindow;        // history plus room to decode into
 constexpr uint64_t kMaxTotal = uint64_t(0xFFFFFFFF);  // stb_image's buffer cannot grow past this
 
-constexpr uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
-                                      35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
+                                      17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
+                                      99, 115, 131, 163, 195, 227, 258, 0,  0};
 constexpr uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
                                       3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0};
-constexpr uint16_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,
-                                        49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
-                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
-constexpr uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+constexpr uint16_t kDistanceBase[32] = {
+    1,   2,   3,   4,   5,    7,    9,    13,   17,   25,   33,   49,    65,    97,    129, 193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+constexpr uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6, 6,
                                         7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 0, 0};
 
 uint32_t Reverse(uint32_t code, int length) {
@@ -75,7 +76,8 @@ bool BuildCode(const uint8_t* lengths, int n, Code* code) {
         code->symbols[offsets[len]++] = uint16_t(s);
         reversed[s] = Reverse(next[len]++, len);
         if (len <= primary) {
-            for (uint32_t i = reversed[s]; i <= mask; i += 1u << len) table[i] = uint32_t(s) | uint32_t(len) << 16;
+            for (uint32_t i = reversed[s]; i <= mask; i += 1u << len)
+                table[i] = uint32_t(s) | uint32_t(len) << 16;
         } else {
             uint8_t& bits = subBits[reversed[s] & mask];
             if (len - primary > bits) bits = uint8_t(len - primary);
@@ -93,7 +95,8 @@ bool BuildCode(const uint8_t* lengths, int n, Code* code) {
         if (len <= primary) continue;
         const uint32_t entry = table[reversed[s] & mask];
         uint32_t* sub = table + (entry & 0xFFFF);
-        for (uint32_t i = reversed[s] >> primary; i < (1u << (entry >> 24)); i += 1u << (len - primary))
+        for (uint32_t i = reversed[s] >> primary; i < (1u << (entry >> 24));
+             i += 1u << (len - primary))
             sub[i] = uint32_t(s) | uint32_t(len) << 16;
     }
     return true;
@@ -108,8 +111,15 @@ struct Tables {
 template <bool kFast>
 class Decoder {
 public:
-    Decoder(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, Excess excess, Tables* tables)
-        : in_(in), size_(size), user_(out), base_(out), pos_(out), end_(out + capacity), excess_(excess) {
+    Decoder(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, Excess excess,
+            Tables* tables)
+        : in_(in),
+          size_(size),
+          user_(out),
+          base_(out),
+          pos_(out),
+          end_(out + capacity),
+          excess_(excess) {
         lengths_.table = tables->length;
         lengths_.primary = kLengthPrimaryBits;
         distances_.table = tables->distance;
@@ -121,7 +131,8 @@ public:
     Status Run(Wrapper wrapper) {
         if (wrapper == Wrapper::kZlib) {
             const uint32_t cmf = size_ > 0 ? in_[0] : 0, flg = size_ > 1 ? in_[1] : 0;
-            if (size_ <= 2 || (cmf * 256 + flg) % 31 != 0 || (flg & 32) || (cmf & 15) != 8) return Status::kCorrupt;
+            if (size_ <= 2 || (cmf * 256 + flg) % 31 != 0 || (flg & 32) || (cmf & 15) != 8)
+                return Status::kCorrupt;
             at_ = 2;
         }
         bool final = false;
@@ -192,7 +203,8 @@ private:
         if (kFast) {
             uint32_t entry = code.table[bits_ & ((1u << code.primary) - 1)];
             if (entry >> 24)
-                entry = code.table[(entry & 0xFFFF) + ((bits_ >> code.primary) & ((1u << (entry >> 24)) - 1))];
+                entry = code.table[(entry & 0xFFFF) +
+                                   ((bits_ >> code.primary) & ((1u << (entry >> 24)) - 1))];
             const int len = int(entry >> 16) & 0xFF;
             if (len == 0) return -1;
             bits_ >>= len;
@@ -276,7 +288,8 @@ private:
         fixedBuilt_ = false;
         const int nLengths = int(Receive(5)) + 257, nDistances = int(Receive(5)) + 1;
         const int nCodes = int(Receive(4)) + 4;
-        static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
         uint8_t sizes[19] = {};
         for (int i = 0; i < nCodes; ++i) sizes[kOrder[i]] = uint8_t(Receive(3));
         if (!BuildCode(sizes, 19, &codeLengths_)) return Status::kCorrupt;
@@ -305,7 +318,8 @@ private:
             std::memset(lengths + n, fill, size_t(repeat));
             n += repeat;
         }
-        if (!BuildCode(lengths, nLengths, &lengths_) || !BuildCode(lengths + nLengths, nDistances, &distances_))
+        if (!BuildCode(lengths, nLengths, &lengths_) ||
+            !BuildCode(lengths + nLengths, nDistances, &distances_))
             return Status::kCorrupt;
         return Codes();
     }
@@ -393,7 +407,8 @@ private:
 };
 
 template <bool kFast>
-Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity, Excess excess) {
+Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
+           Excess excess) {
     Result result;
     std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
     if (!tables) {
@@ -410,12 +425,13 @@ Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size
 
 }  // namespace
 
-Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity, Excess excess) {
+Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
+               Excess excess) {
     return Run<true>(in, inSize, wrapper, out, capacity, excess);
 }
 
-Result InflateReference(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
-                        Excess excess) {
+Result InflateReference(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out,
+                        size_t capacity, Excess excess) {
     return Run<false>(in, inSize, wrapper, out, capacity, excess);
 }
 

@@ -82,10 +82,9 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal) {
     try {
-        detail::BoxBlurPassUsing(detail::kHasSse2Path ? detail::BlurPath::kSse2
-                                                      : detail::BlurPath::kPortable,
-                                 detail::WorkerCount(), source, destination, width, height,
-                                 radius, horizontal);
+        detail::BoxBlurPassUsing(
+            detail::kHasSse2Path ? detail::BlurPath::kSse2 : detail::BlurPath::kPortable,
+            detail::WorkerCount(), source, destination, width, height, radius, horizontal);
     } catch (const std::bad_alloc&) {
         destination.clear();
     }

@@ -34,16 +34,14 @@ WindowRounding RoundingFor(int32_t radius);
 
 // Rows [firstRow, lastRow) of a width-wide map, blurred along each row. `table`, when not null,
 // maps every window sum 0..255*(2r+1) to its rounded mean.
-void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width,
-                      int32_t firstRow, int32_t lastRow, int32_t radius, float factor,
-                      const uint8_t* table);
+void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
+                      int32_t lastRow, int32_t radius, float factor, const uint8_t* table);
 
 // Columns [firstColumn, lastColumn) of a width x height map, blurred along each column. Columns
 // are processed in blocks with their running sums side by side, so every step reads two
 // contiguous row segments and writes one.
-void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t width,
-                         int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
-                         float factor);
+void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                         int32_t firstColumn, int32_t lastColumn, int32_t radius, float factor);
 
 // The running sums of `count` columns side by side. `narrow` holds them as 16-bit values while
 // the rounding's short division is usable (the SSE2 column step then works in 16-bit lanes),
@@ -59,8 +57,8 @@ void AddRowToSums(const uint8_t* row, int32_t multiplier, ColumnSums& sums);
 
 // One output row of a column blur: writes every column's rounded window sum to `out`, then
 // slides each window by head[i] - tail[i]. Portable form: wide sums, RoundWindowSum.
-void ColumnStepPortable(const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                        ColumnSums& sums, float factor);
+void ColumnStepPortable(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                        float factor);
 
 // Sums of the window of output position k0 along lines of n samples: sample p of every column
 // is the row rowAt(p); positions outside 0..n-1 take the nearest end, counted in closed form.

@@ -21,17 +21,17 @@ int32_t RoundUpToBand(int64_t rows) {
 
 // Work memory of one worker, carved out of one block.
 struct PairWork {
-    uint8_t* ring;      // ringRows rows of the row-blurred map
-    uint8_t* band;      // kBand * width bytes for the SSE2 row kernel
-    int32_t* wide;      // width column sums
-    uint16_t* narrow;   // width 16-bit column sums
+    uint8_t* ring;     // ringRows rows of the row-blurred map
+    uint8_t* band;     // kBand * width bytes for the SSE2 row kernel
+    int32_t* wide;     // width column sums
+    uint16_t* narrow;  // width 16-bit column sums
 };
 
 // Rounded up to 16 bytes, so that a second worker's block keeps the sums aligned.
 size_t PairWorkBytes(int32_t width, int32_t ringRows) {
     const size_t w = static_cast<size_t>(width);
-    const size_t bytes = static_cast<size_t>(ringRows) * w + kBand * w + w * sizeof(int32_t) +
-                         w * sizeof(uint16_t);
+    const size_t bytes =
+        static_cast<size_t>(ringRows) * w + kBand * w + w * sizeof(int32_t) + w * sizeof(uint16_t);
     return (bytes + 15) / 16 * 16;
 }
 
@@ -67,7 +67,8 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
     const ptrdiff_t stride = width;
     // Rows this worker reads: from its first window to its last head.
     const int32_t lo = firstRow > radius ? firstRow - radius : 0;
-    const int32_t end = static_cast<int32_t>(std::min<int64_t>(job.height, int64_t{lastRow} + radius + 1));
+    const int32_t end =
+        static_cast<int32_t>(std::min<int64_t>(job.height, int64_t{lastRow} + radius + 1));
     int32_t produced = lo;  // rows [lo, produced) are row-blurred; the ring holds the newest
     const auto ringRow = [&](int32_t row) {
         return work.ring + static_cast<ptrdiff_t>((row - lo) % ringRows) * stride;
@@ -146,8 +147,8 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     }
     workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
                             height, kBand);
-    PairJob job{path, source.data(), destination.data(), width, height, radius,
-                RoundingFor(radius), nullptr};
+    PairJob job{path,   source.data(), destination.data(),  width,
+                height, radius,        RoundingFor(radius), nullptr};
 
     // Work memory first, before any output is written.
     std::vector<uint8_t> table;

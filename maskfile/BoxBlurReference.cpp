@@ -30,7 +30,8 @@ void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_
             sum += in[std::clamp<int64_t>(p, 0, n - 1) * sampleStep];
         }
         for (int64_t k = 0; k < n; ++k) {
-            out[k * sampleStep] = static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
+            out[k * sampleStep] =
+                static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
             sum += in[std::min<int64_t>(k + radius + 1, n - 1) * sampleStep] -
                    in[std::max<int64_t>(k - radius, 0) * sampleStep];
         }

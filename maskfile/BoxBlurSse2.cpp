@@ -32,13 +32,19 @@ inline void Widen(__m128i bytes, __m128i out[4]) {
 // sums += head - tail, sixteen lanes.
 inline void SlideWide(Sums& sums, __m128i head, __m128i tail) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i diffLow = _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero));
-    const __m128i diffHigh = _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero));
+    const __m128i diffLow =
+        _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero));
+    const __m128i diffHigh =
+        _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero));
     // Sign-extend the 16-bit differences: duplicate each into both halves, shift right by 16.
-    sums.lane[0] = _mm_add_epi32(sums.lane[0], _mm_srai_epi32(_mm_unpacklo_epi16(diffLow, diffLow), 16));
-    sums.lane[1] = _mm_add_epi32(sums.lane[1], _mm_srai_epi32(_mm_unpackhi_epi16(diffLow, diffLow), 16));
-    sums.lane[2] = _mm_add_epi32(sums.lane[2], _mm_srai_epi32(_mm_unpacklo_epi16(diffHigh, diffHigh), 16));
-    sums.lane[3] = _mm_add_epi32(sums.lane[3], _mm_srai_epi32(_mm_unpackhi_epi16(diffHigh, diffHigh), 16));
+    sums.lane[0] =
+        _mm_add_epi32(sums.lane[0], _mm_srai_epi32(_mm_unpacklo_epi16(diffLow, diffLow), 16));
+    sums.lane[1] =
+        _mm_add_epi32(sums.lane[1], _mm_srai_epi32(_mm_unpackhi_epi16(diffLow, diffLow), 16));
+    sums.lane[2] =
+        _mm_add_epi32(sums.lane[2], _mm_srai_epi32(_mm_unpacklo_epi16(diffHigh, diffHigh), 16));
+    sums.lane[3] =
+        _mm_add_epi32(sums.lane[3], _mm_srai_epi32(_mm_unpackhi_epi16(diffHigh, diffHigh), 16));
 }
 
 // The rounding of 32-bit sums: RoundWindowSum lane by lane, or its checked biased form.
@@ -47,7 +53,9 @@ struct WideRounding {
     __m128 bias;
     bool biased;
     explicit WideRounding(const WindowRounding& r)
-        : factor(_mm_set1_ps(r.factor)), bias(_mm_set1_ps(r.biased.bias)), biased(r.biased.usable) {}
+        : factor(_mm_set1_ps(r.factor)),
+          bias(_mm_set1_ps(r.biased.bias)),
+          biased(r.biased.usable) {}
 };
 
 // RoundWindowSum on four lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
@@ -106,8 +114,10 @@ inline __m128i RoundSixteenShort(const ShortSums& sums, const ShortRounding& r) 
 // Sums stay below 2^16, so the lanes may wrap in between: modulo 2^16 the result is exact.
 inline void SlideShort(ShortSums& sums, __m128i head, __m128i tail) {
     const __m128i zero = _mm_setzero_si128();
-    sums.low = _mm_add_epi16(sums.low, _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)));
-    sums.high = _mm_add_epi16(sums.high, _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero)));
+    sums.low = _mm_add_epi16(
+        sums.low, _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)));
+    sums.high = _mm_add_epi16(
+        sums.high, _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero)));
 }
 
 inline ShortSums Narrow(const Sums& sums) {
@@ -123,8 +133,12 @@ inline ShortSums Narrow(const Sums& sums) {
                      _mm_load_si128(reinterpret_cast<const __m128i*>(narrow + 8))};
 }
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // One round of the 16 x 16 byte transpose: interleaving row i with row i + 8 rotates the 8-bit
 // (row, column) index by one bit, so four rounds swap row and column.
@@ -215,7 +229,8 @@ void TransposeOutOfBlock(__m128i block[16], int32_t count, uint8_t* rows, ptrdif
 struct ShortLanes {
     ShortSums sums;
     ShortRounding rounding;
-    ShortLanes(const Sums& first, const WindowRounding& r) : sums(Narrow(first)), rounding(r.division) {}
+    ShortLanes(const Sums& first, const WindowRounding& r)
+        : sums(Narrow(first)), rounding(r.division) {}
     __m128i Round() const { return RoundSixteenShort(sums, rounding); }
     void Slide(__m128i head, __m128i tail) { SlideShort(sums, head, tail); }
 };
@@ -351,8 +366,8 @@ void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width,
         }
         for (int32_t k = 0; k < height; ++k) {
             ColumnStepSse2(rowAt(k < last - radius ? k + radius + 1 : last),
-                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride,
-                           sums, rounding);
+                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums,
+                           rounding);
         }
     }
 }
@@ -370,9 +385,8 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRoundin
     }
     for (; i < count; ++i) {
         out[i] = static_cast<uint8_t>(
-            rounding.biased.usable
-                ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
-                : RoundWindowSum(sums[i], rounding.factor));
+            rounding.biased.usable ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
+                                   : RoundWindowSum(sums[i], rounding.factor));
     }
 }
 

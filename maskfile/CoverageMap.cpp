@@ -83,9 +83,9 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
         g = _mm_add_ps(QuotientBy255(_mm_mullo_epi16(green, alpha)), white);
         b = _mm_add_ps(QuotientBy255(_mm_mullo_epi16(blue, alpha)), white);
     }
-    const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r, _mm_set1_ps(0.299f)),
-                                              _mm_mul_ps(g, _mm_set1_ps(0.587f))),
-                                   _mm_mul_ps(b, _mm_set1_ps(0.114f)));
+    const __m128 luma = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(r, _mm_set1_ps(0.299f)), _mm_mul_ps(g, _mm_set1_ps(0.587f))),
+        _mm_mul_ps(b, _mm_set1_ps(0.114f)));
     __m128 v = _mm_sub_ps(full, luma);
     v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), full);
     const __m128i truncated = _mm_cvttps_epi32(v);
@@ -111,16 +111,17 @@ void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* cove
         for (int q = 0; q < 4; ++q) {
             pixels[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
         }
-        const __m128i alphas = _mm_and_si128(_mm_and_si128(pixels[0], pixels[1]),
-                                             _mm_and_si128(pixels[2], pixels[3]));
+        const __m128i alphas =
+            _mm_and_si128(_mm_and_si128(pixels[0], pixels[1]), _mm_and_si128(pixels[2], pixels[3]));
         const bool allOpaque =
             _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(alphas, opaque), opaque)) == 0xFFFF;
         __m128i four[4];
         for (int q = 0; q < 4; ++q) {
-            four[q] = allOpaque ? BrightnessOfFour<true>(pixels[q]) : BrightnessOfFour<false>(pixels[q]);
+            four[q] =
+                allOpaque ? BrightnessOfFour<true>(pixels[q]) : BrightnessOfFour<false>(pixels[q]);
         }
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]),
-                                               _mm_packs_epi32(four[2], four[3]));
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]), _mm_packs_epi32(four[2], four[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + first), bytes);
     }
 #endif
@@ -128,7 +129,8 @@ void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* cove
         const uint8_t* pixel = rgba + i * 4;
         const float* row = overWhite + static_cast<size_t>(pixel[3]) * 256;
         // Luma over white with the BT.601 weights, in this grouping.
-        const float luma = (row[pixel[0]] * 0.299f + row[pixel[1]] * 0.587f) + row[pixel[2]] * 0.114f;
+        const float luma =
+            (row[pixel[0]] * 0.299f + row[pixel[1]] * 0.587f) + row[pixel[2]] * 0.114f;
         float v = 255.0f - luma;
         if (v < 0.0f) {
             v = 0.0f;
@@ -151,13 +153,14 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
     constexpr uint64_t kGrain = 64;
     const int workers =
         detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
-    detail::RunOnWorkers(workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
-        if (mode == kSourceTransparency) {
-            BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
-        } else {
-            BuildFromBrightness(rgba + first * 4, last - first, coverage + first);
-        }
-    });
+    detail::RunOnWorkers(
+        workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
+            if (mode == kSourceTransparency) {
+                BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
+            } else {
+                BuildFromBrightness(rgba + first * 4, last - first, coverage + first);
+            }
+        });
 }
 
 }  // namespace maskfile

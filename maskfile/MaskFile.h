@@ -35,11 +35,12 @@ bool HasSvgExtension(const std::string& path);
 
 // Decodes a PNG, BMP, PSD, JPEG, TGA or TIFF file (recognised by content) into straight RGBA, rows
 // top to bottom (TIFF: what DecodeTiff in TiffFile.h reads, from a file of at most
-// kMaxTiffFileBytes). The declared size is read from the header first, and a file outside 1..kMaxRasterSide
-// on either axis is rejected before any pixel is decoded, so a small file declaring a huge picture
-// costs no memory. `pixels` is resized in place (its storage is reused). On any failure (missing
-// file, directory or other non-regular file, unknown or corrupt content, allocation failure)
-// returns false with `pixels` empty and both sizes 0; never throws. The path is UTF-8 on Windows.
+// kMaxTiffFileBytes). The declared size is read from the header first, and a file
+// outside 1..kMaxRasterSide on either axis is rejected before any pixel is decoded, so a small file
+// declaring a huge picture costs no memory. `pixels` is resized in place (its storage is reused).
+// On any failure (missing file, directory or other non-regular file, unknown or corrupt content,
+// allocation failure) returns false with `pixels` empty and both sizes 0; never throws. The path is
+// UTF-8 on Windows.
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height);
 

@@ -15,7 +15,8 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 constexpr uint32_t ChunkType(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 |
+           uint32_t(uint8_t(d));
 }
 
 // Grey below 8 bits is scaled to 0..255 by these factors (index: bit depth).
@@ -98,8 +99,12 @@ constexpr Pass kWhole = {0, 0, 1, 1};
 constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-uint32_t PassSide(uint32_t side, uint32_t origin, uint32_t step) { return (side - origin + step - 1) / step; }
-size_t RowBytes(const Picture& p, uint32_t w) { return (size_t(p.channels) * w * size_t(p.depth) + 7) >> 3; }
+uint32_t PassSide(uint32_t side, uint32_t origin, uint32_t step) {
+    return (side - origin + step - 1) / step;
+}
+size_t RowBytes(const Picture& p, uint32_t w) {
+    return (size_t(p.channels) * w * size_t(p.depth) + 7) >> 3;
+}
 
 // One unfiltered row of `w` pixels to straight RGBA, `step` bytes from one output pixel to the
 // next, as stb_image converts them.
@@ -110,7 +115,8 @@ void ConvertRow(const Picture& p, const uint8_t* row, uint32_t w, uint8_t* out, 
             if (n == 4) {
                 std::memcpy(out, row, 4);
             } else if (n == 3) {
-                const bool clear = p.keyed && row[0] == p.key8[0] && row[1] == p.key8[1] && row[2] == p.key8[2];
+                const bool clear =
+                    p.keyed && row[0] == p.key8[0] && row[1] == p.key8[1] && row[2] == p.key8[2];
                 out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = clear ? 0 : 255;
             } else {
                 const uint8_t alpha = n == 2 ? row[1] : (p.keyed && row[0] == p.key8[0]) ? 0 : 255;
@@ -120,7 +126,8 @@ void ConvertRow(const Picture& p, const uint8_t* row, uint32_t w, uint8_t* out, 
         return;
     }
     if (p.depth == 8) {
-        for (uint32_t i = 0; i < w; ++i, out += step) std::memcpy(out, p.palette + size_t(row[i]) * 4, 4);
+        for (uint32_t i = 0; i < w; ++i, out += step)
+            std::memcpy(out, p.palette + size_t(row[i]) * 4, 4);
         return;
     }
     const uint8_t scale = (p.color == 0) ? kDepthScale[p.depth < 8 ? p.depth : 8] : 1;
@@ -171,7 +178,8 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
     // one bit each), and stb_image's reader takes at most 32 zero bits past the input: data that
     // cannot fill the rows is refused before the rows take any memory.
     if (needed / 1032 > size + 8) return false;
-    const inflater::Wrapper wrapper = p.rawDeflate ? inflater::Wrapper::kRaw : inflater::Wrapper::kZlib;
+    const inflater::Wrapper wrapper =
+        p.rawDeflate ? inflater::Wrapper::kRaw : inflater::Wrapper::kZlib;
     const size_t bpp = p.depth < 8 ? 1 : size_t(p.channels) * size_t(p.depth / 8);
     const size_t imageBytes = size_t(p.width) * p.height * 4;
 
@@ -179,8 +187,8 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         // The rows are their own result: inflate into the pixels, then move each row down over
         // the filter-type bytes while unfiltering it.
         ResizeForOverwrite(pixels, needed);
-        const inflater::Result r =
-            inflater::Inflate(data, size, wrapper, pixels.data(), needed, inflater::Excess::kDiscard);
+        const inflater::Result r = inflater::Inflate(data, size, wrapper, pixels.data(), needed,
+                                                     inflater::Excess::kDiscard);
         if (r.status != inflater::Status::kOk || r.total < needed) return false;
         const size_t rowBytes = size_t(p.width) * 4;
         uint8_t* base = pixels.data();
@@ -193,7 +201,8 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
             if (raw[0] == 4 && y > 0 && y + 1 < p.height && next[0] == 4) {
                 if (!line) line.reset(new uint8_t[rowBytes]);
                 UnfilterPaethPair(raw + 1, row, next + 1, line.get(), row - rowBytes, rowBytes);
-                std::memcpy(row + rowBytes, line.get(), rowBytes);  // over raw bytes both rows have used
+                std::memcpy(row + rowBytes, line.get(),
+                            rowBytes);  // over raw bytes both rows have used
                 y += 2;
                 continue;
             }
@@ -206,7 +215,8 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
 
     std::unique_ptr<uint8_t[]> rows(new uint8_t[needed]);
     AdviseLargePages(rows.get(), needed);
-    const inflater::Result r = inflater::Inflate(data, size, wrapper, rows.get(), needed, inflater::Excess::kDiscard);
+    const inflater::Result r =
+        inflater::Inflate(data, size, wrapper, rows.get(), needed, inflater::Excess::kDiscard);
     if (r.status != inflater::Status::kOk || r.total < needed) return false;
     ResizeForOverwrite(pixels, imageBytes);
     uint8_t* raw = rows.get();
@@ -218,8 +228,10 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         const size_t rowBytes = RowBytes(p, w);
         for (uint32_t y = 0; y < h; ++y, raw += rowBytes + 1) {
             if (raw[0] > 4) return false;
-            Unfilter(raw[0], raw + 1, raw + 1, y ? raw + 1 - (rowBytes + 1) : nullptr, rowBytes, bpp);
-            uint8_t* out = pixels.data() + ((size_t(pass.y0) + size_t(y) * pass.dy) * p.width + pass.x0) * 4;
+            Unfilter(raw[0], raw + 1, raw + 1, y ? raw + 1 - (rowBytes + 1) : nullptr, rowBytes,
+                     bpp);
+            uint8_t* out =
+                pixels.data() + ((size_t(pass.y0) + size_t(y) * pass.dy) * p.width + pass.x0) * 4;
             ConvertRow(p, raw + 1, w, out, size_t(pass.dx) * 4);
         }
     }
@@ -227,7 +239,8 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
 }
 
 // The chunks in the order stb_image takes them, with the same rules; true at a sound IEND.
-bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t& width,
+            int32_t& height) {
     Reader in(file);
     uint8_t signature[8];
     if (!in.Read(signature, 8) || !IsPngSignature(signature)) return false;
@@ -250,7 +263,8 @@ bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t&
             p->depth = in.Byte();
             p->color = in.Byte();
             const int compression = in.Byte(), filter = in.Byte(), interlace = in.Byte();
-            if (p->depth != 1 && p->depth != 2 && p->depth != 4 && p->depth != 8 && p->depth != 16) return false;
+            if (p->depth != 1 && p->depth != 2 && p->depth != 4 && p->depth != 8 && p->depth != 16)
+                return false;
             if (p->color > 6 || (p->color == 3 && p->depth == 16)) return false;
             if (p->color != 3 && (p->color & 1)) return false;
             if (compression != 0 || filter != 0 || interlace > 1) return false;
@@ -308,11 +322,14 @@ bool Decode(FILE* file, size_t idatBytes, std::vector<uint8_t>& pixels, int32_t&
 
 }  // namespace
 
-bool IsPngSignature(const uint8_t* bytes) { return std::memcmp(bytes, kSignature, 8) == 0; }
+bool IsPngSignature(const uint8_t* bytes) {
+    return std::memcmp(bytes, kSignature, 8) == 0;
+}
 
 bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     size_t idatBytes = 0;
-    if (ChunksFitFile(file, &idatBytes) && Decode(file, idatBytes, pixels, width, height)) return true;
+    if (ChunksFitFile(file, &idatBytes) && Decode(file, idatBytes, pixels, width, height))
+        return true;
     pixels.clear();
     width = 0;
     height = 0;

@@ -4,9 +4,9 @@
 // failures included, so masks that loaded before load to the same bytes: colour types 0, 2, 3, 4
 // and 6 at every bit depth stb_image takes (1, 2, 4, 8, 16, including the sub-byte colour images
 // PNG itself does not allow, whose samples stb_image leaves unscaled); 16-bit samples reduced to
-// their high byte; grey below 8 bits scaled to 0..255; palettes with and without tRNS (an index past
-// the palette reads as 0, 0, 0, 0: stb_image reads its uninitialised stack there); grey and RGB
-// tRNS keys compared at full depth; Adam7; every filter; any split into IDAT chunks; CgBI files
+// their high byte; grey below 8 bits scaled to 0..255; palettes with and without tRNS (an index
+// past the palette reads as 0, 0, 0, 0: stb_image reads its uninitialised stack there); grey and
+// RGB tRNS keys compared at full depth; Adam7; every filter; any split into IDAT chunks; CgBI files
 // (raw deflate data, channels left in file order); ancillary chunks skipped; no CRC checked;
 // a missing or bad critical chunk, a short stream or a bad filter type fails.
 //

@@ -58,8 +58,9 @@ void Average4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t len
 void Up16(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
     size_t i = 0;
     for (; i + 16 <= length; i += 16) {
-        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
+        const __m128i sum =
+            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
     }
     for (; i < length; ++i) row[i] = uint8_t(raw[i] + prior[i]);
@@ -74,8 +75,9 @@ __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     const __m128i e = _mm_sub_epi16(b, c);  // p - a
     const __m128i pa = _mm_max_epi16(e, _mm_sub_epi16(zero, e));
     const __m128i eMinusC = _mm_sub_epi16(e, c), cMinusE = _mm_sub_epi16(c, e);
-    const __m128i pb = _mm_max_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(c, a));              // |p - b|
-    const __m128i pc = _mm_max_epi16(_mm_add_epi16(a, eMinusC), _mm_sub_epi16(cMinusE, a));  // |p - c|
+    const __m128i pb = _mm_max_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(c, a));  // |p - b|
+    const __m128i pc =
+        _mm_max_epi16(_mm_add_epi16(a, eMinusC), _mm_sub_epi16(cMinusE, a));  // |p - c|
     const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
     // b where pb <= pc, else c.
     const __m128i bOrC = _mm_add_epi16(c, _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), e));
@@ -83,7 +85,9 @@ __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     return _mm_and_si128(_mm_add_epi16(bytes, predictor), _mm_set1_epi16(0xFF));
 }
 
-__m128i Widen(const uint8_t* p) { return _mm_unpacklo_epi8(Load4(p), _mm_setzero_si128()); }
+__m128i Widen(const uint8_t* p) {
+    return _mm_unpacklo_epi8(Load4(p), _mm_setzero_si128());
+}
 
 void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length) {
     __m128i a = _mm_setzero_si128(), c = a;  // left and upper left
@@ -98,8 +102,8 @@ void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t lengt
 
 }  // namespace
 
-void UnfilterPaethPair(const uint8_t* raw0, uint8_t* row0, const uint8_t* raw1, uint8_t* row1, const uint8_t* prior,
-                       size_t length) {
+void UnfilterPaethPair(const uint8_t* raw0, uint8_t* row0, const uint8_t* raw1, uint8_t* row1,
+                       const uint8_t* prior, size_t length) {
 #ifdef VELCORA_PNG_SSE2
     // Lanes 0..3 hold pixel x of the first row, lanes 4..7 pixel x - 2 of the second, whose upper
     // pixels the first row has then finished two steps before. Outside either row the lanes see
@@ -126,8 +130,8 @@ void UnfilterPaethPair(const uint8_t* raw0, uint8_t* row0, const uint8_t* raw1, 
 #endif
 }
 
-void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length,
-                       size_t bpp) {
+void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior,
+                       size_t length, size_t bpp) {
     for (size_t i = 0; i < length; ++i) {
         const int a = i >= bpp ? row[i - bpp] : 0;
         const int b = prior ? prior[i] : 0;
@@ -146,7 +150,8 @@ void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t
     }
 }
 
-void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length, size_t bpp) {
+void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length,
+              size_t bpp) {
     if (type == 0 || (type == 2 && !prior)) {
         if (row != raw) std::memmove(row, raw, length);
         return;

@@ -60,7 +60,9 @@ struct StbiFree {
     void operator()(stbi_uc* block) const { stbi_image_free(block); }
 };
 
-bool IsAcceptedSide(int side) { return side >= 1 && side <= kMaxRasterSide; }
+bool IsAcceptedSide(int side) {
+    return side >= 1 && side <= kMaxRasterSide;
+}
 
 // The JPEG decoder of stb_image 2.27 trusts the sixteen code counts of a Huffman table (DHT
 // segment): counts summing past 256 make it write past its 257-entry size table, into the rest
@@ -145,8 +147,7 @@ bool JpegHuffmanTablesFit(FILE* file) {
     return fits;
 }
 
-bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
-                    int32_t& height) {
+bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     if (!IsRegularFile(file)) {
         return false;
     }
@@ -184,8 +185,8 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width,
     if (!block || decodedWidth != declaredWidth || decodedHeight != declaredHeight) {
         return false;
     }
-    const size_t byteCount = static_cast<size_t>(decodedWidth) *
-                             static_cast<size_t>(decodedHeight) * 4u;
+    const size_t byteCount =
+        static_cast<size_t>(decodedWidth) * static_cast<size_t>(decodedHeight) * 4u;
     ResizeForOverwrite(pixels, byteCount);  // may throw std::bad_alloc: the caller's failure
     std::memcpy(pixels.data(), block.get(), byteCount);
     width = decodedWidth;

@@ -16,7 +16,8 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
                std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     std::vector<char> bytes;
     if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes)) return false;
-    std::unique_ptr<svg::Drawing> drawing = svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, nullptr);
+    std::unique_ptr<svg::Drawing> drawing =
+        svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, nullptr);
     if (!drawing) return false;
     const float w = drawing->width, h = drawing->height;
     if (!(w > 0.0f) || !(h > 0.0f)) return false;

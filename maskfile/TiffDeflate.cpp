@@ -9,8 +9,8 @@ bool InflateChunk(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSi
     // Deflate bomb) costs nothing more than the buffer the caller already holds.
     const inflater::Result result = inflater::Inflate(src, srcSize, inflater::Wrapper::kZlib, dst,
                                                       dstSize, inflater::Excess::kFail);
-    const bool ended = result.status == inflater::Status::kOk ||
-                       result.status == inflater::Status::kOutputFull;
+    const bool ended =
+        result.status == inflater::Status::kOk || result.status == inflater::Status::kOutputFull;
     return ended && result.written == dstSize;
 }
 

@@ -81,10 +81,10 @@ uint32_t Value(const Bytes& bytes, const Field& field, uint32_t index) {
 }
 
 constexpr uint16_t kKnownTags[] = {
-    kImageWidth,      kImageLength,    kBitsPerSample,  kCompression,         kPhotometric,
-    kFillOrder,       kStripOffsets,   kSamplesPerPixel, kRowsPerStrip,       kStripByteCounts,
-    kPlanarConfiguration, kPredictor,  kColorMap,       kTileWidth,           kTileLength,
-    kTileOffsets,     kTileByteCounts, kExtraSamples,   kSampleFormat,
+    kImageWidth,          kImageLength,    kBitsPerSample,   kCompression,  kPhotometric,
+    kFillOrder,           kStripOffsets,   kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
+    kPlanarConfiguration, kPredictor,      kColorMap,        kTileWidth,    kTileLength,
+    kTileOffsets,         kTileByteCounts, kExtraSamples,    kSampleFormat,
 };
 constexpr size_t kKnownTagCount = sizeof(kKnownTags) / sizeof(kKnownTags[0]);
 
@@ -144,23 +144,25 @@ bool Uniform(const Bytes& bytes, const Field& field, uint32_t fallback, uint32_t
     return true;
 }
 
-uint32_t CeilDiv(uint32_t a, uint32_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+uint32_t CeilDiv(uint32_t a, uint32_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
 
 // Everything the header says about the picture, checked.
 struct Layout {
     uint32_t width, height;
-    uint32_t samples;         // per pixel, 1 to 4
-    uint32_t bits;            // per sample
+    uint32_t samples;  // per pixel, 1 to 4
+    uint32_t bits;     // per sample
     uint32_t compression;
-    bool predictor;           // horizontal differencing to undo
+    bool predictor;  // horizontal differencing to undo
     uint32_t photometric;
-    uint32_t extra;           // ExtraSamples value of the sample after grey or RGB, if any
+    uint32_t extra;  // ExtraSamples value of the sample after grey or RGB, if any
     bool hasExtraSample;
-    bool planar;              // one plane per sample
-    bool tiled;               // tiles are decoded whole; strips end with the picture
-    uint32_t chunkWidth;      // pixels in a chunk row (tile width, or the picture width)
-    uint32_t chunkRows;       // rows in a full chunk
-    uint32_t across, down;    // chunks per plane
+    bool planar;            // one plane per sample
+    bool tiled;             // tiles are decoded whole; strips end with the picture
+    uint32_t chunkWidth;    // pixels in a chunk row (tile width, or the picture width)
+    uint32_t chunkRows;     // rows in a full chunk
+    uint32_t across, down;  // chunks per plane
     Field offsets, byteCounts;
     uint8_t palette[256][3];
 };
@@ -195,7 +197,8 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
             return false;
         }
     } else if (format == 3) {
-        if (layout.bits != 32 || (layout.photometric != kMinIsBlack && layout.photometric != kRgb)) {
+        if (layout.bits != 32 ||
+            (layout.photometric != kMinIsBlack && layout.photometric != kRgb)) {
             return false;
         }
     } else {
@@ -206,23 +209,18 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
     uint32_t colourSamples = 0;
     switch (layout.photometric) {
         case kMinIsWhite:
-        case kMinIsBlack:
-            colourSamples = 1;
-            break;
-        case kRgb:
-            colourSamples = 3;
-            break;
+        case kMinIsBlack: colourSamples = 1; break;
+        case kRgb: colourSamples = 3; break;
         case kPalette:
             colourSamples = 1;
             if (layout.samples != 1 || layout.bits > 8) return false;
             break;
-        default:
-            return false;
+        default: return false;
     }
     if (layout.samples != colourSamples && layout.samples != colourSamples + 1) return false;
     layout.hasExtraSample = layout.samples == colourSamples + 1;
-    layout.extra = layout.hasExtraSample ? Scalar(bytes, ifd[kExtraSamples], kUnspecified)
-                                         : kUnspecified;
+    layout.extra =
+        layout.hasExtraSample ? Scalar(bytes, ifd[kExtraSamples], kUnspecified) : kUnspecified;
     if (layout.extra > kUnassociatedAlpha) return false;
     if (layout.extra == kAssociatedAlpha && layout.photometric == kMinIsWhite) return false;
 
@@ -232,14 +230,15 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
         if (!map.present || map.type != kShort || map.count != 3 * entries) return false;
         for (uint32_t i = 0; i < entries; ++i) {
             for (uint32_t c = 0; c < 3; ++c) {
-                layout.palette[i][c] = static_cast<uint8_t>(Value(bytes, map, c * entries + i) >> 8);
+                layout.palette[i][c] =
+                    static_cast<uint8_t>(Value(bytes, map, c * entries + i) >> 8);
             }
         }
     }
 
     layout.compression = Scalar(bytes, ifd[kCompression], 1);
-    const bool predicting = layout.compression == 5 || layout.compression == 8 ||
-                            layout.compression == 32946;
+    const bool predicting =
+        layout.compression == 5 || layout.compression == 8 || layout.compression == 32946;
     if (!predicting && layout.compression != 1 && layout.compression != 32773) return false;
     // Only the codecs that define a predictor apply one; the others ignore the tag.
     const uint32_t predictor = predicting ? Scalar(bytes, ifd[kPredictor], 1) : 1;
@@ -293,7 +292,8 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
 void UndoPredictor(const Bytes& bytes, uint8_t* row, size_t values, uint32_t stride,
                    uint32_t bits) {
     if (bits == 8) {
-        for (size_t i = stride; i < values; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
+        for (size_t i = stride; i < values; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
         return;
     }
     for (size_t i = stride; i < values; ++i) {
@@ -315,9 +315,7 @@ uint8_t FloatTo8(float value) {
 void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
                uint8_t* out) {
     switch (layout.bits) {
-        case 8:
-            std::memcpy(out, row, count);
-            return;
+        case 8: std::memcpy(out, row, count); return;
         case 16: {
             const size_t high = bytes.little ? 1 : 0;
             for (size_t i = 0; i < count; ++i) out[i] = row[2 * i + high];
@@ -373,8 +371,8 @@ void SamplesToRgba(const Layout& layout, uint8_t* pixels, size_t count) {
                 a = alpha ? p[3] : 255;
                 break;
             default:
-                r = g = b = layout.photometric == kMinIsWhite ? static_cast<uint8_t>(255 - p[0])
-                                                              : p[0];
+                r = g = b =
+                    layout.photometric == kMinIsWhite ? static_cast<uint8_t>(255 - p[0]) : p[0];
                 a = alpha ? p[1] : 255;
                 break;
         }
@@ -454,7 +452,8 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
                     complete = DecodeLzwChunk(source, chunk.byteCount, decoded.data(), expected);
                     break;
                 case 32773:
-                    complete = DecodePackBitsChunk(source, chunk.byteCount, decoded.data(), expected);
+                    complete =
+                        DecodePackBitsChunk(source, chunk.byteCount, decoded.data(), expected);
                     break;
                 default:
                     complete = InflateChunk(source, chunk.byteCount, decoded.data(), expected);
@@ -477,8 +476,8 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
         const size_t visibleValues = size_t(visibleColumns) * chunkSamples;
         for (uint32_t r = 0; r < visibleRows; ++r) {
             ReduceRow(bytes, layout, samples + r * rowBytes, visibleValues, reduced.data());
-            uint8_t* out = pixels.data() +
-                           (size_t(chunk.y0 + r) * layout.width + chunk.x0) * 4 + chunk.plane;
+            uint8_t* out =
+                pixels.data() + (size_t(chunk.y0 + r) * layout.width + chunk.x0) * 4 + chunk.plane;
             const uint8_t* in = reduced.data();
             for (uint32_t x = 0; x < visibleColumns; ++x, out += 4, in += chunkSamples) {
                 for (uint32_t s = 0; s < chunkSamples; ++s) out[s] = in[s];
@@ -505,7 +504,8 @@ bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int3
 }  // namespace
 
 bool HasTiffSignature(const uint8_t* data, size_t size) {
-    return size >= 4 && ((std::memcmp(data, "II*\0", 4) == 0) || std::memcmp(data, "MM\0*", 4) == 0);
+    return size >= 4 &&
+           ((std::memcmp(data, "II*\0", 4) == 0) || std::memcmp(data, "MM\0*", 4) == 0);
 }
 
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,

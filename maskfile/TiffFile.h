@@ -34,9 +34,9 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 // allocated or decoded), any offset or byte count outside the file, a strip or tile count other
 // than the one the sizes imply, tiles larger than the picture (past 256 pixels a side), a chunk
 // too small to hold its rows even at its compression's largest ratio (checked for every chunk
-// before the picture is allocated), a chunk that decodes to fewer bytes than its rows need. Every chunk decodes into exactly its expected
-// size, so no input makes the decoder allocate more than the picture and one chunk's samples.
-// On failure `pixels` is empty and both sizes are 0.
+// before the picture is allocated), a chunk that decodes to fewer bytes than its rows need. Every
+// chunk decodes into exactly its expected size, so no input makes the decoder allocate more than
+// the picture and one chunk's samples. On failure `pixels` is empty and both sizes are 0.
 //
 // Allocations: `pixels` is resized in place (ResizeForOverwrite) and one chunk buffer is
 // allocated; std::bad_alloc from either propagates (the loader turns it into a failed load).

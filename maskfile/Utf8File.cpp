@@ -32,8 +32,8 @@ FILE* OpenFileForReading(const std::string& utf8Path) {
         return nullptr;
     }
     const int byteCount = static_cast<int>(utf8Path.size());
-    const int wideCount = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(),
-                                              byteCount, nullptr, 0);
+    const int wideCount =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), byteCount, nullptr, 0);
     if (wideCount <= 0) {
         return nullptr;
     }

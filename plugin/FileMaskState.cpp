@@ -44,8 +44,8 @@ bool FileMaskState::TakeCoverageChanged() {
     return changed;
 }
 
-void FileMaskState::Update(float viewportWidth, float viewportHeight, float blur,
-                           int32_t fileFit, int32_t source) {
+void FileMaskState::Update(float viewportWidth, float viewportHeight, float blur, int32_t fileFit,
+                           int32_t source) {
     Load(viewportWidth, viewportHeight);
     try {
         RebuildCoverage(viewportWidth, viewportHeight, blur, fileFit, source);
@@ -119,8 +119,8 @@ void FileMaskState::RebuildCoverage(float viewportWidth, float viewportHeight, f
         }
         return;
     }
-    const int32_t radius = maskfile::BlurRadius(blur, fileFit, viewportWidth, viewportHeight,
-                                                imageWidth, imageHeight);
+    const int32_t radius =
+        maskfile::BlurRadius(blur, fileFit, viewportWidth, viewportHeight, imageWidth, imageHeight);
     if (source == coverageSource && radius == coverageBlur) return;
 
     const uint64_t count = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight);

@@ -8,15 +8,18 @@ namespace plugin {
 namespace {
 
 constexpr OptionElement kModeElements[] = {
-    {"Unten", render::ModeBottom}, {"Oben", render::ModeTop},   {"Links", render::ModeLeft}, {"Rechts", render::ModeRight},
-    {"Rahmen", render::ModeFrame}, {"Form", render::ModeShape}, {"Datei", render::ModeFile}};
-constexpr OptionElement kShapeElements[] = {{"Rechteck", render::ShapeRectangle}, {"Kreis", render::ShapeEllipse}};
+    {"Unten", render::ModeBottom}, {"Oben", render::ModeTop},     {"Links", render::ModeLeft},
+    {"Rechts", render::ModeRight}, {"Rahmen", render::ModeFrame}, {"Form", render::ModeShape},
+    {"Datei", render::ModeFile}};
+constexpr OptionElement kShapeElements[] = {{"Rechteck", render::ShapeRectangle},
+                                            {"Kreis", render::ShapeEllipse}};
 constexpr OptionElement kMaskSourceElements[] = {{"Automatisch", render::SourceAutomatic},
                                                  {"Transparenz", render::SourceTransparency},
                                                  {"Helligkeit", render::SourceBrightness}};
-constexpr OptionElement kFileFitElements[] = {{"Strecken", render::FitStretch}, {"Einpassen", render::FitContain}};
+constexpr OptionElement kFileFitElements[] = {{"Strecken", render::FitStretch},
+                                              {"Einpassen", render::FitContain}};
 constexpr const char* kMaskFileExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff",
-                                               "psd", "svg", "bmp", "tga"};
+                                               "psd", "svg", "bmp",  "tga"};
 
 constexpr TableList<OptionElement> kNoElements{};
 constexpr TableList<const char*> kNoExtensions{};
@@ -25,23 +28,23 @@ constexpr TableList<const char*> kNoExtensions{};
 constexpr ParameterDeclaration Option(const char* label, const char* group,
                                       TableList<OptionElement> elements, Shown shown,
                                       const char* uniform) {
-    return {label, FF_TYPE_OPTION, 0.0f, 0.0f, 1.0f, group, elements, kNoExtensions, shown,
-            uniform};
+    return {label, FF_TYPE_OPTION, 0.0f,          0.0f,  1.0f,
+            group, elements,       kNoExtensions, shown, uniform};
 }
 constexpr ParameterDeclaration Value(const char* label, const char* group, float value, float min,
                                      float max, Shown shown, const char* uniform) {
-    return {label, FF_TYPE_STANDARD, value, min, max, group, kNoElements, kNoExtensions, shown,
-            uniform};
+    return {label, FF_TYPE_STANDARD, value,         min,   max,
+            group, kNoElements,      kNoExtensions, shown, uniform};
 }
 constexpr ParameterDeclaration Boolean(const char* label, const char* group, bool value,
                                        Shown shown, const char* uniform) {
-    return {label,       FF_TYPE_BOOLEAN, value ? 1.0f : 0.0f, 0.0f, 1.0f, group, kNoElements,
-            kNoExtensions, shown,          uniform};
+    return {label, FF_TYPE_BOOLEAN, value ? 1.0f : 0.0f, 0.0f,  1.0f,
+            group, kNoElements,     kNoExtensions,       shown, uniform};
 }
 constexpr ParameterDeclaration Colour(const char* label, uint32_t type, float value,
                                       const char* uniform) {
-    return {label, type, value, 0.0f, 1.0f, "Farbe", kNoElements, kNoExtensions, Shown::Always,
-            uniform};
+    return {label,   type,        value,         0.0f,          1.0f,
+            "Farbe", kNoElements, kNoExtensions, Shown::Always, uniform};
 }
 constexpr ParameterDeclaration File(const char* label, const char* group,
                                     TableList<const char*> extensions, Shown shown) {

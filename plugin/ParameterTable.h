@@ -58,8 +58,8 @@ enum class Shown : uint8_t {
     Always,
     OutsideFileMode,
     InShapeMode,
-    ForFreeShapeSize,         // in shape mode, not fitted to the frame
-    ForRoundedRectangle,      // in shape mode with the rectangle
+    ForFreeShapeSize,     // in shape mode, not fitted to the frame
+    ForRoundedRectangle,  // in shape mode with the rectangle
     InFileMode,
 };
 

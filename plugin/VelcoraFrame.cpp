@@ -14,15 +14,17 @@ namespace plugin {
 namespace {
 
 // A parameter's uniform sits in the slot after the frame's uniforms given by its id.
-size_t ParameterSlot(uint32_t id) { return render::FrameUniformCount + id; }
+size_t ParameterSlot(uint32_t id) {
+    return render::FrameUniformCount + id;
+}
 
 GLenum UniformType(uint32_t parameterType) {
     return parameterType == FF_TYPE_OPTION || parameterType == FF_TYPE_BOOLEAN ? GL_INT : GL_FLOAT;
 }
 
 bool ResolveMaskUniforms(ffglex::FFGLShader& shader) {
-    std::vector<ffglex::UniformDeclaration> uniforms(render::kFrameUniforms,
-                                                     render::kFrameUniforms + render::FrameUniformCount);
+    std::vector<ffglex::UniformDeclaration> uniforms(
+        render::kFrameUniforms, render::kFrameUniforms + render::FrameUniformCount);
     for (const ParameterDeclaration& p : kParameters)
         uniforms.push_back({p.uniform, UniformType(p.type)});
     return shader.ResolveUniforms(uniforms);
@@ -36,7 +38,8 @@ bool SetParameterUniforms(ffglex::FFGLShader& shader, const float (&values)[Para
         if (type == FF_TYPE_OPTION)
             set = shader.SetUniform(ParameterSlot(id), render::OptionIndex(values[id])) && set;
         else if (type == FF_TYPE_BOOLEAN)
-            set = shader.SetUniform(ParameterSlot(id), int32_t{render::IsOn(values[id]) ? 1 : 0}) && set;
+            set = shader.SetUniform(ParameterSlot(id), int32_t{render::IsOn(values[id]) ? 1 : 0}) &&
+                  set;
         else
             set = shader.SetUniform(ParameterSlot(id), values[id]) && set;
     }
@@ -85,8 +88,8 @@ uint32_t Velcora::DeInitGL() {
 void Velcora::UploadPendingCoverage() {
     if (!uploadPending) return;
     uploadPending = false;
-    render::UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(), maskTexture,
-                          textureWidth, textureHeight);
+    render::UploadCoverageTexture(fileMask.Coverage(), fileMask.Width(), fileMask.Height(),
+                                  maskTexture, textureWidth, textureHeight);
 }
 
 uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
@@ -105,8 +108,9 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
 
     float values[ParamCount];
     for (uint32_t id = 0; id < ParamCount; ++id) values[id] = Param(static_cast<ParamId>(id));
-    const bool drawn = SetParameterUniforms(shader, values) &&
-                       render::DrawMask(shader, quad, W, H, maskTexture, textureWidth, textureHeight);
+    const bool drawn =
+        SetParameterUniforms(shader, values) &&
+        render::DrawMask(shader, quad, W, H, maskTexture, textureWidth, textureHeight);
     return drawn ? FF_SUCCESS : FF_FAIL;
 }
 

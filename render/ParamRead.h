@@ -15,6 +15,8 @@ inline int32_t OptionIndex(float value) {
 }
 
 // A boolean is on above one half; 0.5 itself and NaN are off.
-inline bool IsOn(float value) { return value > 0.5f; }
+inline bool IsOn(float value) {
+    return value > 0.5f;
+}
 
 }  // namespace render

@@ -20,11 +20,14 @@ inline uint32_t Div255(uint32_t x) {
 }
 
 // Coverage in [0, 1] as a blend factor 0..256.
-inline uint32_t CoverageToFactor(float c) { return uint32_t(c * 256.0f + 0.5f); }
+inline uint32_t CoverageToFactor(float c) {
+    return uint32_t(c * 256.0f + 0.5f);
+}
 
 inline void BlendPixel(uint8_t* d, const uint32_t s[4], uint32_t k) {
     const uint32_t keep = 255u - ((s[3] * k + 128u) >> 8);
-    for (int ch = 0; ch < 4; ++ch) d[ch] = uint8_t(((s[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
+    for (int ch = 0; ch < 4; ++ch)
+        d[ch] = uint8_t(((s[ch] * k + 128u) >> 8) + Div255(d[ch] * keep));
 }
 
 // The same with the source as four bytes.
@@ -58,7 +61,8 @@ inline void BlendFour(uint8_t* d, __m128i dst, __m128i src, __m128i klo, __m128i
 
 // Four float factors in [0, 1] as 16-bit blend factors, two pixels per register.
 inline void Factors(__m128 c, __m128i* lo, __m128i* hi) {
-    const __m128i k32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
+    const __m128i k32 =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(0.5f)));
     const __m128i k16 = _mm_packs_epi32(k32, k32);       // k0 k1 k2 k3 k0 k1 k2 k3
     const __m128i pairs = _mm_unpacklo_epi16(k16, k16);  // k0 k0 k1 k1 k2 k2 k3 k3
     *lo = _mm_unpacklo_epi32(pairs, pairs);
@@ -74,8 +78,8 @@ inline void BlendSolidSpan(uint8_t* d, const float* coverage, int n, const uint3
 #ifdef SVG_SSE2
     using namespace detail;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i src = _mm_setr_epi16(short(s[0]), short(s[1]), short(s[2]), short(s[3]), short(s[0]),
-                                       short(s[1]), short(s[2]), short(s[3]));
+    const __m128i src = _mm_setr_epi16(short(s[0]), short(s[1]), short(s[2]), short(s[3]),
+                                       short(s[0]), short(s[1]), short(s[2]), short(s[3]));
     // Uncovered pixels stay; fully covered ones are replaced when the colour is opaque or nothing
     // is there yet: the inside of a shape costs a store.
     const __m128i colour = _mm_set1_epi32(int(s[0] | s[1] << 8 | s[2] << 16 | s[3] << 24));
@@ -155,7 +159,8 @@ inline void BlendLayerSpan(uint8_t* d, const uint8_t* s, int n, uint32_t k) {
 }
 
 // As BlendLayerSpan with a factor per pixel: opacity * mask[i], both in [0, 1].
-inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask, float opacity, int n) {
+inline void BlendMaskedLayerSpan(uint8_t* d, const uint8_t* s, const float* mask, float opacity,
+                                 int n) {
     int i = 0;
 #ifdef SVG_SSE2
     using namespace detail;

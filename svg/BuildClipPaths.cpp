@@ -12,8 +12,8 @@ const XmlElement* FindClipPath(const BuildContext& context, const std::string& i
     return e && LocalName(*e) == "clipPath" ? e : nullptr;
 }
 
-std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElement& clipElement, const Matrix& m,
-                                          const Box& bbox);
+std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElement& clipElement,
+                                          const Matrix& m, const Box& bbox);
 
 // One child of a clip path as a clip shape: a basic shape, or a <use> of one. False when it
 // clips nothing (not displayed, hidden, not a shape).
@@ -26,7 +26,8 @@ bool BuildClipShape(BuildContext& context, const XmlElement& child, const Comput
     if (name == "use") {
         const XmlElement* target = context.Href(child);
         if (!target || !st.display) return false;
-        childMatrix = childMatrix * Matrix::Translate(context.Len(child, "x", Axis::kX, 0), context.Len(child, "y", Axis::kY, 0));
+        childMatrix = childMatrix * Matrix::Translate(context.Len(child, "x", Axis::kX, 0),
+                                                      context.Len(child, "y", Axis::kY, 0));
         st = ComputeStyle(*target, st, context.sheet);
         shapeElement = target;
         name = LocalName(*target);
@@ -47,8 +48,8 @@ bool BuildClipShape(BuildContext& context, const XmlElement& child, const Comput
     return true;
 }
 
-std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElement& clipElement, const Matrix& m,
-                                          const Box& bbox) {
+std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElement& clipElement,
+                                          const Matrix& m, const Box& bbox) {
     // A clip path that refers to itself clips everything away.
     if (!context.activeClips.insert(&clipElement).second) return std::make_shared<ClipPath>();
     auto clip = std::make_shared<ClipPath>();
@@ -63,17 +64,19 @@ std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElemen
     for (const auto& child : clipElement.children) {
         if (!valid) break;
         ClipShape cs;
-        if (BuildClipShape(context, *child, clipStyle, cm, &cs)) clip->shapes.push_back(std::move(cs));
+        if (BuildClipShape(context, *child, clipStyle, cm, &cs))
+            clip->shapes.push_back(std::move(cs));
     }
-    if (const XmlElement* outer = FindClipPath(context, clipStyle.clipPath)) clip->clip = BuildClip(context, *outer, m, bbox);
+    if (const XmlElement* outer = FindClipPath(context, clipStyle.clipPath))
+        clip->clip = BuildClip(context, *outer, m, bbox);
     context.activeClips.erase(&clipElement);
     return clip;
 }
 
 }  // namespace
 
-std::shared_ptr<const ClipPath> ResolveClip(BuildContext& context, const ComputedStyle& style, const Matrix& m,
-                                            const Node* content) {
+std::shared_ptr<const ClipPath> ResolveClip(BuildContext& context, const ComputedStyle& style,
+                                            const Matrix& m, const Node* content) {
     const XmlElement* clipElement = FindClipPath(context, style.clipPath);
     if (!clipElement) return nullptr;
     Box bbox;

@@ -12,7 +12,7 @@ namespace svg {
 // The clip path the style names for an element drawn with matrix `m` whose built content is
 // `content` (its bounding box serves objectBoundingBox units; null: an empty box). Null when the
 // style names none or names something that is not a <clipPath>.
-std::shared_ptr<const ClipPath> ResolveClip(BuildContext& context, const ComputedStyle& style, const Matrix& m,
-                                            const Node* content);
+std::shared_ptr<const ClipPath> ResolveClip(BuildContext& context, const ComputedStyle& style,
+                                            const Matrix& m, const Node* content);
 
 }  // namespace svg

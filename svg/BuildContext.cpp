@@ -23,7 +23,9 @@ const XmlElement* BuildContext::Href(const XmlElement& e) const {
 float BuildContext::ToPixels(const Length& l, Axis axis) const {
     LengthContext context;
     context.dpi = dpi;
-    context.percentBase = axis == Axis::kX ? viewport.w : axis == Axis::kY ? viewport.h : viewport.Diagonal();
+    context.percentBase = axis == Axis::kX   ? viewport.w
+                          : axis == Axis::kY ? viewport.h
+                                             : viewport.Diagonal();
     context.fontSize = fontSize;
     context.rootFontSize = rootFontSize;
     context.viewportWidth = viewport.w;
@@ -42,7 +44,8 @@ ComputedStyle BuildContext::StyleInDocument(const XmlElement& e) const {
     std::vector<const XmlElement*> chain;
     for (const XmlElement* p = &e; p && chain.size() < 512; p = p->parent) chain.push_back(p);
     ComputedStyle style;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) style = ComputeStyle(**it, style, sheet);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        style = ComputeStyle(**it, style, sheet);
     return style;
 }
 

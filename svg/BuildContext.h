@@ -84,7 +84,8 @@ private:
 // Sets the viewport that relative units refer to for the object's lifetime.
 class ViewportScope {
 public:
-    ViewportScope(BuildContext& context, Viewport viewport) : context_(context), saved_(context.viewport) {
+    ViewportScope(BuildContext& context, Viewport viewport)
+        : context_(context), saved_(context.viewport) {
         context.viewport = viewport;
     }
     ~ViewportScope() { context_.viewport = saved_; }

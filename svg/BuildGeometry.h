@@ -17,7 +17,9 @@ namespace svg {
 bool ShapePath(BuildContext& context, const XmlElement& e, const std::string& name, Path* path);
 
 // True when the box can serve objectBoundingBox units: a positive width and height.
-inline bool HasArea(const Box& box) { return !box.Empty() && box.Width() > 0 && box.Height() > 0; }
+inline bool HasArea(const Box& box) {
+    return !box.Empty() && box.Width() > 0 && box.Height() > 0;
+}
 
 // Bounds of a node's geometry (no stroke) mapped by `m` after each shape's own matrix.
 Box NodeBounds(const Node& node, const Matrix& m);

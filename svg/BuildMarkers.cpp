@@ -15,7 +15,9 @@ struct MarkerVertex {
     float angle;  // Degrees, for orient="auto".
 };
 
-float Direction(Point from, Point to) { return std::atan2(to.y - from.y, to.x - from.x) * 57.29577951f; }
+float Direction(Point from, Point to) {
+    return std::atan2(to.y - from.y, to.x - from.x) * 57.29577951f;
+}
 
 float Bisect(float in, float out) {
     float d = out - in;
@@ -35,8 +37,12 @@ std::vector<MarkerVertex> MarkerVertices(const Path& path) {
     bool haveSegment = false;
     auto segment = [&](Point c1, Point end, Point c2) {
         // c1: control nearest the start, c2: nearest the end (both equal to the ends for lines).
-        const Point a = (c1.x != current.x || c1.y != current.y) ? c1 : (c2.x != current.x || c2.y != current.y) ? c2 : end;
-        const Point b = (c2.x != end.x || c2.y != end.y) ? c2 : (c1.x != end.x || c1.y != end.y) ? c1 : current;
+        const Point a = (c1.x != current.x || c1.y != current.y)   ? c1
+                        : (c2.x != current.x || c2.y != current.y) ? c2
+                                                                   : end;
+        const Point b = (c2.x != end.x || c2.y != end.y)   ? c2
+                        : (c1.x != end.x || c1.y != end.y) ? c1
+                                                           : current;
         const float out = Direction(current, a);
         if (!haveSegment) {
             firstOut = out;
@@ -69,7 +75,8 @@ std::vector<MarkerVertex> MarkerVertices(const Path& path) {
                 break;
             }
             case Path::kClose:
-                if (haveSegment && (current.x != start.x || current.y != start.y)) segment(start, start, current);
+                if (haveSegment && (current.x != start.x || current.y != start.y))
+                    segment(start, start, current);
                 if (haveSegment) {
                     // The closing vertex and the subpath's start face along the bisector.
                     const float a = Bisect(inAngle, firstOut);
@@ -87,20 +94,24 @@ std::vector<MarkerVertex> MarkerVertices(const Path& path) {
 float MarkerAngle(const XmlElement& marker, const MarkerVertex& vertex, bool isStart) {
     float angle = 0;
     const std::string* orient = marker.Attribute("orient");
-    if (orient && *orient == "auto") angle = vertex.angle;
-    else if (orient && *orient == "auto-start-reverse") angle = isStart ? vertex.angle + 180 : vertex.angle;
+    if (orient && *orient == "auto")
+        angle = vertex.angle;
+    else if (orient && *orient == "auto-start-reverse")
+        angle = isStart ? vertex.angle + 180 : vertex.angle;
     else if (orient) {
         Length l;
-        if (ParseLength(*orient, &l)) angle = l.value;
+        if (ParseLength(*orient, &l))
+            angle = l.value;
         else if (orient->size() > 3 && orient->compare(orient->size() - 3, 3, "deg") == 0)
             ParseNumber(orient->substr(0, orient->size() - 3), &angle);
     }
     return angle;
 }
 
-void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVertex& vertex, bool isStart,
-                float strokeWidth, const Matrix& m, Node* group) {
-    const float mw = context.Len(marker, "markerWidth", Axis::kX, 3), mh = context.Len(marker, "markerHeight", Axis::kY, 3);
+void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVertex& vertex,
+                bool isStart, float strokeWidth, const Matrix& m, Node* group) {
+    const float mw = context.Len(marker, "markerWidth", Axis::kX, 3),
+                mh = context.Len(marker, "markerHeight", Axis::kY, 3);
     if (!(mw > 0 && mh > 0)) return;
     const float angle = MarkerAngle(marker, vertex, isStart);
     const std::string* units = marker.Attribute("markerUnits");
@@ -108,8 +119,11 @@ void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVer
     float vb[4];
     const bool hasViewBox = ParseViewBox(marker.Attribute("viewBox"), vb);
     Matrix viewBox;
-    if (hasViewBox) viewBox = ViewBoxMatrix(vb, ParseAspectRatio(marker.Attribute("preserveAspectRatio")), mw, mh);
-    const Point ref = viewBox.Apply({context.Len(marker, "refX", Axis::kX, 0), context.Len(marker, "refY", Axis::kY, 0)});
+    if (hasViewBox)
+        viewBox =
+            ViewBoxMatrix(vb, ParseAspectRatio(marker.Attribute("preserveAspectRatio")), mw, mh);
+    const Point ref = viewBox.Apply(
+        {context.Len(marker, "refX", Axis::kX, 0), context.Len(marker, "refY", Axis::kY, 0)});
     const Matrix placed = m * Matrix::Translate(vertex.p.x, vertex.p.y) * Matrix::Rotate(angle) *
                           Matrix::Scale(scale, scale) * Matrix::Translate(-ref.x, -ref.y);
     const ComputedStyle markerStyle = context.StyleInDocument(marker);
@@ -126,11 +140,13 @@ void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVer
 
 }  // namespace
 
-void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& style, float strokeWidth,
-                const Matrix& m, Node* group) {
+void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& style,
+                float strokeWidth, const Matrix& m, Node* group) {
     const std::vector<MarkerVertex> vertices = MarkerVertices(path);
     for (size_t i = 0; i < vertices.size(); ++i) {
-        const std::string& id = i == 0 ? style.markerStart : i + 1 == vertices.size() ? style.markerEnd : style.markerMid;
+        const std::string& id = i == 0                     ? style.markerStart
+                                : i + 1 == vertices.size() ? style.markerEnd
+                                                           : style.markerMid;
         if (id.empty()) continue;
         const XmlElement* marker = context.Find(id);
         if (!marker || LocalName(*marker) != "marker") continue;

@@ -32,12 +32,17 @@ const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, c
     return nullptr;
 }
 
-bool IsGradient(const std::string& name) { return name == "linearGradient" || name == "radialGradient"; }
-bool IsPattern(const std::string& name) { return name == "pattern"; }
+bool IsGradient(const std::string& name) {
+    return name == "linearGradient" || name == "radialGradient";
+}
+bool IsPattern(const std::string& name) {
+    return name == "pattern";
+}
 
 // The stops of the first gradient in the chain that has any, offsets clamped and non-decreasing.
 // Stops inherit from their gradient (color for currentColor, inherit values).
-std::vector<GradientStop> GradientStops(const BuildContext& context, const std::vector<const XmlElement*>& chain) {
+std::vector<GradientStop> GradientStops(const BuildContext& context,
+                                        const std::vector<const XmlElement*>& chain) {
     std::vector<GradientStop> stops;
     for (const XmlElement* e : chain) {
         const ComputedStyle base = context.StyleInDocument(*e);
@@ -47,7 +52,8 @@ std::vector<GradientStop> GradientStops(const BuildContext& context, const std::
             GradientStop stop;
             if (const std::string* o = child->Attribute("offset")) {
                 Length l;
-                if (ParseLength(*o, &l) && (l.unit == LengthUnit::None || l.unit == LengthUnit::Percent))
+                if (ParseLength(*o, &l) &&
+                    (l.unit == LengthUnit::None || l.unit == LengthUnit::Percent))
                     stop.offset = l.unit == LengthUnit::Percent ? l.value / 100.0f : l.value;
             }
             stop.offset = std::clamp(stop.offset, 0.0f, 1.0f);
@@ -62,7 +68,8 @@ std::vector<GradientStop> GradientStops(const BuildContext& context, const std::
 }
 
 // Null when the gradient paints nothing (no stops, an empty bounding box for its units).
-std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first, const Box& bbox) {
+std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first,
+                                        const Box& bbox) {
     const std::vector<const XmlElement*> chain = HrefChain(context, first, IsGradient);
     auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
     auto g = std::make_shared<Gradient>();
@@ -80,8 +87,10 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
     const std::string* unitsText = attr("gradientUnits");
     const bool userSpace = unitsText && *unitsText == "userSpaceOnUse";
     if (const std::string* s = attr("spreadMethod")) {
-        if (*s == "reflect") g->spread = Spread::kReflect;
-        else if (*s == "repeat") g->spread = Spread::kRepeat;
+        if (*s == "reflect")
+            g->spread = Spread::kReflect;
+        else if (*s == "repeat")
+            g->spread = Spread::kRepeat;
     }
     Matrix gt;
     if (const std::string* t = attr("gradientTransform")) {
@@ -93,7 +102,9 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
         const bool ok = text && ParseLength(*text, &l);
         if (userSpace) {
             if (ok) return context.ToPixels(l, axis);
-            const float base = axis == Axis::kX ? context.viewport.w : axis == Axis::kY ? context.viewport.h : context.viewport.Diagonal();
+            const float base = axis == Axis::kX   ? context.viewport.w
+                               : axis == Axis::kY ? context.viewport.h
+                                                  : context.viewport.Diagonal();
             return fallbackFraction * base;
         }
         return ok ? context.BoxFraction(l) : fallbackFraction;
@@ -131,7 +142,8 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
 // Null with *usable = false when the pattern paints nothing (no content, an empty tile);
 // null with *usable = true when the fallback colour applies instead (an empty bounding box
 // where its units need one, or the pattern inside its own content).
-std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& first, const Box& bbox, bool* usable) {
+std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& first,
+                                      const Box& bbox, bool* usable) {
     *usable = false;
     const std::vector<const XmlElement*> chain = HrefChain(context, first, IsPattern);
     auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
@@ -182,7 +194,8 @@ std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& f
     // the bounding box, from the tile's corner.
     Matrix contentMatrix;
     if (hasViewBox) {
-        contentMatrix = ViewBoxMatrix(vb, ParseAspectRatio(attr("preserveAspectRatio")), pattern->width, pattern->height);
+        contentMatrix = ViewBoxMatrix(vb, ParseAspectRatio(attr("preserveAspectRatio")),
+                                      pattern->width, pattern->height);
     } else if (contentInBox) {
         contentMatrix = Matrix::Scale(bbox.Width(), bbox.Height());
     }
@@ -190,7 +203,8 @@ std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& f
     if (!context.activePatterns.insert(content).second) return nullptr;  // Inside its own content.
     {
         ViewportScope scope(context, hasViewBox ? Viewport{vb[2], vb[3]} : context.viewport);
-        BuildChildren(context, *content, context.StyleInDocument(*content), contentMatrix, &pattern->content);
+        BuildChildren(context, *content, context.StyleInDocument(*content), contentMatrix,
+                      &pattern->content);
     }
     context.activePatterns.erase(content);
     if (pattern->content.children.empty()) {
@@ -202,8 +216,8 @@ std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& f
 
 }  // namespace
 
-Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity, const ComputedStyle& style,
-                   const Box& bbox) {
+Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity,
+                   const ComputedStyle& style, const Box& bbox) {
     Paint p;
     p.opacity = opacity;
     switch (request.kind) {

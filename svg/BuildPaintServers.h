@@ -10,7 +10,7 @@ namespace svg {
 // The paint `request` stands for on a shape with bounding box `bbox` (in its user space), with
 // `opacity` (fill- or stroke-opacity). A reference that cannot be used paints its fallback colour,
 // or nothing.
-Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity, const ComputedStyle& style,
-                   const Box& bbox);
+Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity,
+                   const ComputedStyle& style, const Box& bbox);
 
 }  // namespace svg

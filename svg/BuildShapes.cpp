@@ -21,7 +21,8 @@ StrokeStyle ResolveStroke(const BuildContext& context, const ComputedStyle& styl
             ss.dashes.push_back(context.ToPixels(l, Axis::kOther));
             sum += ss.dashes.back();
         }
-        if (ss.dashes.size() % 2) ss.dashes.insert(ss.dashes.end(), ss.dashes.begin(), ss.dashes.end());
+        if (ss.dashes.size() % 2)
+            ss.dashes.insert(ss.dashes.end(), ss.dashes.begin(), ss.dashes.end());
         if (!(sum > 0)) ss.dashes.clear();
         ss.dashOffset = context.ToPixels(style.dashOffset, Axis::kOther);
     }
@@ -34,8 +35,8 @@ bool HasMarkers(const ComputedStyle& style) {
 
 }  // namespace
 
-void BuildShape(BuildContext& context, const XmlElement& e, const std::string& name, const ComputedStyle& style,
-                const Matrix& m, Node* parent) {
+void BuildShape(BuildContext& context, const XmlElement& e, const std::string& name,
+                const ComputedStyle& style, const Matrix& m, Node* parent) {
     if (!style.visible) return;
     auto s = std::make_unique<Shape>();
     if (!ShapePath(context, e, name, &s->path)) return;
@@ -47,14 +48,17 @@ void BuildShape(BuildContext& context, const XmlElement& e, const std::string& n
     s->stroke = ResolvePaint(context, style.stroke, style.strokeOpacity, style, bbox);
     s->strokeStyle = ResolveStroke(context, style);
     const float strokeWidth = s->strokeStyle.width;
-    if (s->fill.kind == Paint::kNone && (s->stroke.kind == Paint::kNone || !(strokeWidth > 0)) && !HasMarkers(style))
+    if (s->fill.kind == Paint::kNone && (s->stroke.kind == Paint::kNone || !(strokeWidth > 0)) &&
+        !HasMarkers(style))
         return;
-    const bool markable = name == "path" || name == "line" || name == "polyline" || name == "polygon";
+    const bool markable =
+        name == "path" || name == "line" || name == "polyline" || name == "polygon";
     const bool hasMarkers = markable && HasMarkers(style);
     Path geometry;
     if (hasMarkers) geometry = s->path;
     Node node;
-    if (style.paintOrder == "fsm" || (!hasMarkers && (s->fill.kind == Paint::kNone || s->stroke.kind == Paint::kNone))) {
+    if (style.paintOrder == "fsm" ||
+        (!hasMarkers && (s->fill.kind == Paint::kNone || s->stroke.kind == Paint::kNone))) {
         node.shape = std::move(s);
         if (hasMarkers) {
             Node group;
@@ -71,8 +75,10 @@ void BuildShape(BuildContext& context, const XmlElement& e, const std::string& n
                 continue;
             }
             auto piece = std::make_unique<Shape>(*s);
-            if (part == 'f') piece->stroke = Paint{};
-            else piece->fill = Paint{};
+            if (part == 'f')
+                piece->stroke = Paint{};
+            else
+                piece->fill = Paint{};
             if (piece->fill.kind == Paint::kNone && piece->stroke.kind == Paint::kNone) continue;
             Node pieceNode;
             pieceNode.shape = std::move(piece);

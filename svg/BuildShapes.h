@@ -8,7 +8,7 @@ namespace svg {
 
 // Adds the shape element `e` (`name` is its local name), drawn with matrix `m`, to `parent`.
 // Nothing is added when it is invisible or paints nothing.
-void BuildShape(BuildContext& context, const XmlElement& e, const std::string& name, const ComputedStyle& style,
-                const Matrix& m, Node* parent);
+void BuildShape(BuildContext& context, const XmlElement& e, const std::string& name,
+                const ComputedStyle& style, const Matrix& m, Node* parent);
 
 }  // namespace svg

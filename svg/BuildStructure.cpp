@@ -14,7 +14,8 @@ namespace {
 bool IsLanguageOrDialect(const std::string& tag, const std::string& language) {
     if (language.empty() || tag.size() < language.size()) return false;
     for (size_t k = 0; k < language.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(tag[k])) != std::tolower(static_cast<unsigned char>(language[k])))
+        if (std::tolower(static_cast<unsigned char>(tag[k])) !=
+            std::tolower(static_cast<unsigned char>(language[k])))
             return false;
     return tag.size() == language.size() || tag[language.size()] == '-';
 }
@@ -30,12 +31,18 @@ bool PassesConditions(const BuildContext& context, const XmlElement& e) {
     if (const std::string* lang = e.Attribute("systemLanguage")) {
         size_t i = 0;
         while (i < lang->size()) {
-            while (i < lang->size() && ((*lang)[i] == ',' || std::isspace(static_cast<unsigned char>((*lang)[i])))) ++i;
+            while (i < lang->size() &&
+                   ((*lang)[i] == ',' || std::isspace(static_cast<unsigned char>((*lang)[i]))))
+                ++i;
             size_t j = i;
-            while (j < lang->size() && (*lang)[j] != ',' && !std::isspace(static_cast<unsigned char>((*lang)[j]))) ++j;
+            while (j < lang->size() && (*lang)[j] != ',' &&
+                   !std::isspace(static_cast<unsigned char>((*lang)[j])))
+                ++j;
             const std::string tag = lang->substr(i, j - i);
             for (const std::string& reader : context.languages)
-                if (!tag.empty() && (IsLanguageOrDialect(tag, reader) || IsLanguageOrDialect(reader, tag))) return true;
+                if (!tag.empty() &&
+                    (IsLanguageOrDialect(tag, reader) || IsLanguageOrDialect(reader, tag)))
+                    return true;
             i = j;
         }
         return false;
@@ -45,20 +52,23 @@ bool PassesConditions(const BuildContext& context, const XmlElement& e) {
 
 // A <use>: its target drawn at (x, y), unless the target is missing, an ancestor of the <use>,
 // already being instantiated, or the nesting is too deep.
-void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& style, const Matrix& m, Node* group) {
+void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
+              const Matrix& m, Node* group) {
     const XmlElement* target = context.Href(e);
     if (!target || context.useStack.size() >= context.limits.maxUseDepth) return;
     for (const XmlElement* a = &e; a; a = a->parent)
         if (a == target) return;
     for (const XmlElement* active : context.useStack)
         if (active == target) return;
-    const Matrix um = m * Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
+    const Matrix um =
+        m * Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
     context.useStack.push_back(target);
     const std::string targetName = LocalName(*target);
     if (targetName == "symbol") {
         BuildViewport(context, *target, style, um, &e, group);
     } else if (targetName == "svg") {
-        const Matrix at = Matrix::Translate(context.Len(*target, "x", Axis::kX, 0), context.Len(*target, "y", Axis::kY, 0));
+        const Matrix at = Matrix::Translate(context.Len(*target, "x", Axis::kX, 0),
+                                            context.Len(*target, "y", Axis::kY, 0));
         BuildViewport(context, *target, style, um * at, &e, group);
     } else {
         BuildElement(context, *target, style, um, group);
@@ -66,14 +76,15 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     context.useStack.pop_back();
 }
 
-void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::string& name, bool shape,
-                        const ComputedStyle& style, const ComputedStyle& parentStyle, const Matrix& parentMatrix,
-                        Node* parent) {
+void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::string& name,
+                        bool shape, const ComputedStyle& style, const ComputedStyle& parentStyle,
+                        const Matrix& parentMatrix, Node* parent) {
     if (name == "svg") {
         // A nested <svg> ignores its transform; BuildViewport computes its style again and
         // applies its opacity (not its clip-path).
         Node group;
-        const Matrix at = Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
+        const Matrix at =
+            Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
         BuildViewport(context, e, parentStyle, parentMatrix * at, nullptr, &group);
         if (!group.children.empty()) parent->children.push_back(std::move(group));
         return;
@@ -84,16 +95,18 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
         return;
     }
     Node group;
-    if (name == "use") BuildUse(context, e, style, m, &group);
-    else BuildChildren(context, e, style, m, &group);
+    if (name == "use")
+        BuildUse(context, e, style, m, &group);
+    else
+        BuildChildren(context, e, style, m, &group);
     if (group.children.empty()) return;
     AddWithEffects(context, std::move(group), style, m, parent);
 }
 
 }  // namespace
 
-void BuildChildren(BuildContext& context, const XmlElement& e, const ComputedStyle& style, const Matrix& m,
-                   Node* group) {
+void BuildChildren(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
+                   const Matrix& m, Node* group) {
     const bool isSwitch = LocalName(e) == "switch";
     for (const auto& child : e.children) {
         if (context.failed) return;
@@ -112,7 +125,8 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
                   const Matrix& parentMatrix, Node* parent) {
     const std::string name = LocalName(e);
     static const char* const kContainers[] = {"g", "a", "switch", "svg", "use"};
-    static const char* const kShapes[] = {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
+    static const char* const kShapes[] = {"path", "rect",     "circle", "ellipse",
+                                          "line", "polyline", "polygon"};
     bool container = false, shape = false;
     for (const char* n : kContainers) container = container || name == n;
     for (const char* n : kShapes) shape = shape || name == n;
@@ -130,7 +144,8 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
     context.fontSize = savedFontSize;
 }
 
-void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m, Node* parent) {
+void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
+                    Node* parent) {
     if (style.opacity >= 1.0f && style.clipPath.empty()) {
         parent->children.push_back(std::move(node));
         return;

@@ -8,8 +8,8 @@
 namespace svg {
 
 // Builds the children of `e` into `group` (only the first acceptable one of a <switch>).
-void BuildChildren(BuildContext& context, const XmlElement& e, const ComputedStyle& style, const Matrix& m,
-                   Node* group);
+void BuildChildren(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
+                   const Matrix& m, Node* group);
 
 // Builds one element whose parent has `parentStyle` and maps its user space by `parentMatrix`.
 // Elements that are not drawn where they stand (defs, symbol, clipPath, text, unknown ones)
@@ -19,6 +19,7 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
 
 // Adds `node` to `parent`, inside a group when the element's style asks for opacity or a clip
 // path. A clip-path naming an element that is not a clip path leaves the element out.
-void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m, Node* parent);
+void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
+                    Node* parent);
 
 }  // namespace svg

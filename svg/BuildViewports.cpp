@@ -26,7 +26,9 @@ AspectRatio ParseAspectRatio(const std::string* text) {
     if (align == "none") {
         ar.none = true;
     } else if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
-        auto pos = [](const std::string& s) { return s == "Min" ? 0.0f : s == "Mid" ? 0.5f : s == "Max" ? 1.0f : -1.0f; };
+        auto pos = [](const std::string& s) {
+            return s == "Min" ? 0.0f : s == "Mid" ? 0.5f : s == "Max" ? 1.0f : -1.0f;
+        };
         const float ax = pos(align.substr(1, 3)), ay = pos(align.substr(5, 3));
         if (ax < 0 || ay < 0) return AspectRatio{};
         ar.alignX = ax;
@@ -64,8 +66,8 @@ std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m) 
     return clip;
 }
 
-void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle, const Matrix& m,
-                   const XmlElement* use, Node* group) {
+void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle,
+                   const Matrix& m, const XmlElement* use, Node* group) {
     const ComputedStyle style = ComputeStyle(e, parentStyle, context.sheet);
     if (!style.display) return;
     const bool isSymbol = LocalName(e) == "symbol";
@@ -81,11 +83,16 @@ void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedSty
     const bool hasViewBox = ParseViewBox(e.Attribute("viewBox"), vb);
     // A symbol's own transform is not applied: SVG 1.1 gives symbols none.
     Matrix inner = m;
-    if (isSymbol) inner = inner * Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
+    if (isSymbol)
+        inner = inner * Matrix::Translate(context.Len(e, "x", Axis::kX, 0),
+                                          context.Len(e, "y", Axis::kY, 0));
     Node content;
     {
         Matrix contentMatrix = inner;
-        if (hasViewBox) contentMatrix = inner * ViewBoxMatrix(vb, ParseAspectRatio(e.Attribute("preserveAspectRatio")), w, h);
+        if (hasViewBox)
+            contentMatrix =
+                inner *
+                ViewBoxMatrix(vb, ParseAspectRatio(e.Attribute("preserveAspectRatio")), w, h);
         ViewportScope scope(context, hasViewBox ? Viewport{vb[2], vb[3]} : Viewport{w, h});
         BuildChildren(context, e, style, contentMatrix, &content);
     }

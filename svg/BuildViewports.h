@@ -31,7 +31,7 @@ std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m);
 // Adds `e` (a nested <svg>, or the <symbol> or <svg> that the <use> element `use` instantiates)
 // to `group` with its own viewport, drawn with matrix `m` and clipped to the viewport unless its
 // overflow is visible. Its own opacity applies; its clip-path does not.
-void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle, const Matrix& m,
-                   const XmlElement* use, Node* group);
+void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle,
+                   const Matrix& m, const XmlElement* use, Node* group);
 
 }  // namespace svg

@@ -48,7 +48,8 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     float vb[4];
     const bool hasViewBox = ParseViewBox(root.Attribute("viewBox"), vb);
     float w = 0, h = 0;
-    const bool hasW = AbsoluteSide(root, "width", dpi, &w), hasH = AbsoluteSide(root, "height", dpi, &h);
+    const bool hasW = AbsoluteSide(root, "width", dpi, &w),
+               hasH = AbsoluteSide(root, "height", dpi, &h);
     if (hasViewBox) {
         if (!hasW && !hasH) {
             w = vb[2];
@@ -61,8 +62,10 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     }
     const bool fromBounds = !hasViewBox && (!hasW || !hasH);
     Matrix base;
-    if (hasViewBox) base = ViewBoxMatrix(vb, ParseAspectRatio(root.Attribute("preserveAspectRatio")), w, h);
-    context.viewport = hasViewBox ? Viewport{vb[2], vb[3]} : Viewport{hasW ? w : 100.0f, hasH ? h : 100.0f};
+    if (hasViewBox)
+        base = ViewBoxMatrix(vb, ParseAspectRatio(root.Attribute("preserveAspectRatio")), w, h);
+    context.viewport =
+        hasViewBox ? Viewport{vb[2], vb[3]} : Viewport{hasW ? w : 100.0f, hasH ? h : 100.0f};
 
     auto tree = std::make_unique<RenderTree>();
     tree->root.opacity = rootStyle.opacity;

@@ -13,10 +13,10 @@
 namespace svg {
 
 struct BuildLimits {
-    size_t maxElements = 200000;       // Elements drawn, counted after <use> expansion.
-    size_t maxPathPoints = 1 << 22;    // Points in one path.
-    size_t maxTotalPoints = 1 << 24;   // Points in the whole drawing.
-    size_t maxUseDepth = 32;           // Nested <use> instantiations.
+    size_t maxElements = 200000;      // Elements drawn, counted after <use> expansion.
+    size_t maxPathPoints = 1 << 22;   // Points in one path.
+    size_t maxTotalPoints = 1 << 24;  // Points in the whole drawing.
+    size_t maxUseDepth = 32;          // Nested <use> instantiations.
 };
 
 struct BuildResult {

@@ -20,8 +20,10 @@ struct Contours {
     void Add(Point p) { points.push_back(p); }
     void EndContour() {
         const uint32_t start = ends.empty() ? 0 : ends.back();
-        if (points.size() - start < 2) points.resize(start);  // Nothing to fill.
-        else ends.push_back(uint32_t(points.size()));
+        if (points.size() - start < 2)
+            points.resize(start);  // Nothing to fill.
+        else
+            ends.push_back(uint32_t(points.size()));
     }
     void Transform(const Matrix& m) {
         for (Point& p : points) p = m.Apply(p);

@@ -7,7 +7,9 @@ namespace svg {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -85,9 +87,12 @@ std::vector<std::string> SplitList(const std::string& text) {
             if (c == quote) quote = 0;
             if (i < text.size()) continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(') ++level;
-        else if (c == ')' && level > 0) --level;
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '(')
+            ++level;
+        else if (c == ')' && level > 0)
+            --level;
         else if (c == ',' && (level == 0 || i == text.size())) {
             items.push_back(Trim(text.substr(start, i - start)));
             start = i + 1;
@@ -150,9 +155,12 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
                                   PseudoClass* out, int* specificity) {
     *specificity += 100;
     if (!argument) {
-        if (name == "root") out->kind = PseudoClass::kRoot;
-        else if (name == "empty") out->kind = PseudoClass::kEmpty;
-        else if (name == "first-child" || name == "last-child" || name == "first-of-type" || name == "last-of-type") {
+        if (name == "root")
+            out->kind = PseudoClass::kRoot;
+        else if (name == "empty")
+            out->kind = PseudoClass::kEmpty;
+        else if (name == "first-child" || name == "last-child" || name == "first-of-type" ||
+                 name == "last-of-type") {
             out->kind = PseudoClass::kNth;
             out->fromEnd = name.compare(0, 4, "last") == 0;
             out->ofType = name.find("of-type") != std::string::npos;
@@ -163,7 +171,8 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
         }
         return true;
     }
-    if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" || name == "nth-last-of-type") {
+    if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+        name == "nth-last-of-type") {
         out->kind = PseudoClass::kNth;
         out->fromEnd = name.compare(0, 8, "nth-last") == 0;
         out->ofType = name.find("of-type") != std::string::npos;
@@ -172,7 +181,8 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
     if (name == "lang") {
         out->kind = PseudoClass::kLang;
         for (std::string range : SplitList(*argument)) {
-            if (range.size() >= 2 && (range[0] == '"' || range[0] == '\'') && range.back() == range[0])
+            if (range.size() >= 2 && (range[0] == '"' || range[0] == '\'') &&
+                range.back() == range[0])
                 range = range.substr(1, range.size() - 2);
             if (range.empty()) return false;
             for (char c : range)
@@ -202,7 +212,8 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
 }
 
 // One compound selector from text[*pos] up to a space, a '>' or the end.
-bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, Compound* c, int* specificity) {
+bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, Compound* c,
+                               int* specificity) {
     size_t i = *pos;
     bool any = false;
     auto ident = [&](size_t from) {
@@ -259,8 +270,10 @@ bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, 
                 int level = 0;
                 size_t k = i;
                 for (; k < text.size(); ++k) {
-                    if (text[k] == '(') ++level;
-                    else if (text[k] == ')' && --level == 0) break;
+                    if (text[k] == '(')
+                        ++level;
+                    else if (text[k] == ')' && --level == 0)
+                        break;
                 }
                 if (k >= text.size()) return false;
                 argument = text.substr(i + 1, k - i - 1);
@@ -271,7 +284,8 @@ bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, 
             for (const char* edge : {"first", "last"}) {
                 PseudoClass p;
                 const std::string n = only ? std::string(edge) + name.substr(4) : name;
-                if (!ParsePseudoClass(n, hasArgument ? &argument : nullptr, depth, &p, specificity)) return false;
+                if (!ParsePseudoClass(n, hasArgument ? &argument : nullptr, depth, &p, specificity))
+                    return false;
                 c->pseudoClasses.push_back(std::move(p));
                 if (!only) break;
             }
@@ -296,8 +310,10 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
     char pending = 0;
     while (i < text.size()) {
         if (IsSpace(text[i]) || text[i] == '>') {
-            if (text[i] == '>') pending = '>';
-            else if (pending == 0) pending = ' ';
+            if (text[i] == '>')
+                pending = '>';
+            else if (pending == 0)
+                pending = ' ';
             ++i;
             continue;
         }
@@ -332,8 +348,10 @@ void StyleSheet::Parse(const std::string& input) {
             int depth = 0;
             size_t j = brace;
             for (; j < text.size(); ++j) {
-                if (text[j] == '{') ++depth;
-                else if (text[j] == '}' && --depth == 0) break;
+                if (text[j] == '{')
+                    ++depth;
+                else if (text[j] == '}' && --depth == 0)
+                    break;
             }
             i = j + 1;
             continue;
@@ -385,15 +403,23 @@ bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) const {
         if (!v) return false;
         switch (t.op) {
             case 0: break;
-            case '=': if (*v != t.value) return false; break;
-            case '^': if (v->compare(0, t.value.size(), t.value) != 0) return false; break;
+            case '=':
+                if (*v != t.value) return false;
+                break;
+            case '^':
+                if (v->compare(0, t.value.size(), t.value) != 0) return false;
+                break;
             case '$':
-                if (v->size() < t.value.size() || v->compare(v->size() - t.value.size(), t.value.size(), t.value) != 0)
+                if (v->size() < t.value.size() ||
+                    v->compare(v->size() - t.value.size(), t.value.size(), t.value) != 0)
                     return false;
                 break;
-            case '*': if (v->find(t.value) == std::string::npos) return false; break;
+            case '*':
+                if (v->find(t.value) == std::string::npos) return false;
+                break;
             case '|':
-                if (*v != t.value && v->compare(0, t.value.size() + 1, t.value + "-") != 0) return false;
+                if (*v != t.value && v->compare(0, t.value.size() + 1, t.value + "-") != 0)
+                    return false;
                 break;
             case '~': {
                 bool found = false;
@@ -434,7 +460,8 @@ bool StyleSheet::MatchPseudoClass(const PseudoClass& p, const XmlElement& e) con
             if (!declared) return false;
             const std::string lang = Lower(Trim(*declared));
             for (const std::string& range : p.languages)
-                if (lang.compare(0, range.size(), range) == 0 && (lang.size() == range.size() || lang[range.size()] == '-'))
+                if (lang.compare(0, range.size(), range) == 0 &&
+                    (lang.size() == range.size() || lang[range.size()] == '-'))
                     return true;
             return false;
         }
@@ -446,7 +473,8 @@ bool StyleSheet::MatchPseudoClass(const PseudoClass& p, const XmlElement& e) con
                 index = t.index;
                 count = t.count;
             }
-            const long long position = p.fromEnd ? (long long)(count - index) : (long long)index + 1;
+            const long long position =
+                p.fromEnd ? (long long)(count - index) : (long long)index + 1;
             const long long steps = position - p.b;
             if (p.a == 0) return steps == 0;
             return steps % p.a == 0 && steps / p.a >= 0;
@@ -467,7 +495,8 @@ StyleSheet::TypePosition StyleSheet::PositionOfType(const XmlElement& e) const {
         names.push_back(LocalName(*sibling));
         typePositions_[sibling.get()].index = counts[names.back()]++;
     }
-    for (size_t i = 0; i < siblings.size(); ++i) typePositions_[siblings[i].get()].count = counts[names[i]];
+    for (size_t i = 0; i < siblings.size(); ++i)
+        typePositions_[siblings[i].get()].count = counts[names[i]];
     return typePositions_[&e];
 }
 
@@ -475,7 +504,8 @@ StyleSheet::TypePosition StyleSheet::PositionOfType(const XmlElement& e) const {
 // match above some ancestor at all, no ancestor further up can do better, so the search stops
 // there instead of trying every combination of ancestors (which long selectors over deep trees
 // would make exponential).
-StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index, const XmlElement& e) const {
+StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index,
+                                              const XmlElement& e) const {
     if (!MatchCompound(s.compounds[index], e)) return MatchResult::kFailsHere;
     if (index == 0) return MatchResult::kMatches;
     if (s.combinators[index - 1] == '>')
@@ -489,17 +519,23 @@ StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index, c
 
 void StyleSheet::IndexRule(size_t index) {
     const Compound& last = rules_[index].selector.compounds.back();
-    if (!last.id.empty()) byId_[last.id].push_back(index);
-    else if (!last.classes.empty()) byClass_[last.classes[0]].push_back(index);
-    else if (!last.tag.empty()) byTag_[last.tag].push_back(index);
-    else universal_.push_back(index);
+    if (!last.id.empty())
+        byId_[last.id].push_back(index);
+    else if (!last.classes.empty())
+        byClass_[last.classes[0]].push_back(index);
+    else if (!last.tag.empty())
+        byTag_[last.tag].push_back(index);
+    else
+        universal_.push_back(index);
 }
 
 void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclaration*>* out) const {
     std::vector<size_t> candidates = universal_;
-    auto add = [&](const std::unordered_map<std::string, std::vector<size_t>>& map, const std::string& key) {
+    auto add = [&](const std::unordered_map<std::string, std::vector<size_t>>& map,
+                   const std::string& key) {
         auto it = map.find(key);
-        if (it != map.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        if (it != map.end())
+            candidates.insert(candidates.end(), it->second.begin(), it->second.end());
     };
     if (const std::string* id = element.Attribute("id")) add(byId_, *id);
     if (const std::string* cls = element.Attribute("class")) {
@@ -519,7 +555,8 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
     std::vector<const Rule*> matched;
     for (size_t index : candidates) {
         const Rule& r = rules_[index];
-        if (MatchFrom(r.selector, r.selector.compounds.size() - 1, element) == MatchResult::kMatches)
+        if (MatchFrom(r.selector, r.selector.compounds.size() - 1, element) ==
+            MatchResult::kMatches)
             matched.push_back(&r);
     }
     // Candidates are in source order; a stable sort by specificity keeps it among equals.

@@ -69,7 +69,8 @@ private:
     enum class MatchResult { kMatches, kFailsHere, kFailsCompletely };
 
     static bool ParseSelector(const std::string& text, Selector* out);
-    static bool ParseCompound(const std::string& text, size_t* pos, int depth, Compound* out, int* specificity);
+    static bool ParseCompound(const std::string& text, size_t* pos, int depth, Compound* out,
+                              int* specificity);
     static bool ParsePseudoClass(const std::string& name, const std::string* argument, int depth,
                                  PseudoClass* out, int* specificity);
     bool MatchCompound(const Compound& c, const XmlElement& e) const;

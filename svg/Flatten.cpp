@@ -53,12 +53,8 @@ bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoint
     for (Path::Verb v : path.verbs) {
         if (total > maxPoints) return false;
         switch (v) {
-            case Path::kMove:
-                begin(path.points[pi++]);
-                break;
-            case Path::kLine:
-                add(path.points[pi++]);
-                break;
+            case Path::kMove: begin(path.points[pi++]); break;
+            case Path::kLine: add(path.points[pi++]); break;
             case Path::kCubic: {
                 const Point p0 = last, p1 = path.points[pi], p2 = path.points[pi + 1],
                             p3 = path.points[pi + 2];
@@ -67,7 +63,8 @@ bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoint
                 const int n = CubicSegments(p0, p1, p2, p3, tessTol);
                 for (int i = 1; i <= n; ++i) {
                     const float t = float(i) / float(n), u = 1.0f - t;
-                    const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
+                    const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t,
+                                b3 = t * t * t;
                     add(i == n ? p3
                                : Point{b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x,
                                        b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y});
@@ -79,7 +76,8 @@ bool FlattenPath(const Path& path, float tessTol, float distTol, size_t maxPoint
                     current->closed = true;
                     auto& pts = current->points;
                     if (pts.size() > 1) {
-                        const float dx = pts.back().x - pts.front().x, dy = pts.back().y - pts.front().y;
+                        const float dx = pts.back().x - pts.front().x,
+                                    dy = pts.back().y - pts.front().y;
                         if (dx * dx + dy * dy < distTol2) pts.pop_back();
                     }
                 }

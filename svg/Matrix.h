@@ -38,8 +38,8 @@ struct Matrix {
 
     // this * m: apply m first, then this.
     Matrix operator*(const Matrix& m) const {
-        return {a * m.a + c * m.b,     b * m.a + d * m.b,     a * m.c + c * m.d,
-                b * m.c + d * m.d,     a * m.e + c * m.f + e, b * m.e + d * m.f + f};
+        return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
+                b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
     }
 
     float Determinant() const { return a * d - b * c; }

@@ -27,7 +27,8 @@ PremultipliedColor StopColorAt(const std::vector<GradientStop>& stops, float t, 
         const float f = span > 0 ? (t - s0.offset) / span : 1.0f;
         auto mix = [f](uint8_t a, uint8_t b) { return float(a) + (float(b) - float(a)) * f; };
         const float alpha = mix(s0.color.a, s1.color.a) / 255.0f * opacity;
-        return {mix(s0.color.r, s1.color.r) / 255.0f * alpha, mix(s0.color.g, s1.color.g) / 255.0f * alpha,
+        return {mix(s0.color.r, s1.color.r) / 255.0f * alpha,
+                mix(s0.color.g, s1.color.g) / 255.0f * alpha,
                 mix(s0.color.b, s1.color.b) / 255.0f * alpha, alpha};
     }
     return Premultiply(stops.back().color, opacity);
@@ -35,7 +36,8 @@ PremultipliedColor StopColorAt(const std::vector<GradientStop>& stops, float t, 
 
 }  // namespace
 
-bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice, const TileDrawer* drawTile) {
+bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice,
+                          const TileDrawer* drawTile) {
     gradient_ = nullptr;
     solid_ = true;
     usePattern_ = false;
@@ -43,7 +45,8 @@ bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice, const 
     if (paint.kind == Paint::kNone || !(opacity > 0)) return false;
     if (paint.kind == Paint::kPattern) {
         solid_ = false;
-        usePattern_ = drawTile && paint.pattern && pattern_.Prepare(*paint.pattern, opacity, userToDevice, *drawTile);
+        usePattern_ = drawTile && paint.pattern &&
+                      pattern_.Prepare(*paint.pattern, opacity, userToDevice, *drawTile);
         return usePattern_;
     }
     if (paint.kind == Paint::kColor) {
@@ -94,8 +97,8 @@ float PaintSource::SpreadT(float t) const {
 
 void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
     if (solid_) {
-        const uint8_t bytes[4] = {ToByte(solidColor_.r), ToByte(solidColor_.g), ToByte(solidColor_.b),
-                                  ToByte(solidColor_.a)};
+        const uint8_t bytes[4] = {ToByte(solidColor_.r), ToByte(solidColor_.g),
+                                  ToByte(solidColor_.b), ToByte(solidColor_.a)};
         for (int x = x0; x < x1; ++x) std::memcpy(out + size_t(x - x0) * 4, bytes, 4);
         return;
     }
@@ -118,14 +121,16 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
             std::isfinite(t0 + (float(x1) + 0.5f) * dt)) {
             const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
             for (; x + 4 <= x1; x += 4) {
-                const __m128 t = _mm_add_ps(_mm_set1_ps(t0), _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), offsets),
-                                                                        _mm_set1_ps(dt)));
+                const __m128 t = _mm_add_ps(
+                    _mm_set1_ps(t0),
+                    _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), offsets), _mm_set1_ps(dt)));
                 const __m128 u = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-                const __m128i index =
-                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+                const __m128i index = _mm_cvttps_epi32(
+                    _mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
                 alignas(16) int32_t i[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-                for (int k = 0; k < 4; ++k) std::memcpy(out + size_t(x - x0 + k) * 4, lut_[size_t(i[k])].data(), 4);
+                for (int k = 0; k < 4; ++k)
+                    std::memcpy(out + size_t(x - x0 + k) * 4, lut_[size_t(i[k])].data(), 4);
             }
         }
 #endif
@@ -133,7 +138,8 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
             float t = t0 + (float(x) + 0.5f) * dt;
             if (!std::isfinite(t)) t = 0;
             const float u = g.spread == Spread::kPad ? std::clamp(t, 0.0f, 1.0f) : SpreadT(t);
-            std::memcpy(out + size_t(x - x0) * 4, lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
+            std::memcpy(out + size_t(x - x0) * 4,
+                        lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
         }
         return;
     }
@@ -171,7 +177,8 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
         }
         if (!std::isfinite(t)) t = 0;
         const float u = SpreadT(t);
-        std::memcpy(out + size_t(x - x0) * 4, lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
+        std::memcpy(out + size_t(x - x0) * 4,
+                    lut_[size_t(std::clamp(int(u * 255.0f + 0.5f), 0, 255))].data(), 4);
     }
 }
 

@@ -16,7 +16,9 @@ struct PremultipliedColor {
 };
 
 // A channel in [0, 1] as a rounded byte.
-inline uint8_t ToByte(float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); }
+inline uint8_t ToByte(float v) {
+    return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f)));
+}
 
 class PaintSource {
 public:
@@ -24,7 +26,8 @@ public:
     // the paint draws nothing (none, fully transparent, or a degenerate gradient that SVG
     // defines as not painting). Patterns need `drawTile` to draw their tile; without it they
     // paint nothing.
-    bool Prepare(const Paint& paint, const Matrix& userToDevice, const TileDrawer* drawTile = nullptr);
+    bool Prepare(const Paint& paint, const Matrix& userToDevice,
+                 const TileDrawer* drawTile = nullptr);
 
     bool IsSolid() const { return solid_; }
     const PremultipliedColor& solid() const { return solidColor_; }

@@ -33,9 +33,12 @@ void AddCubicExtremes(Point p0, Point p1, Point p2, Point p3, Box* box) {
             const double t = roots[i];
             if (!(t > 0.0 && t < 1.0)) continue;
             const double u = 1.0 - t;
-            const float v = float(u * u * u * a0 + 3 * u * u * t * a1 + 3 * u * t * t * a2 + t * t * t * a3);
-            if (isX) box->Add(Point{v, box->y0 <= box->y1 ? box->y0 : p0.y});
-            else box->Add(Point{box->x0 <= box->x1 ? box->x0 : p0.x, v});
+            const float v =
+                float(u * u * u * a0 + 3 * u * u * t * a1 + 3 * u * t * t * a2 + t * t * t * a3);
+            if (isX)
+                box->Add(Point{v, box->y0 <= box->y1 ? box->y0 : p0.y});
+            else
+                box->Add(Point{box->x0 <= box->x1 ? box->x0 : p0.x, v});
         }
     };
     axis(p0.x, p1.x, p2.x, p3.x, true);
@@ -65,7 +68,9 @@ void Path::QuadTo(Point from, Point c, Point p) {
             {p.x + 2.0f / 3.0f * (c.x - p.x), p.y + 2.0f / 3.0f * (c.y - p.y)}, p);
 }
 
-void Path::Close() { verbs.push_back(kClose); }
+void Path::Close() {
+    verbs.push_back(kClose);
+}
 
 void Path::ArcTo(Point from, float rxIn, float ryIn, float angleDegrees, bool largeArc, bool sweep,
                  Point to) {
@@ -100,8 +105,10 @@ void Path::ArcTo(Point from, float rxIn, float ryIn, float angleDegrees, bool la
     const double vx = (-x1 - cxp) / rx, vy = (-y1 - cyp) / ry;
     const double theta1 = angle(1, 0, ux, uy);
     double delta = angle(ux, uy, vx, vy);
-    if (!sweep && delta > 0) delta -= 2 * kPi;
-    else if (sweep && delta < 0) delta += 2 * kPi;
+    if (!sweep && delta > 0)
+        delta -= 2 * kPi;
+    else if (sweep && delta < 0)
+        delta += 2 * kPi;
     if (!std::isfinite(delta) || !std::isfinite(cx) || !std::isfinite(cy)) {
         LineTo(to);
         return;
@@ -113,7 +120,8 @@ void Path::ArcTo(Point from, float rxIn, float ryIn, float angleDegrees, bool la
     auto pointAt = [&](double a, double ox, double oy) {
         // (ox, oy) is an offset along the unit tangent in ellipse space.
         const double ex = std::cos(a) + ox, ey = std::sin(a) + oy;
-        return Point{float(cx + cs * rx * ex - sn * ry * ey), float(cy + sn * rx * ex + cs * ry * ey)};
+        return Point{float(cx + cs * rx * ex - sn * ry * ey),
+                     float(cy + sn * rx * ex + cs * ry * ey)};
     };
     for (int i = 0; i < segments; ++i) {
         const double t2 = t + step;
@@ -222,7 +230,8 @@ bool ParsePathData(const std::string& d, size_t maxPoints, Path* out) {
                 break;
             case 'C': {
                 if (!readNumbers(6)) return true;
-                const Point c1{ox + v[0], oy + v[1]}, c2{ox + v[2], oy + v[3]}, p{ox + v[4], oy + v[5]};
+                const Point c1{ox + v[0], oy + v[1]}, c2{ox + v[2], oy + v[3]},
+                    p{ox + v[4], oy + v[5]};
                 out->CubicTo(c1, c2, p);
                 lastControl = c2;
                 current = p;
@@ -271,8 +280,7 @@ bool ParsePathData(const std::string& d, size_t maxPoints, Path* out) {
                 current = p;
                 break;
             }
-            default:
-                return true;  // Unknown command.
+            default: return true;  // Unknown command.
         }
         lastCommand = upper;
     }

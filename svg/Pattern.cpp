@@ -27,7 +27,8 @@ inline float NearWhole(float v) {
 
 }  // namespace
 
-bool PatternSource::Prepare(const Pattern& pattern, float opacity, const Matrix& userToDevice, const TileDrawer& draw) {
+bool PatternSource::Prepare(const Pattern& pattern, float opacity, const Matrix& userToDevice,
+                            const TileDrawer& draw) {
     tile_.clear();
     opacity_ = std::clamp(opacity, 0.0f, 1.0f);
     if (!(opacity_ > 0) || !(pattern.width > 0) || !(pattern.height > 0)) return false;
@@ -54,8 +55,8 @@ bool PatternSource::Prepare(const Pattern& pattern, float opacity, const Matrix&
     h_ = int(std::clamp(std::ceil(periodY_), 1.0f, float(kMaxTileSide)));
     const Matrix toTile = Matrix::Scale(sx, sy);
     deviceToTile_ = toTile * deviceToPattern;
-    for (float* v : {&deviceToTile_.a, &deviceToTile_.b, &deviceToTile_.c, &deviceToTile_.d, &deviceToTile_.e,
-                     &deviceToTile_.f})
+    for (float* v : {&deviceToTile_.a, &deviceToTile_.b, &deviceToTile_.c, &deviceToTile_.d,
+                     &deviceToTile_.e, &deviceToTile_.f})
         *v = NearWhole(*v);
     tile_.assign(size_t(w_) * size_t(h_) * 4, 0);
     if (!draw(pattern.content, toTile, tile_.data(), w_, h_)) {
@@ -67,8 +68,10 @@ bool PatternSource::Prepare(const Pattern& pattern, float opacity, const Matrix&
 
 // Per byte: a + (b - a) * w / 256, two channels at a time in 16-bit lanes of a word.
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
-    const uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t rb =
+        (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t ag =
+        ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     return rb | (ag << 8);
 }
 
@@ -109,8 +112,9 @@ void PatternSource::Row(int y, int x0, int x1, uint8_t* out) const {
 bool PatternSource::CopyRow(const RowTerms& row, int x0, int x1, uint8_t* out) const {
     const Matrix& m = deviceToTile_;
     constexpr float kExact = 1048576.0f;
-    if (m.a != 1.0f || periodX_ != float(w_) || !(std::fabs(row.x) < kExact) || row.x != Floor(row.x) ||
-        !(std::fabs(float(x0) + row.x) < kExact) || !(std::fabs(float(x1) + row.x) < kExact))
+    if (m.a != 1.0f || periodX_ != float(w_) || !(std::fabs(row.x) < kExact) ||
+        row.x != Floor(row.x) || !(std::fabs(float(x0) + row.x) < kExact) ||
+        !(std::fabs(float(x1) + row.x) < kExact))
         return false;
     const uint8_t* source = tile_.data() + size_t(row.fixedY.i0) * size_t(w_) * 4;
     int column = (x0 + int(row.x)) % w_;
@@ -206,7 +210,8 @@ inline __m128i LerpLanes(__m128i a, __m128i b, __m128i w) {
 
 // One axis of four samples: tile indices of the two neighbours and the weight of the second,
 // as Sample computes them; false when a value is too large for the integer conversions.
-inline bool AxisFour(__m128 t, float period, float inverse, int size, __m128i* i0, __m128i* i1, __m128i* w) {
+inline bool AxisFour(__m128 t, float period, float inverse, int size, __m128i* i0, __m128i* i1,
+                     __m128i* w) {
     const __m128 q = _mm_mul_ps(t, _mm_set1_ps(inverse));
     if (!SmallFour(q)) return false;
     t = _mm_sub_ps(_mm_sub_ps(t, _mm_mul_ps(FloorFour(q), _mm_set1_ps(period))), _mm_set1_ps(0.5f));
@@ -226,11 +231,12 @@ inline bool AxisFour(__m128 t, float period, float inverse, int size, __m128i* i
 
 bool PatternSource::SampleFour(const RowTerms& row, int x, uint8_t* pixels) const {
     const Matrix& m = deviceToTile_;
-    const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
-                                 _mm_set1_ps(0.5f));
+    const __m128 px =
+        _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+                   _mm_set1_ps(0.5f));
     // Each axis is the row's fixed sample or computed per pixel from its position.
-    auto axis = [px](bool fixed, const AxisSample& sample, float slope, float offset, float period, float inverse,
-                     int size, __m128i* i0, __m128i* i1, __m128i* w) {
+    auto axis = [px](bool fixed, const AxisSample& sample, float slope, float offset, float period,
+                     float inverse, int size, __m128i* i0, __m128i* i1, __m128i* w) {
         if (fixed) {
             *i0 = _mm_set1_epi32(sample.i0);
             *i1 = _mm_set1_epi32(sample.i1);
@@ -241,8 +247,10 @@ bool PatternSource::SampleFour(const RowTerms& row, int x, uint8_t* pixels) cons
         return AxisFour(t, period, inverse, size, i0, i1, w);
     };
     __m128i ix0, ix1, iy0, iy1, wx, wy;
-    if (!axis(row.constantX, row.fixedX, m.a, row.x, periodX_, row.inversePeriodX, w_, &ix0, &ix1, &wx) ||
-        !axis(row.constantY, row.fixedY, m.b, row.y, periodY_, row.inversePeriodY, h_, &iy0, &iy1, &wy))
+    if (!axis(row.constantX, row.fixedX, m.a, row.x, periodX_, row.inversePeriodX, w_, &ix0, &ix1,
+              &wx) ||
+        !axis(row.constantY, row.fixedY, m.b, row.y, periodY_, row.inversePeriodY, h_, &iy0, &iy1,
+              &wy))
         return false;
     alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(x0), ix0);
@@ -258,7 +266,9 @@ bool PatternSource::SampleFour(const RowTerms& row, int x, uint8_t* pixels) cons
         std::memcpy(&p01[k], r1 + x0[k] * 4, 4);
         std::memcpy(&p11[k], r1 + x1[k] * 4, 4);
     }
-    auto load = [](const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint32_t* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    };
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = load(p00), b = load(p10), c = load(p01), d = load(p11);
     __m128i wxLo, wxHi, wyLo, wyHi;
@@ -270,10 +280,10 @@ bool PatternSource::SampleFour(const RowTerms& row, int x, uint8_t* pixels) cons
         if (row.opacity != 256) v = _mm_srli_epi16(_mm_mullo_epi16(v, opacity), 8);
         return v;
     };
-    const __m128i lo = blend(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
-                             _mm_unpacklo_epi8(d, zero), wxLo, wyLo);
-    const __m128i hi = blend(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
-                             _mm_unpackhi_epi8(d, zero), wxHi, wyHi);
+    const __m128i lo = blend(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                             _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), wxLo, wyLo);
+    const __m128i hi = blend(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                             _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), wxHi, wyHi);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(lo, hi));
     return true;
 }

@@ -13,7 +13,8 @@ namespace svg {
 
 // Draws `content` into a cleared premultiplied RGBA raster of w x h pixels (rows w * 4 bytes
 // apart), with `toTile` mapping pattern space to its pixels. False when it could not.
-using TileDrawer = std::function<bool(const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h)>;
+using TileDrawer =
+    std::function<bool(const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h)>;
 
 class PatternSource {
 public:
@@ -21,7 +22,8 @@ public:
     static constexpr int kMaxTileSide = 2048;
 
     // False when the pattern paints nothing (empty tile, singular transform, drawing failed).
-    bool Prepare(const Pattern& pattern, float opacity, const Matrix& userToDevice, const TileDrawer& draw);
+    bool Prepare(const Pattern& pattern, float opacity, const Matrix& userToDevice,
+                 const TileDrawer& draw);
     // Premultiplied colours for pixels [x0, x1) of row y, sampled at pixel centres, 4 bytes each.
     void Row(int y, int x0, int x1, uint8_t* out) const;
 

@@ -141,8 +141,9 @@ private:
         for (size_t row = 0; row < buffer.drawn.first.size(); ++row) {
             const int first = buffer.drawn.first[row], last = buffer.drawn.last[row];
             if (first < last)
-                std::memset(buffer.memory.get() + row * buffer.stride + size_t(first - buffer.x0) * 4, 0,
-                            size_t(last - first) * 4);
+                std::memset(
+                    buffer.memory.get() + row * buffer.stride + size_t(first - buffer.x0) * 4, 0,
+                    size_t(last - first) * 4);
         }
         buffer.drawn.first.clear();
         buffer.drawn.last.clear();
@@ -159,8 +160,8 @@ struct Mask {
 
 class Renderer {
 public:
-    Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch, int patternDepth = 0,
-             size_t layerLimit = kMaxLayerBytes)
+    Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch,
+             int patternDepth = 0, size_t layerLimit = kMaxLayerBytes)
         : tessTol_(tessTol),
           distTol_(distTol),
           base_(base),
@@ -178,10 +179,12 @@ public:
         // tile's layers count against what this renderer's layers left of the layer budget.
         drawTile_ = [this](const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h) {
             const int64_t pixels = int64_t(w) * h;
-            if (patternDepth_ >= kMaxPatternDepth || tilePixels_ + pixels > kMaxTilePixels) return false;
+            if (patternDepth_ >= kMaxPatternDepth || tilePixels_ + pixels > kMaxTilePixels)
+                return false;
             tilePixels_ += pixels;
             RasterScratch scratch;
-            Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1, layerLimit_ - layers_.Total());
+            Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1,
+                          layerLimit_ - layers_.Total());
             tile.tilePixels_ = tilePixels_;
             Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
             const bool ok = tile.Draw(content, layer);
@@ -274,8 +277,8 @@ private:
             const std::vector<Polyline>* lines = &lines_;
             if (!shape.strokeStyle.dashes.empty()) {
                 dashed_.clear();
-                if (!ApplyDashes(lines_, shape.strokeStyle.dashes, shape.strokeStyle.dashOffset, kMaxDashes,
-                                 &dashed_)) {
+                if (!ApplyDashes(lines_, shape.strokeStyle.dashes, shape.strokeStyle.dashOffset,
+                                 kMaxDashes, &dashed_)) {
                     failed_ = true;
                     return;
                 }
@@ -289,7 +292,8 @@ private:
             }
             contours_.Transform(m);
             for (const Point& p : contours_.points)
-                if (!(std::fabs(p.x) <= kMaxDeviceCoordinate && std::fabs(p.y) <= kMaxDeviceCoordinate))
+                if (!(std::fabs(p.x) <= kMaxDeviceCoordinate &&
+                      std::fabs(p.y) <= kMaxDeviceCoordinate))
                     return;
             Composite(contours_, FillRule::kNonZero, shape.stroke, m, target);
         }
@@ -322,10 +326,14 @@ private:
 
     bool BoxToRect(const Box& box, const Layer& within, int* x0, int* y0, int* x1, int* y1) const {
         if (box.Empty()) return false;
-        const float fx0 = std::clamp(std::floor(box.x0) - 1.0f, float(within.x0), float(within.x0 + within.w));
-        const float fy0 = std::clamp(std::floor(box.y0) - 1.0f, float(within.y0), float(within.y0 + within.h));
-        const float fx1 = std::clamp(std::ceil(box.x1) + 1.0f, float(within.x0), float(within.x0 + within.w));
-        const float fy1 = std::clamp(std::ceil(box.y1) + 1.0f, float(within.y0), float(within.y0 + within.h));
+        const float fx0 =
+            std::clamp(std::floor(box.x0) - 1.0f, float(within.x0), float(within.x0 + within.w));
+        const float fy0 =
+            std::clamp(std::floor(box.y0) - 1.0f, float(within.y0), float(within.y0 + within.h));
+        const float fx1 =
+            std::clamp(std::ceil(box.x1) + 1.0f, float(within.x0), float(within.x0 + within.w));
+        const float fy1 =
+            std::clamp(std::ceil(box.y1) + 1.0f, float(within.y0), float(within.y0 + within.h));
         if (!(fx1 > fx0 && fy1 > fy0)) return false;
         *x0 = int(fx0);
         *y0 = int(fy0);
@@ -350,9 +358,10 @@ private:
                 own = *mask;
                 BuildClipMask(*cs.clip, &own, depth + 1);
             }
-            scan_.Fill(contours, cs.rule, mask->x0, mask->y0, mask->x0 + mask->w, mask->y0 + mask->h,
-                       [&](int y, int x0, int x1, const float* coverage) {
-                           float* row = mask->values.data() + size_t(y - mask->y0) * size_t(mask->w);
+            scan_.Fill(contours, cs.rule, mask->x0, mask->y0, mask->x0 + mask->w,
+                       mask->y0 + mask->h, [&](int y, int x0, int x1, const float* coverage) {
+                           float* row =
+                               mask->values.data() + size_t(y - mask->y0) * size_t(mask->w);
                            for (int x = x0; x < x1; ++x) {
                                float c = coverage[x - x0];
                                if (cs.clip) c *= own.At(x, y);
@@ -389,7 +398,8 @@ private:
         } release{layers_, depth_, layer};
         if (layer.Clean()) return;
         // Only what was drawn is composited; the clip mask covers the drawn rectangle.
-        const int dx0 = layer.dirtyX0, dy0 = layer.dirtyY0, dx1 = layer.dirtyX1, dy1 = layer.dirtyY1;
+        const int dx0 = layer.dirtyX0, dy0 = layer.dirtyY0, dx1 = layer.dirtyX1,
+                  dy1 = layer.dirtyY1;
         Mask mask;
         if (node.clip) {
             mask.x0 = dx0;
@@ -407,8 +417,9 @@ private:
             const uint8_t* s = layer.At(first, y);
             uint8_t* d = target.At(first, y);
             if (node.clip)
-                BlendMaskedLayerSpan(d, s, &mask.values[size_t(y - dy0) * size_t(mask.w) + size_t(first - dx0)],
-                                     opacity, last - first);
+                BlendMaskedLayerSpan(
+                    d, s, &mask.values[size_t(y - dy0) * size_t(mask.w) + size_t(first - dx0)],
+                    opacity, last - first);
             else
                 BlendLayerSpan(d, s, last - first, factor);
             target.Touch(y, first, last);
@@ -439,12 +450,13 @@ Rasteriser::Rasteriser(float tessTol, float distTol)
 
 Rasteriser::~Rasteriser() = default;
 
-bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
-                           int h, int stride) {
+bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba,
+                           int w, int h, int stride) {
     if (!rgba || w <= 0 || h <= 0 || w > kMaxRasterSide || h > kMaxRasterSide ||
         int64_t(w) * h > kMaxRasterPixels || stride < w * 4)
         return false;
-    if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(tx) || !std::isfinite(ty)) return false;
+    if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(tx) || !std::isfinite(ty))
+        return false;
     for (int y = 0; y < h; ++y) std::memset(rgba + size_t(y) * size_t(stride), 0, size_t(w) * 4);
     Layer canvas(0, 0, w, h, rgba, size_t(stride));
     try {

@@ -26,7 +26,7 @@ struct Gradient {
     // Maps gradient space (where the coordinates below live) to the shape's user space; the
     // bounding-box mapping for objectBoundingBox units is already folded in.
     Matrix toUser;
-    float x1 = 0, y1 = 0, x2 = 1, y2 = 0;              // Linear.
+    float x1 = 0, y1 = 0, x2 = 1, y2 = 0;                                // Linear.
     float cx = 0.5f, cy = 0.5f, r = 0.5f, fx = 0.5f, fy = 0.5f, fr = 0;  // Radial.
     Spread spread = Spread::kPad;
     std::vector<GradientStop> stops;  // At least two, offsets non-decreasing in [0, 1].
@@ -85,9 +85,10 @@ struct Node {
 
 // A tile repeated over the plane: the content drawn in [0, width] x [0, height] of pattern space.
 struct Pattern {
-    Matrix toUser;  // Pattern space to the painted shape's user space (tile position, patternTransform).
+    Matrix toUser;  // Pattern space to the painted shape's user space (tile position,
+                    // patternTransform).
     float width = 0, height = 0;
-    Node content;   // Shape matrices map to pattern space.
+    Node content;  // Shape matrices map to pattern space.
 };
 
 struct RenderTree {

@@ -84,8 +84,10 @@ bool ScanConverter::ExactRow(int y, size_t* next) {
             winding += crossings[i].dir;
             if (winding == 0) continue;
             if (winding != 1 && winding != -1) return false;
-            if (sign == 0) sign = winding;
-            else if (winding != sign) return false;
+            if (sign == 0)
+                sign = winding;
+            else if (winding != sign)
+                return false;
         }
     }
 
@@ -97,14 +99,15 @@ bool ScanConverter::ExactRow(int y, size_t* next) {
             AddEdgeArea(crossings[i].top, crossings[i].bottom, float(crossings[i].dir * sign));
         // Vertical by slope, not by equal ends: a slope too small to move x within one row may
         // still move it in the next.
-        rowVertical_ =
-            std::all_of(band, band + bandSize, [this](uint32_t index) { return edges_[index].dxdy == 0.0f; });
+        rowVertical_ = std::all_of(band, band + bandSize,
+                                   [this](uint32_t index) { return edges_[index].dxdy == 0.0f; });
     } else if (sign != 0) {
         for (size_t i = 0; i < bandSize; ++i) {
             const Edge& e = edges_[band[i]];
             const float yt = std::max(e.y0, top), yb = std::min(e.y1, bottom);
             if (!(yb > yt)) continue;
-            AddEdgeArea(e.x0 + (yt - e.y0) * e.dxdy, e.x0 + (yb - e.y0) * e.dxdy, (yb - yt) * float(e.dir * sign));
+            AddEdgeArea(e.x0 + (yt - e.y0) * e.dxdy, e.x0 + (yb - e.y0) * e.dxdy,
+                        (yb - yt) * float(e.dir * sign));
         }
     }
     active_.assign(band, band + bandSize);
@@ -137,7 +140,8 @@ void ScanConverter::AddEdgeArea(float xTop, float xBottom, float weight) {
         touchedMax_ = std::max(touchedMax_, first);
         return;
     }
-    const int last = xMax < 0.0f ? 0 : int(std::min(xMax, float(width))) + (xMax < float(width) ? 1 : 0);
+    const int last =
+        xMax < 0.0f ? 0 : int(std::min(xMax, float(width))) + (xMax < float(width) ? 1 : 0);
     const float dx = xBottom - xTop;
     const bool steep = std::fabs(dx) < 1.0f / 1024.0f;
     const float mid = 0.5f * (xTop + xBottom);
@@ -147,9 +151,12 @@ void ScanConverter::AddEdgeArea(float xTop, float xBottom, float weight) {
     for (int c = first; c <= last; ++c) {
         const float fc = float(c);
         float f;
-        if (c == last && xMax < float(width)) f = 1.0f;
-        else if (steep) f = std::clamp(1.0f - (mid - fc), 0.0f, 1.0f);
-        else f = (Phi(xBottom - fc) - Phi(xTop - fc)) / dx;
+        if (c == last && xMax < float(width))
+            f = 1.0f;
+        else if (steep)
+            f = std::clamp(1.0f - (mid - fc), 0.0f, 1.0f);
+        else
+            f = (Phi(xBottom - fc) - Phi(xTop - fc)) / dx;
         f *= weight;
         d[c] += f - previous;
         previous = f;

@@ -110,7 +110,8 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
         for (uint32_t i = start; i < end; ++i) {
             Point a = snap(contours.points[i]);
             Point b = snap(contours.points[i + 1 < end ? i + 1 : start]);
-            if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+            if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
+                  std::isfinite(b.y)))
                 continue;
             if (a.y == b.y) continue;
             int dir = 1;
@@ -131,7 +132,8 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
     const int rowStart = int(std::floor(std::clamp(minY, float(y0), float(y1))));
     const int rowEnd = int(std::ceil(std::clamp(maxY, float(y0), float(y1))));
     if (rowStart >= rowEnd) return;
-    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::sort(edges_.begin(), edges_.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
     clipX0_ = x0;
     clipX1_ = x1;
@@ -151,7 +153,8 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
         const bool exact = ExactRow(y, &next);
         for (int s = 0; s < kSubScanlines && !exact; ++s) {
             const float sy = float(y) + (float(s) + 0.5f) / kSubScanlines;
-            while (next < edges_.size() && edges_[next].y0 <= sy) active_.push_back(uint32_t(next++));
+            while (next < edges_.size() && edges_[next].y0 <= sy)
+                active_.push_back(uint32_t(next++));
             size_t count = 0;
             for (uint32_t index : active_) {
                 const Edge& e = edges_[index];
@@ -270,7 +273,8 @@ void ScanConverter::EmitRow(int y, int x0, int first, int last, int end, Sink& s
 
 template <class Sink>
 void ScanConverter::EmitExactRow(int y, int x0, int first, int last, Sink& sink) {
-    std::sort(cells_.begin(), cells_.end(), [](const CellRange& a, const CellRange& b) { return a.first < b.first; });
+    std::sort(cells_.begin(), cells_.end(),
+              [](const CellRange& a, const CellRange& b) { return a.first < b.first; });
     float* d = delta_.data();
     float* out = coverage_.data() - first;  // Indexed by pixel.
     float sum = 0.0f, clamped = 0.0f;
@@ -296,7 +300,8 @@ void ScanConverter::EmitExactRow(int y, int x0, int first, int last, Sink& sink)
     for (size_t k = 0; k < cells_.size();) {
         // Merge ranges that overlap or touch.
         int a = cells_[k].first, b = cells_[k].last;
-        for (++k; k < cells_.size() && cells_[k].first <= b + 1; ++k) b = std::max(b, cells_[k].last);
+        for (++k; k < cells_.size() && cells_[k].first <= b + 1; ++k)
+            b = std::max(b, cells_[k].last);
         run(a);
         for (int i = std::max(a, pos); i <= b; ++i) {
             sum += d[i];
@@ -309,7 +314,8 @@ void ScanConverter::EmitExactRow(int y, int x0, int first, int last, Sink& sink)
         pos = std::max(pos, b + 1);
     }
     run(last);
-    if (pieceStart >= 0 && pos > pieceStart) sink(y, x0 + pieceStart, x0 + std::min(pos, last), out + pieceStart);
+    if (pieceStart >= 0 && pos > pieceStart)
+        sink(y, x0 + pieceStart, x0 + std::min(pos, last), out + pieceStart);
 }
 
 inline void ScanConverter::AddSpan(float a, float b, float weight) {

@@ -52,7 +52,8 @@ void StraightFour(uint8_t* p, __m128i v) {
     const __m128i hi = ScaleTwo(_mm_unpackhi_epi8(v, zero), pair(kReciprocals.high, a2, a3),
                                 pair(kReciprocals.low, a2, a3));
     const __m128i alpha = _mm_set1_epi32(int(kAlphaBits));
-    const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(v, alpha));
+    const __m128i out =
+        _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(v, alpha));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
 }
 #endif
@@ -64,7 +65,8 @@ uint32_t StraightPixel(uint32_t v) {
     if ((v & kColourBits) == 0 || a == 255) return v;  // The same in both forms.
     uint32_t out = v & kAlphaBits;
     for (int c = 0; c < 3; ++c)
-        out |= std::min(255u, (((v >> (8 * c)) & 0xFFu) * kReciprocals.value[a] + 32768u) >> 16) << (8 * c);
+        out |= std::min(255u, (((v >> (8 * c)) & 0xFFu) * kReciprocals.value[a] + 32768u) >> 16)
+               << (8 * c);
     return out;
 }
 

@@ -9,10 +9,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-float Length(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float Length(Point a, Point b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
-// Ends the current contour, turned around if needed to wind negatively. Stroke outlines below always wind negatively (shoelace sign in y-down space), so
-// separate dots and caps must too, or overlaps would cancel under the non-zero rule.
+// Ends the current contour, turned around if needed to wind negatively. Stroke outlines below
+// always wind negatively (shoelace sign in y-down space), so separate dots and caps must too, or
+// overlaps would cancel under the non-zero rule.
 void EndOriented(Contours* out, size_t start) {
     double area = 0;
     const size_t n = out->points.size() - start;
@@ -107,7 +110,8 @@ struct StrokeContext {
                     const Point u{dir.x / len, dir.y / len};
                     const float clip = style.miterLimit * hw;
                     const float ta = (clip - (n0.x * u.x + n0.y * u.y)) / (d0.x * u.x + d0.y * u.y);
-                    const float tb = (clip - (n1.x * u.x + n1.y * u.y)) / (-d1.x * u.x - d1.y * u.y);
+                    const float tb =
+                        (clip - (n1.x * u.x + n1.y * u.y)) / (-d1.x * u.x - d1.y * u.y);
                     if (std::isfinite(ta) && std::isfinite(tb) && ta > 0 && tb > 0) {
                         out->Add({a.x + d0.x * ta, a.y + d0.y * ta});
                         out->Add({b.x - d1.x * tb, b.y - d1.y * tb});
@@ -153,8 +157,8 @@ struct StrokeContext {
 
     // One side of a polyline, vertices in the given order, with the direction and length of
     // each segment.
-    void Side(const std::vector<Point>& pts, const std::vector<Point>& dirs, const std::vector<float>& lens,
-              bool closed) const {
+    void Side(const std::vector<Point>& pts, const std::vector<Point>& dirs,
+              const std::vector<float>& lens, bool closed) const {
         const size_t n = pts.size();
         const size_t segments = dirs.size();
         if (closed) {
@@ -165,7 +169,8 @@ struct StrokeContext {
             return;
         }
         out->Add({pts[0].x - dirs[0].y * hw, pts[0].y + dirs[0].x * hw});
-        for (size_t i = 1; i + 1 < n; ++i) Corner(pts[i], dirs[i - 1], dirs[i], lens[i - 1], lens[i]);
+        for (size_t i = 1; i + 1 < n; ++i)
+            Corner(pts[i], dirs[i - 1], dirs[i], lens[i - 1], lens[i]);
         const Point d = dirs[segments - 1];
         out->Add({pts[n - 1].x - d.y * hw, pts[n - 1].y + d.x * hw});
     }
@@ -177,7 +182,8 @@ struct StrokeContext {
             if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
         // A closed two-point path is the segment out and back, with joins at both ends.
         const bool closed = input.closed;
-        if (closed && pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y) pts.pop_back();
+        if (closed && pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y)
+            pts.pop_back();
         if (pts.empty()) return;
         if (pts.size() == 1) {
             Dot(pts[0]);

@@ -57,8 +57,13 @@ bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpe
     Rgba c;
     switch (ParseColor(v, &c)) {
         case ColorParse::Invalid: return false;
-        case ColorParse::CurrentColor: *out = PaintSpec{PaintSpec::kCurrentColor, current.color, {}, PaintSpec::kNone, {}, false}; return true;
-        case ColorParse::Color: *out = PaintSpec{PaintSpec::kColor, c, {}, PaintSpec::kNone, {}, false}; return true;
+        case ColorParse::CurrentColor:
+            *out =
+                PaintSpec{PaintSpec::kCurrentColor, current.color, {}, PaintSpec::kNone, {}, false};
+            return true;
+        case ColorParse::Color:
+            *out = PaintSpec{PaintSpec::kColor, c, {}, PaintSpec::kNone, {}, false};
+            return true;
     }
     return false;
 }
@@ -77,7 +82,8 @@ bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
     }
     if (words.empty()) return false;
     // Keywords name their axis; a vertical keyword first swaps the usual order.
-    if (words.size() >= 2 && (words[0] == "top" || words[0] == "bottom")) std::swap(words[0], words[1]);
+    if (words.size() >= 2 && (words[0] == "top" || words[0] == "bottom"))
+        std::swap(words[0], words[1]);
     TransformOrigin origin;
     origin.set = true;
     for (size_t i = 0; i < words.size() && i < 2; ++i) {
@@ -85,11 +91,16 @@ bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
         TransformOrigin::Position& position = origin.positions[origin.count++];
         position.axis = int(i);
         position.isFraction = true;
-        if (word == "left") position.fraction = 0, position.axis = 0;
-        else if (word == "right") position.fraction = 1, position.axis = 0;
-        else if (word == "top") position.fraction = 0, position.axis = 1;
-        else if (word == "bottom") position.fraction = 1, position.axis = 1;
-        else if (word == "center") position.fraction = 0.5f;
+        if (word == "left")
+            position.fraction = 0, position.axis = 0;
+        else if (word == "right")
+            position.fraction = 1, position.axis = 0;
+        else if (word == "top")
+            position.fraction = 0, position.axis = 1;
+        else if (word == "bottom")
+            position.fraction = 1, position.axis = 1;
+        else if (word == "center")
+            position.fraction = 0.5f;
         else {
             position.isFraction = false;
             if (!ParseLength(word, &position.length)) return false;
@@ -104,11 +115,14 @@ bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
 using PropertyParser = void (*)(const std::string& name, const std::string& value, bool inherit,
                                 const ComputedStyle& parent, ComputedStyle* s);
 
-void ApplyPaint(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
-                ComputedStyle* s) {
-    PaintSpec ComputedStyle::*paint = name == "fill" ? &ComputedStyle::fill : &ComputedStyle::stroke;
-    if (inherit) s->*paint = parent.*paint;
-    else ParsePaint(value, *s, &(s->*paint));
+void ApplyPaint(const std::string& name, const std::string& value, bool inherit,
+                const ComputedStyle& parent, ComputedStyle* s) {
+    PaintSpec ComputedStyle::*paint =
+        name == "fill" ? &ComputedStyle::fill : &ComputedStyle::stroke;
+    if (inherit)
+        s->*paint = parent.*paint;
+    else
+        ParsePaint(value, *s, &(s->*paint));
 }
 
 float ComputedStyle::*OpacityOf(const std::string& name) {
@@ -118,71 +132,96 @@ float ComputedStyle::*OpacityOf(const std::string& name) {
     return &ComputedStyle::opacity;
 }
 
-void ApplyOpacity(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
-                  ComputedStyle* s) {
+void ApplyOpacity(const std::string& name, const std::string& value, bool inherit,
+                  const ComputedStyle& parent, ComputedStyle* s) {
     float ComputedStyle::*opacity = OpacityOf(name);
-    if (inherit) s->*opacity = parent.*opacity;
-    else ParseOpacity(value, &(s->*opacity));
+    if (inherit)
+        s->*opacity = parent.*opacity;
+    else
+        ParseOpacity(value, &(s->*opacity));
 }
 
-void ApplyColor(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                ComputedStyle* s) {
+void ApplyColor(const std::string&, const std::string& value, bool inherit,
+                const ComputedStyle& parent, ComputedStyle* s) {
     Rgba c;
-    if (inherit) s->color = parent.color;
-    else if (ParseColor(value, &c) == ColorParse::Color) s->color = c;
+    if (inherit)
+        s->color = parent.color;
+    else if (ParseColor(value, &c) == ColorParse::Color)
+        s->color = c;
 }
 
-void ApplyStopColor(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                    ComputedStyle* s) {
+void ApplyStopColor(const std::string&, const std::string& value, bool inherit,
+                    const ComputedStyle& parent, ComputedStyle* s) {
     Rgba c;
     const ColorParse r = ParseColor(value, &c);
-    if (inherit) s->stopColor = parent.stopColor;
-    else if (r == ColorParse::Color) s->stopColor = c;
-    else if (r == ColorParse::CurrentColor) s->stopColor = s->color;
+    if (inherit)
+        s->stopColor = parent.stopColor;
+    else if (r == ColorParse::Color)
+        s->stopColor = c;
+    else if (r == ColorParse::CurrentColor)
+        s->stopColor = s->color;
 }
 
-void ApplyRule(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
-               ComputedStyle* s) {
-    FillRule ComputedStyle::*rule = name == "fill-rule" ? &ComputedStyle::fillRule : &ComputedStyle::clipRule;
-    if (inherit) s->*rule = parent.*rule;
-    else if (value == "nonzero") s->*rule = FillRule::kNonZero;
-    else if (value == "evenodd") s->*rule = FillRule::kEvenOdd;
+void ApplyRule(const std::string& name, const std::string& value, bool inherit,
+               const ComputedStyle& parent, ComputedStyle* s) {
+    FillRule ComputedStyle::*rule =
+        name == "fill-rule" ? &ComputedStyle::fillRule : &ComputedStyle::clipRule;
+    if (inherit)
+        s->*rule = parent.*rule;
+    else if (value == "nonzero")
+        s->*rule = FillRule::kNonZero;
+    else if (value == "evenodd")
+        s->*rule = FillRule::kEvenOdd;
 }
 
-void ApplyStrokeWidth(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                      ComputedStyle* s) {
+void ApplyStrokeWidth(const std::string&, const std::string& value, bool inherit,
+                      const ComputedStyle& parent, ComputedStyle* s) {
     Length l;
-    if (inherit) s->strokeWidth = parent.strokeWidth;
-    else if (ParseLength(value, &l)) s->strokeWidth = l.value >= 0 ? l : Length{};  // Negative: no stroke.
+    if (inherit)
+        s->strokeWidth = parent.strokeWidth;
+    else if (ParseLength(value, &l))
+        s->strokeWidth = l.value >= 0 ? l : Length{};  // Negative: no stroke.
 }
 
-void ApplyLineCap(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                  ComputedStyle* s) {
-    if (inherit) s->lineCap = parent.lineCap;
-    else if (value == "butt") s->lineCap = LineCap::kButt;
-    else if (value == "round") s->lineCap = LineCap::kRound;
-    else if (value == "square") s->lineCap = LineCap::kSquare;
+void ApplyLineCap(const std::string&, const std::string& value, bool inherit,
+                  const ComputedStyle& parent, ComputedStyle* s) {
+    if (inherit)
+        s->lineCap = parent.lineCap;
+    else if (value == "butt")
+        s->lineCap = LineCap::kButt;
+    else if (value == "round")
+        s->lineCap = LineCap::kRound;
+    else if (value == "square")
+        s->lineCap = LineCap::kSquare;
 }
 
-void ApplyLineJoin(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                   ComputedStyle* s) {
-    if (inherit) s->lineJoin = parent.lineJoin;
-    else if (value == "miter") s->lineJoin = LineJoin::kMiter;
-    else if (value == "round") s->lineJoin = LineJoin::kRound;
-    else if (value == "bevel") s->lineJoin = LineJoin::kBevel;
-    else if (value == "miter-clip") s->lineJoin = LineJoin::kMiterClip;
-    else if (value == "arcs") s->lineJoin = LineJoin::kMiter;
+void ApplyLineJoin(const std::string&, const std::string& value, bool inherit,
+                   const ComputedStyle& parent, ComputedStyle* s) {
+    if (inherit)
+        s->lineJoin = parent.lineJoin;
+    else if (value == "miter")
+        s->lineJoin = LineJoin::kMiter;
+    else if (value == "round")
+        s->lineJoin = LineJoin::kRound;
+    else if (value == "bevel")
+        s->lineJoin = LineJoin::kBevel;
+    else if (value == "miter-clip")
+        s->lineJoin = LineJoin::kMiterClip;
+    else if (value == "arcs")
+        s->lineJoin = LineJoin::kMiter;
 }
 
-void ApplyMiterLimit(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                     ComputedStyle* s) {
+void ApplyMiterLimit(const std::string&, const std::string& value, bool inherit,
+                     const ComputedStyle& parent, ComputedStyle* s) {
     float v;
-    if (inherit) s->miterLimit = parent.miterLimit;
-    else if (ParseNumber(value, &v) && v >= 1.0f) s->miterLimit = v;
+    if (inherit)
+        s->miterLimit = parent.miterLimit;
+    else if (ParseNumber(value, &v) && v >= 1.0f)
+        s->miterLimit = v;
 }
 
-void ApplyDashArray(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                    ComputedStyle* s) {
+void ApplyDashArray(const std::string&, const std::string& value, bool inherit,
+                    const ComputedStyle& parent, ComputedStyle* s) {
     if (inherit) {
         s->dashArray = parent.dashArray;
         return;
@@ -203,47 +242,59 @@ void ApplyDashArray(const std::string&, const std::string& value, bool inherit, 
     s->dashArray = std::move(list);
 }
 
-void ApplyDashOffset(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                     ComputedStyle* s) {
+void ApplyDashOffset(const std::string&, const std::string& value, bool inherit,
+                     const ComputedStyle& parent, ComputedStyle* s) {
     Length l;
-    if (inherit) s->dashOffset = parent.dashOffset;
-    else if (ParseLength(value, &l)) s->dashOffset = l;
+    if (inherit)
+        s->dashOffset = parent.dashOffset;
+    else if (ParseLength(value, &l))
+        s->dashOffset = l;
 }
 
-void ApplyVisibility(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                     ComputedStyle* s) {
-    if (inherit) s->visible = parent.visible;
-    else if (value == "visible") s->visible = true;
-    else if (value == "hidden" || value == "collapse") s->visible = false;
+void ApplyVisibility(const std::string&, const std::string& value, bool inherit,
+                     const ComputedStyle& parent, ComputedStyle* s) {
+    if (inherit)
+        s->visible = parent.visible;
+    else if (value == "visible")
+        s->visible = true;
+    else if (value == "hidden" || value == "collapse")
+        s->visible = false;
 }
 
-void ApplyDisplay(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+void ApplyDisplay(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                  ComputedStyle* s) {
     s->display = value != "none";
 }
 
-void ApplyOverflow(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+void ApplyOverflow(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                   ComputedStyle* s) {
     s->overflowVisible = !(value.empty() || value == "hidden" || value == "scroll");
 }
 
-void ApplyClipPath(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+void ApplyClipPath(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                   ComputedStyle* s) {
     std::string id, rest;
-    if (value == "none") s->clipPath.clear();
-    else if (ParseUrlReference(value, &id, &rest)) s->clipPath = id;
+    if (value == "none")
+        s->clipPath.clear();
+    else if (ParseUrlReference(value, &id, &rest))
+        s->clipPath = id;
 }
 
 // marker-start, marker-mid, marker-end, and `marker` setting all three.
-void ApplyMarker(const std::string& name, const std::string& value, bool inherit, const ComputedStyle& parent,
-                 ComputedStyle* s) {
+void ApplyMarker(const std::string& name, const std::string& value, bool inherit,
+                 const ComputedStyle& parent, ComputedStyle* s) {
     std::string id, rest;
     if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
-    auto set = [&](std::string& target, const std::string& inherited) { target = inherit ? inherited : id; };
+    auto set = [&](std::string& target, const std::string& inherited) {
+        target = inherit ? inherited : id;
+    };
     if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
     if (name == "marker-mid" || name == "marker") set(s->markerMid, parent.markerMid);
     if (name == "marker-end" || name == "marker") set(s->markerEnd, parent.markerEnd);
 }
 
-void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                     ComputedStyle* s) {
+void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit,
+                     const ComputedStyle& parent, ComputedStyle* s) {
     if (inherit) {
         s->paintOrder = parent.paintOrder;
         return;
@@ -258,11 +309,16 @@ void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit,
         const std::string word(start, size_t(c.p - start));
         c.SkipSpace();
         char part = 0;
-        if (word == "fill") part = 'f';
-        else if (word == "stroke") part = 's';
-        else if (word == "markers") part = 'm';
-        else if (word == "normal" && order.empty() && c.AtEnd()) break;
-        else return;  // Invalid: keep the inherited order.
+        if (word == "fill")
+            part = 'f';
+        else if (word == "stroke")
+            part = 's';
+        else if (word == "markers")
+            part = 'm';
+        else if (word == "normal" && order.empty() && c.AtEnd())
+            break;
+        else
+            return;  // Invalid: keep the inherited order.
         if (order.find(part) != std::string::npos) return;
         order.push_back(part);
     }
@@ -271,7 +327,8 @@ void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit,
     s->paintOrder = order;
 }
 
-void ApplyTransform(const std::string&, const std::string& value, bool, const ComputedStyle&, ComputedStyle* s) {
+void ApplyTransform(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                    ComputedStyle* s) {
     Matrix m;
     s->hasCssTransform = true;
     s->cssTransform = value != "none" && ParseCssTransform(value, &m) ? m : Matrix{};
@@ -282,8 +339,8 @@ void ApplyTransformOrigin(const std::string&, const std::string& value, bool, co
     if (!ParseTransformOrigin(value, &s->transformOrigin)) s->transformOrigin = TransformOrigin{};
 }
 
-void ApplyFontSize(const std::string&, const std::string& value, bool inherit, const ComputedStyle& parent,
-                   ComputedStyle* s) {
+void ApplyFontSize(const std::string&, const std::string& value, bool inherit,
+                   const ComputedStyle& parent, ComputedStyle* s) {
     Length l;
     if (inherit) {
         s->fontSize = parent.fontSize;
@@ -344,8 +401,8 @@ const Property* FindProperty(const std::string& name) {
 
 // Applies one declaration of a property we use; `attribute`: it is a presentation attribute,
 // which cannot set the style-only properties.
-void Apply(const std::string& name, const std::string& rawValue, bool attribute, const ComputedStyle& parent,
-           ComputedStyle* s) {
+void Apply(const std::string& name, const std::string& rawValue, bool attribute,
+           const ComputedStyle& parent, ComputedStyle* s) {
     const Property* p = FindProperty(name);
     if (!p || (attribute && p->styleOnly)) return;
     const std::string value = Trim(rawValue);
@@ -372,18 +429,21 @@ bool ParseUrlReference(const std::string& value, std::string* id, std::string* r
     const size_t close = v.find(')');
     if (close == std::string::npos) return false;
     std::string inner = Trim(v.substr(4, close - 4));
-    if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\'')) inner = inner.substr(1, inner.size() - 2);
+    if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\''))
+        inner = inner.substr(1, inner.size() - 2);
     if (inner.empty() || inner[0] != '#') return false;
     *id = inner.substr(1);
     *rest = v.substr(close + 1);
     return true;
 }
 
-ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent, const StyleSheet& sheet) {
+ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent,
+                           const StyleSheet& sheet) {
     ComputedStyle s = parent;
     s.ResetNonInherited();
     std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style")) ParseDeclarations(*style, &inlineStyle);
+    if (const std::string* style = element.Attribute("style"))
+        ParseDeclarations(*style, &inlineStyle);
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 

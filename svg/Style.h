@@ -18,8 +18,8 @@ namespace svg {
 struct PaintSpec {
     enum Kind { kNone, kColor, kCurrentColor, kUrl } kind = kNone;
     Rgba color;
-    std::string url;                // Element id for kUrl.
-    Kind fallbackKind = kNone;      // For kUrl: what to paint when the reference is unusable.
+    std::string url;            // Element id for kUrl.
+    Kind fallbackKind = kNone;  // For kUrl: what to paint when the reference is unusable.
     Rgba fallbackColor;
     bool hasFallback = false;
 };
@@ -56,9 +56,9 @@ struct ComputedStyle {
     Length dashOffset;
     bool visible = true;
     Rgba color{0, 0, 0, 255};
-    float fontSize = kFontSizePx;  // Pixels; em units of lengths refer to it.
+    float fontSize = kFontSizePx;                   // Pixels; em units of lengths refer to it.
     std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.
-    std::string paintOrder{"fsm"};  // f(ill), s(troke), m(arkers) in drawing order.
+    std::string paintOrder{"fsm"};                  // f(ill), s(troke), m(arkers) in drawing order.
 
     // Not inherited.
     bool display = true;

@@ -33,7 +33,8 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
     }
 }
 
-std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error) {
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options,
+                                  std::string* error) {
     try {
         const float dpi = options.dpi;
         if (!data && size) {
@@ -47,7 +48,8 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
         // A compressed drawing (.svgz) is inflated first, within its own limit.
         std::vector<char> inflated;
         if (data && inflater::IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
-            if (!inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes, &inflated)) {
+            if (!inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes,
+                                  &inflated)) {
                 SetError(error, "damaged or oversized gzip data");
                 return nullptr;
             }
@@ -57,7 +59,8 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
         std::unique_ptr<XmlElement> root = ParseXml(data, size, XmlLimits{}, error);
         if (!root) return nullptr;
         BuildResult result;
-        if (!BuildRenderTree(*root, dpi, options.languages, BuildLimits{}, &result, error)) return nullptr;
+        if (!BuildRenderTree(*root, dpi, options.languages, BuildLimits{}, &result, error))
+            return nullptr;
         auto drawing = std::make_unique<Drawing>(std::move(result.tree));
         drawing->width = result.width;
         drawing->height = result.height;

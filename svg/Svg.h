@@ -11,7 +11,7 @@
 
 namespace svg {
 
-struct RenderTree;  // The parsed drawing in pixel units; defined in RenderTree.h.
+struct RenderTree;     // The parsed drawing in pixel units; defined in RenderTree.h.
 struct RasterScratch;  // The rasteriser's working memory; defined with it.
 
 // A parsed drawing. Its size is given in pixels at the DPI it was parsed with.
@@ -42,10 +42,11 @@ struct ParseOptions {
 };
 
 // Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
-// modified), or of gzip-compressed SVG, which may inflate to at most kMaxInflatedBytes. Returns null
-// on failure, with a reason in `*error` when `error` is given. A drawing whose size comes out
+// modified), or of gzip-compressed SVG, which may inflate to at most kMaxInflatedBytes. Returns
+// null on failure, with a reason in `*error` when `error` is given. A drawing whose size comes out
 // as zero, negative or non-finite is a failure.
-std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options, std::string* error);
+std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options,
+                                  std::string* error);
 // The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
 

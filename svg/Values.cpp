@@ -8,8 +8,12 @@
 namespace svg {
 
 namespace {
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 void TextCursor::SkipSpace() {
@@ -37,8 +41,9 @@ bool TextCursor::ReadNumber(float* out) {
     // before the "e", gathering the digits on the way. At most 15 significant digits times a
     // power of ten up to 1e22 are both exact doubles, so one multiplication or division rounds
     // once, as the C library would; other numbers go to the C library in a bounded copy.
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* q = p;
     bool negative = false;
     if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
@@ -47,8 +52,10 @@ bool TextCursor::ReadNumber(float* out) {
     bool exact = true;
     auto take = [&](char c) {
         if (mantissa == 0 && c == '0') return;  // Leading zeros count for nothing.
-        if (++digits > 15) exact = false;
-        else mantissa = mantissa * 10 + uint64_t(c - '0');
+        if (++digits > 15)
+            exact = false;
+        else
+            mantissa = mantissa * 10 + uint64_t(c - '0');
     };
     const char* digitsStart = q;
     for (; q < end && IsDigit(*q); ++q) take(*q);
@@ -60,8 +67,10 @@ bool TextCursor::ReadNumber(float* out) {
             --scale;
         }
         if (f > q + 1) any = true;
-        if (any) q = f;
-        else scale = 0;
+        if (any)
+            q = f;
+        else
+            scale = 0;
     }
     if (!any) return false;
     if (q < end && (*q == 'e' || *q == 'E')) {
@@ -106,14 +115,13 @@ bool ReadLength(TextCursor& c, Length* out) {
         const char* text;
         LengthUnit unit;
     };
-    static const UnitName kUnits[] = {{"px", LengthUnit::Px}, {"pt", LengthUnit::Pt},
-                                      {"pc", LengthUnit::Pc}, {"mm", LengthUnit::Mm},
-                                      {"cm", LengthUnit::Cm}, {"in", LengthUnit::In},
-                                      {"em", LengthUnit::Em}, {"ex", LengthUnit::Ex},
-                                      {"ch", LengthUnit::Ch}, {"rem", LengthUnit::Rem},
-                                      {"vmin", LengthUnit::Vmin}, {"vmax", LengthUnit::Vmax},
-                                      {"vw", LengthUnit::Vw}, {"vh", LengthUnit::Vh},
-                                      {"Q", LengthUnit::Q}, {"%", LengthUnit::Percent}};
+    static const UnitName kUnits[] = {
+        {"px", LengthUnit::Px},    {"pt", LengthUnit::Pt},     {"pc", LengthUnit::Pc},
+        {"mm", LengthUnit::Mm},    {"cm", LengthUnit::Cm},     {"in", LengthUnit::In},
+        {"em", LengthUnit::Em},    {"ex", LengthUnit::Ex},     {"ch", LengthUnit::Ch},
+        {"rem", LengthUnit::Rem},  {"vmin", LengthUnit::Vmin}, {"vmax", LengthUnit::Vmax},
+        {"vw", LengthUnit::Vw},    {"vh", LengthUnit::Vh},     {"Q", LengthUnit::Q},
+        {"%", LengthUnit::Percent}};
     for (const auto& u : kUnits) {
         const size_t n = std::strlen(u.text);
         if (size_t(c.end - c.p) >= n && std::strncmp(c.p, u.text, n) == 0) {
@@ -156,8 +164,10 @@ float LengthToPixels(const Length& l, const LengthContext& c) {
         case LengthUnit::Rem: return l.value * c.rootFontSize;
         case LengthUnit::Vw: return l.value * c.viewportWidth / 100.0f;
         case LengthUnit::Vh: return l.value * c.viewportHeight / 100.0f;
-        case LengthUnit::Vmin: return l.value * std::min(c.viewportWidth, c.viewportHeight) / 100.0f;
-        case LengthUnit::Vmax: return l.value * std::max(c.viewportWidth, c.viewportHeight) / 100.0f;
+        case LengthUnit::Vmin:
+            return l.value * std::min(c.viewportWidth, c.viewportHeight) / 100.0f;
+        case LengthUnit::Vmax:
+            return l.value * std::max(c.viewportWidth, c.viewportHeight) / 100.0f;
         case LengthUnit::Percent: return l.value / 100.0f * c.percentBase;
     }
     return l.value;
@@ -203,15 +213,23 @@ bool ParseTransform(const std::string& text, Matrix* out) {
             c.SkipSpaceAndComma();
         }
         Matrix m;
-        if (name == "matrix" && n == 6) m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-        else if (name == "translate" && (n == 1 || n == 2)) m = Matrix::Translate(v[0], n == 2 ? v[1] : 0);
-        else if (name == "scale" && (n == 1 || n == 2)) m = Matrix::Scale(v[0], n == 2 ? v[1] : v[0]);
-        else if (name == "rotate" && n == 1) m = Matrix::Rotate(v[0]);
+        if (name == "matrix" && n == 6)
+            m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        else if (name == "translate" && (n == 1 || n == 2))
+            m = Matrix::Translate(v[0], n == 2 ? v[1] : 0);
+        else if (name == "scale" && (n == 1 || n == 2))
+            m = Matrix::Scale(v[0], n == 2 ? v[1] : v[0]);
+        else if (name == "rotate" && n == 1)
+            m = Matrix::Rotate(v[0]);
         else if (name == "rotate" && n == 3)
-            m = Matrix::Translate(v[1], v[2]) * Matrix::Rotate(v[0]) * Matrix::Translate(-v[1], -v[2]);
-        else if (name == "skewX" && n == 1) m = Matrix::SkewX(v[0]);
-        else if (name == "skewY" && n == 1) m = Matrix::SkewY(v[0]);
-        else return false;
+            m = Matrix::Translate(v[1], v[2]) * Matrix::Rotate(v[0]) *
+                Matrix::Translate(-v[1], -v[2]);
+        else if (name == "skewX" && n == 1)
+            m = Matrix::SkewX(v[0]);
+        else if (name == "skewY" && n == 1)
+            m = Matrix::SkewY(v[0]);
+        else
+            return false;
         result = result * m;
         c.SkipSpaceAndComma();
     }

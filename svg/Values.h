@@ -24,7 +24,25 @@ struct TextCursor {
     bool ReadNumber(float* out);
 };
 
-enum class LengthUnit { None, Px, Pt, Pc, Mm, Cm, In, Q, Em, Ex, Ch, Rem, Vw, Vh, Vmin, Vmax, Percent };
+enum class LengthUnit {
+    None,
+    Px,
+    Pt,
+    Pc,
+    Mm,
+    Cm,
+    In,
+    Q,
+    Em,
+    Ex,
+    Ch,
+    Rem,
+    Vw,
+    Vh,
+    Vmin,
+    Vmax,
+    Percent
+};
 
 struct Length {
     float value = 0.0f;
@@ -38,9 +56,9 @@ constexpr float kFontSizePx = 16.0f;
 // What relative units refer to.
 struct LengthContext {
     float dpi = 96.0f;
-    float percentBase = 0.0f;   // What 100% means.
+    float percentBase = 0.0f;  // What 100% means.
     float fontSize = kFontSizePx;
-    float rootFontSize = kFontSizePx;  // For rem.
+    float rootFontSize = kFontSizePx;                       // For rem.
     float viewportWidth = 100.0f, viewportHeight = 100.0f;  // For vw, vh, vmin, vmax.
 };
 

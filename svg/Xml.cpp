@@ -32,7 +32,9 @@ void AppendUtf8(uint32_t cp, std::string* out) {
     }
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool IsNameChar(char c) {
     return !IsSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'';
@@ -41,7 +43,11 @@ bool IsNameChar(char c) {
 class Reader {
 public:
     Reader(const char* data, size_t size, const XmlLimits& limits, std::string* error)
-        : p_(data), end_(data + size), limits_(limits), error_(error), budget_(limits.maxEntityExpansion) {}
+        : p_(data),
+          end_(data + size),
+          limits_(limits),
+          error_(error),
+          budget_(limits.maxEntityExpansion) {}
 
     std::unique_ptr<XmlElement> Parse() {
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -51,7 +57,8 @@ public:
             if (*p_ != '<') {
                 const char* start = p_;
                 SkipTo('<');
-                if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text, &entities_, &budget_))
+                if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text,
+                                                     &entities_, &budget_))
                     return Fail("bad character reference");
                 continue;
             }
@@ -93,8 +100,10 @@ public:
                     raw->indexInParent = stack.back()->children.size();
                     stack.back()->children.push_back(std::move(element));
                 }
-                if (!selfClosing) stack.push_back(raw);
-                else if (stack.empty()) return Finish(std::move(root));
+                if (!selfClosing)
+                    stack.push_back(raw);
+                else if (stack.empty())
+                    return Finish(std::move(root));
             }
         }
         return Fail(root ? "unclosed element" : "no root element");
@@ -217,7 +226,8 @@ private:
             SkipTo(quote);
             if (p_ >= end_) return false;
             std::string value;
-            if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value, &entities_, &budget_)) return false;
+            if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value, &entities_, &budget_))
+                return false;
             ++p_;
             // A repeated attribute keeps its first value.
             if (!element->Attribute(name.c_str()))
@@ -256,11 +266,16 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
         const char* semi = static_cast<const char*>(std::memchr(amp, ';', size_t(end - amp)));
         if (!semi || semi - amp > 256) return false;
         const std::string ref(amp + 1, size_t(semi - amp - 1));
-        if (ref == "lt") out->push_back('<');
-        else if (ref == "gt") out->push_back('>');
-        else if (ref == "amp") out->push_back('&');
-        else if (ref == "quot") out->push_back('"');
-        else if (ref == "apos") out->push_back('\'');
+        if (ref == "lt")
+            out->push_back('<');
+        else if (ref == "gt")
+            out->push_back('>');
+        else if (ref == "amp")
+            out->push_back('&');
+        else if (ref == "quot")
+            out->push_back('"');
+        else if (ref == "apos")
+            out->push_back('\'');
         else if (ref.size() >= 2 && ref[0] == '#') {
             const bool hex = ref[1] == 'x' || ref[1] == 'X';
             const size_t first = hex ? 2 : 1;
@@ -269,10 +284,14 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
             for (size_t i = first; i < ref.size(); ++i) {
                 const char c = ref[i];
                 uint32_t digit;
-                if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-                else if (hex && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-                else if (hex && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-                else return false;
+                if (c >= '0' && c <= '9')
+                    digit = uint32_t(c - '0');
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = uint32_t(c - 'a' + 10);
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = uint32_t(c - 'A' + 10);
+                else
+                    return false;
                 cp = cp * (hex ? 16 : 10) + digit;
                 if (cp > 0x10FFFF) return false;
             }

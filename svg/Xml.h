@@ -1,7 +1,8 @@
 // A minimal non-validating XML reader producing an element tree. It handles what SVG files in the
 // wild contain: comments, CDATA, processing instructions, a DOCTYPE (skipped, internal subset
-// included; its internal entities are expanded in attribute values and text), the predefined entities and numeric character references, both quote styles and a
-// UTF-8 byte order mark. The input is read-only and needs no terminator.
+// included; its internal entities are expanded in attribute values and text), the predefined
+// entities and numeric character references, both quote styles and a UTF-8 byte order mark. The
+// input is read-only and needs no terminator.
 #pragma once
 
 #include <cstddef>

@@ -70,30 +70,66 @@ void ThreePairs(benchmark::State& state, Pair pair) {
 // The six passes with one path and worker count, to see what SIMD and the second core bring.
 template <maskfile::detail::BlurPath path, int workers>
 void SixPassesUsing(benchmark::State& state) {
-    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
-        maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide, kSide, radius, true);
-        maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide, kSide, radius, false);
-    });
+    ThreePairs(state,
+               [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+                   maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide,
+                                                      kSide, radius, true);
+                   maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide,
+                                                      kSide, radius, false);
+               });
 }
 using maskfile::detail::BlurPath;
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The three fused pass pairs with one path and worker count: BlurCoverage's route, with the
 // thread count fixed, to compare with the six separate passes above.
 template <maskfile::detail::BlurPath path, int workers>
 void ThreeFusedPairsUsing(benchmark::State& state) {
-    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
+    ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
+                         int32_t radius) {
         maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
         coverage.swap(scratch);
     });
 }
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 1)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One pass along rows (1) or columns (0), radius 4, one SSE2 worker: where the time goes.
 void OnePassSse2(benchmark::State& state) {
@@ -101,7 +137,8 @@ void OnePassSse2(benchmark::State& state) {
     const std::vector<uint8_t> source = NoiseMap(kSide, kSide);
     std::vector<uint8_t> destination(kMapBytes);
     for (auto _ : state) {
-        maskfile::detail::BoxBlurPassUsing(BlurPath::kSse2, 1, source, destination, kSide, kSide, 4, horizontal);
+        maskfile::detail::BoxBlurPassUsing(BlurPath::kSse2, 1, source, destination, kSide, kSide, 4,
+                                           horizontal);
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMapBytes);
@@ -118,7 +155,8 @@ void SixReferencePasses2048(benchmark::State& state) {
     for (auto _ : state) {
         for (int pair = 0; pair < 3; ++pair) {
             maskfile::detail::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
-            maskfile::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius, false);
+            maskfile::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius,
+                                                   false);
         }
         benchmark::DoNotOptimize(coverage.data());
     }

@@ -33,14 +33,15 @@ void InflateMask(benchmark::State& state, Decoder decoder) {
     for (auto _ : state) {
         bool ok = false;
         if (decoder == kOurs) {
-            ok = inflater::Inflate(s.data.data(), s.data.size(), inflater::Wrapper::kZlib, out.data(), out.size(),
-                                   inflater::Excess::kDiscard)
+            ok = inflater::Inflate(s.data.data(), s.data.size(), inflater::Wrapper::kZlib,
+                                   out.data(), out.size(), inflater::Excess::kDiscard)
                      .status == inflater::Status::kOk;
         } else if (decoder == kZlib) {
             uLongf n = uLongf(out.size());
             ok = uncompress(out.data(), &n, s.data.data(), uLong(s.data.size())) == Z_OK;
         } else {
-            ok = tests::stb::StbInflate(s.data.data(), s.data.size(), out.data(), out.size()) == int(out.size());
+            ok = tests::stb::StbInflate(s.data.data(), s.data.size(), out.data(), out.size()) ==
+                 int(out.size());
         }
         if (!ok) state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(out.data());
@@ -50,7 +51,11 @@ void InflateMask(benchmark::State& state, Decoder decoder) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080})->Args({3840, 2160})->Args({8192, 8192})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Args({1920, 1080})
+        ->Args({3840, 2160})
+        ->Args({8192, 8192})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 BENCHMARK_CAPTURE(InflateMask, ours, kOurs)->Apply(Sizes);

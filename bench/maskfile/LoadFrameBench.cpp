@@ -57,7 +57,8 @@ Times Best(int runs, const std::function<void()>& run) {
         const double cpu0 = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         run();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
         best.wall = std::min(best.wall, took.count());
         best.cpu = std::min(best.cpu, ProcessCpuMs() - cpu0);
     }
@@ -81,9 +82,11 @@ void LoadFrame(benchmark::State& state) {
     static std::unique_ptr<GLContext> context;
     std::string error;
     if (!context) context = GLContext::Create(&error);
-    if (!context || !context->MakeCurrent()) return state.SkipWithError(("no GL context: " + error).c_str());
+    if (!context || !context->MakeCurrent())
+        return state.SkipWithError(("no GL context: " + error).c_str());
     std::unique_ptr<Plugin> plugin = Plugin::Load(PluginPath(), &error);
-    if (!plugin || plugin->Initialise() != FF_SUCCESS) return state.SkipWithError(("no plug-in: " + error).c_str());
+    if (!plugin || plugin->Initialise() != FF_SUCCESS)
+        return state.SkipWithError(("no plug-in: " + error).c_str());
 
     const std::vector<uint8_t> png = bench::TypicalMaskPng(width, height);
     const std::string base = "/tmp/velcora-load-frame-" + std::to_string(getpid());
@@ -96,10 +99,11 @@ void LoadFrame(benchmark::State& state) {
 
     Times load;
     {
-        const FFGLViewportStruct viewport{0, 0, uint32_t(kViewportWidth), uint32_t(kViewportHeight)};
+        const FFGLViewportStruct viewport{0, 0, uint32_t(kViewportWidth),
+                                          uint32_t(kViewportHeight)};
         std::unique_ptr<Instance> instance = plugin->Instantiate(viewport, &error);
-        std::unique_ptr<RenderTarget> target =
-            RenderTarget::Create(kViewportWidth, kViewportHeight, host::TargetFormat::Rgba8, &error);
+        std::unique_ptr<RenderTarget> target = RenderTarget::Create(
+            kViewportWidth, kViewportHeight, host::TargetFormat::Rgba8, &error);
         if (!instance || !target) return state.SkipWithError(error.c_str());
         instance->SetFloat(kMode, kFileMode);
         instance->SetFloat(kBlur, kBlurPixels);
@@ -130,11 +134,13 @@ void LoadFrame(benchmark::State& state) {
     });
     const uint64_t count = uint64_t(w) * uint64_t(h);
     const Times coverageTimes = Best(runs, [&] {
-        const int32_t mode = maskfile::ResolveCoverageSource(maskfile::kSourceAutomatic, pixels.data(), count);
+        const int32_t mode =
+            maskfile::ResolveCoverageSource(maskfile::kSourceAutomatic, pixels.data(), count);
         maskfile::ResizeForOverwrite(coverage, count);
         maskfile::BuildCoverage(mode, pixels.data(), count, coverage.data());
     });
-    const int32_t radius = maskfile::BlurRadius(kBlurPixels, 0, float(kViewportWidth), float(kViewportHeight), w, h);
+    const int32_t radius =
+        maskfile::BlurRadius(kBlurPixels, 0, float(kViewportWidth), float(kViewportHeight), w, h);
     const std::vector<uint8_t> unblurred = coverage;
     const Times blur = Best(runs, [&] {
         coverage = unblurred;
@@ -157,7 +163,12 @@ void LoadFrame(benchmark::State& state) {
     }
     state.counters["blur_radius"] = radius;
 }
-BENCHMARK(LoadFrame)->Args({1920, 1080})->Args({3840, 2160})->Args({8192, 8192})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFrame)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Args({8192, 8192})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,8 +40,10 @@ const Files& MadeFiles() {
         picture.samples.resize(size_t(kSide) * kSide * 4);
         for (uint32_t y = 0; y < kSide; ++y) {
             for (uint32_t x = 0; x < kSide; ++x) {
-                const float dx = (float(x) - 4096.0f) / 4096.0f, dy = (float(y) - 3000.0f) / 4096.0f;
-                const float disc = std::fmin(1.0f, std::fmax(0.0f, (0.6f - std::sqrt(dx * dx + dy * dy)) * 8.0f));
+                const float dx = (float(x) - 4096.0f) / 4096.0f,
+                            dy = (float(y) - 3000.0f) / 4096.0f;
+                const float disc =
+                    std::fmin(1.0f, std::fmax(0.0f, (0.6f - std::sqrt(dx * dx + dy * dy)) * 8.0f));
                 uint32_t* p = &picture.samples[(size_t(y) * kSide + x) * 4];
                 p[0] = x * 255 / kSide;
                 p[1] = y * 255 / kSide;
@@ -58,7 +60,8 @@ const Files& MadeFiles() {
         f.made = std::system(("tiffcp -c lzw:2 '" + plain + "' '" + f.tiff + "'").c_str()) == 0 &&
                  std::system(("/usr/bin/python3 -c \"import sys; from PIL import Image; "
                               "Image.open(sys.argv[1]).save(sys.argv[2])\" '" +
-                              plain + "' '" + f.png + "'").c_str()) == 0;
+                              plain + "' '" + f.png + "'")
+                                 .c_str()) == 0;
         std::remove(plain.c_str());
         return f;
     }();
@@ -82,8 +85,12 @@ void Decode(benchmark::State& state, const std::string& path) {
     state.counters["MiB"] = double(std::filesystem::file_size(path)) / (1 << 20);
 }
 
-void LzwPredictorTiff8192(benchmark::State& state) { Decode(state, MadeFiles().tiff); }
-void Png8192(benchmark::State& state) { Decode(state, MadeFiles().png); }
+void LzwPredictorTiff8192(benchmark::State& state) {
+    Decode(state, MadeFiles().tiff);
+}
+void Png8192(benchmark::State& state) {
+    Decode(state, MadeFiles().png);
+}
 BENCHMARK(LzwPredictorTiff8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Png8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -40,7 +40,8 @@ std::string ReadFile(const std::string& path) {
 // dashed and joined strokes, and group opacity.
 std::string LargeDrawing() {
     std::ostringstream s;
-    s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000' width='1000' height='1000'>"
+    s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000' width='1000' "
+         "height='1000'>"
          "<defs><linearGradient id='lg' x2='1' y2='1'><stop offset='0' stop-color='#f80'/>"
          "<stop offset='1' stop-color='#08f' stop-opacity='0.6'/></linearGradient>"
          "<radialGradient id='rg' fx='0.3' fy='0.3'><stop offset='0' stop-color='#fff'/>"
@@ -52,17 +53,24 @@ std::string LargeDrawing() {
     };
     for (int i = 0; i < 3000; ++i) {
         const int x = rnd(1000), y = rnd(1000), r = 3 + rnd(25);
-        s << "<path d='M" << x << ' ' << y << " c" << r << ' ' << -r << ' ' << 2 * r << ' ' << r << ' ' << r << ' '
-          << 2 * r << " s" << -2 * r << ' ' << r << ' ' << -r << ' ' << -r << " a" << r << ' ' << r / 2 << " 30 0 1 "
-          << r / 2 << ' ' << -r << "z' ";
+        s << "<path d='M" << x << ' ' << y << " c" << r << ' ' << -r << ' ' << 2 * r << ' ' << r
+          << ' ' << r << ' ' << 2 * r << " s" << -2 * r << ' ' << r << ' ' << -r << ' ' << -r
+          << " a" << r << ' ' << r / 2 << " 30 0 1 " << r / 2 << ' ' << -r << "z' ";
         switch (i % 4) {
             case 0: s << "fill='url(#lg)'"; break;
             case 1: s << "fill='url(#rg)' stroke='#000' stroke-width='2'"; break;
-            case 2: s << "fill='none' stroke='#3a6' stroke-width='4' stroke-dasharray='8 4' stroke-linejoin='round'"; break;
-            default: s << "fill='#c33' fill-opacity='0.5' stroke='#222' stroke-linecap='round'"; break;
+            case 2:
+                s << "fill='none' stroke='#3a6' stroke-width='4' stroke-dasharray='8 4' "
+                     "stroke-linejoin='round'";
+                break;
+            default:
+                s << "fill='#c33' fill-opacity='0.5' stroke='#222' stroke-linecap='round'";
+                break;
         }
         s << "/>";
-        if (i % 100 == 99) s << "<g opacity='0.7'><circle cx='" << x << "' cy='" << y << "' r='" << 3 * r << "'/></g>";
+        if (i % 100 == 99)
+            s << "<g opacity='0.7'><circle cx='" << x << "' cy='" << y << "' r='" << 3 * r
+              << "'/></g>";
     }
     s << "</svg>";
     return s.str();
@@ -84,7 +92,7 @@ struct CorpusInput {
 struct Corpus {
     const char* name;
     const char* directory;
-    int fitSide;  // Fitted into this square; 0 draws at the file's own size.
+    int fitSide;   // Fitted into this square; 0 draws at the file's own size.
     size_t count;  // Files taken, evenly spread over the sorted list.
 };
 
@@ -101,9 +109,10 @@ std::vector<CorpusInput>& CorpusInputs() {
         for (const Corpus& corpus : kCorpora) {
             std::vector<std::string> files;
             std::error_code ec;
-            for (std::filesystem::recursive_directory_iterator it(corpus.directory, ec), end; !ec && it != end;
-                 it.increment(ec))
-                if (it->path().extension() == ".svg" && it->is_regular_file(ec)) files.push_back(it->path().string());
+            for (std::filesystem::recursive_directory_iterator it(corpus.directory, ec), end;
+                 !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".svg" && it->is_regular_file(ec))
+                    files.push_back(it->path().string());
             std::sort(files.begin(), files.end());
             size_t taken = 0;
             const size_t step = std::max<size_t>(1, files.size() / (corpus.count * 2));
@@ -113,12 +122,15 @@ std::vector<CorpusInput>& CorpusInputs() {
                 auto drawing = svg::ParseSvg(data.data(), data.size(), 96.0f, nullptr);
                 if (!drawing) continue;
                 CorpusInput input;
-                input.scale = corpus.fitSide ? corpus.fitSide / std::max(drawing->width, drawing->height) : 1.0f;
+                input.scale = corpus.fitSide
+                                  ? corpus.fitSide / std::max(drawing->width, drawing->height)
+                                  : 1.0f;
                 input.w = int(std::ceil(drawing->width * input.scale));
                 input.h = int(std::ceil(drawing->height * input.scale));
                 if (input.w < 1 || input.h < 1 || input.w > 4096 || input.h > 4096) continue;
-                input.name = std::string(corpus.name) + "/" +
-                             std::filesystem::path(files[i]).lexically_relative(corpus.directory).string();
+                input.name =
+                    std::string(corpus.name) + "/" +
+                    std::filesystem::path(files[i]).lexically_relative(corpus.directory).string();
                 input.data = std::move(data);
                 v.push_back(std::move(input));
                 ++taken;
@@ -133,12 +145,16 @@ std::vector<Input>& Inputs() {
     static std::vector<Input> inputs = [] {
         std::vector<Input> v;
         const char* const kFiles[][2] = {
-            // A focal radius below the radius: fr = r is undefined and librsvg paints nothing for it.
+            // A focal radius below the radius: fr = r is undefined and librsvg paints nothing for
+            // it.
             {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.2.svg"},
             {"suite-dasharray", "/work/shared/svg-suite/painting/stroke-dasharray/on-a-circle.svg"},
-            {"icon", "/usr/share/icons/Adwaita/scalable/legacy/preferences-desktop-appearance-symbolic.svg"},
+            {"icon",
+             "/usr/share/icons/Adwaita/scalable/legacy/"
+             "preferences-desktop-appearance-symbolic.svg"},
             // Real illustrations from Debian packages (librsvg2-tests, breeze-icon-theme).
-            {"wilber", "/usr/libexec/installed-tests/RSVG/fixtures/dimensions/bug760112-wilber.svg"},
+            {"wilber",
+             "/usr/libexec/installed-tests/RSVG/fixtures/dimensions/bug760112-wilber.svg"},
             {"kgeography", "/usr/share/icons/breeze/apps/48/kgeography.svg"},
         };
         for (const auto& f : kFiles) {
@@ -152,7 +168,8 @@ std::vector<Input>& Inputs() {
 }
 
 // Draws the drawing into a w x h raster, `scale` times its size, or fitted when scale is 0.
-void OursParseRasterise(benchmark::State& state, const std::string& data, int w, int h, float scale) {
+void OursParseRasterise(benchmark::State& state, const std::string& data, int w, int h,
+                        float scale) {
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
     svg::Rasteriser rasteriser(0.25f, 0.01f);
     for (auto _ : state) {
@@ -179,8 +196,8 @@ void RsvgParseRasterise(benchmark::State& state, const std::string& data, int w,
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     for (auto _ : state) {
         GError* error = nullptr;
-        RsvgHandle* handle =
-            rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error);
+        RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()),
+                                                       data.size(), &error);
         if (!handle) {
             if (error) g_error_free(error);
             state.SkipWithError("librsvg parse failed");
@@ -201,21 +218,26 @@ void RsvgParseRasterise(benchmark::State& state, const std::string& data, int w,
 
 void RegisterAll() {
     for (const Input& input : Inputs()) {
-        const int side = input.name == "dense" || input.name == "wilber" || input.name == "kgeography" ? 2048 : 512;
+        const int side =
+            input.name == "dense" || input.name == "wilber" || input.name == "kgeography" ? 2048
+                                                                                          : 512;
         const std::string suffix = input.name + "/" + std::to_string(side);
-        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input.data, side, side, 0.0f)
+        benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input.data,
+                                     side, side, 0.0f)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input.data, side, side)
+        benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input.data,
+                                     side, side)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ours-parse-only/" + input.name).c_str(), OursParseOnly, input)
+        benchmark::RegisterBenchmark(("ours-parse-only/" + input.name).c_str(), OursParseOnly,
+                                     input)
             ->Unit(benchmark::kMillisecond);
     }
     for (const CorpusInput& input : CorpusInputs()) {
-        benchmark::RegisterBenchmark(("ours/corpus/" + input.name).c_str(), OursParseRasterise, input.data,
-                                     input.w, input.h, input.scale)
+        benchmark::RegisterBenchmark(("ours/corpus/" + input.name).c_str(), OursParseRasterise,
+                                     input.data, input.w, input.h, input.scale)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("librsvg/corpus/" + input.name).c_str(), RsvgParseRasterise, input.data,
-                                     input.w, input.h)
+        benchmark::RegisterBenchmark(("librsvg/corpus/" + input.name).c_str(), RsvgParseRasterise,
+                                     input.data, input.w, input.h)
             ->Unit(benchmark::kMicrosecond);
     }
 }
@@ -243,17 +265,18 @@ public:
             const size_t n = ratios.size();
             const double median =
                 n % 2 ? ratios[n / 2].first : (ratios[n / 2 - 1].first + ratios[n / 2].first) / 2.0;
-            std::printf("\nours / librsvg over %zu files: median %.3f, largest %.3f (%s)\n", n, median,
-                        ratios.back().first, ratios.back().second.c_str());
+            std::printf("\nours / librsvg over %zu files: median %.3f, largest %.3f (%s)\n", n,
+                        median, ratios.back().first, ratios.back().second.c_str());
             for (size_t i = n > 5 ? n - 5 : 0; i < n; ++i)
                 std::printf("  %.3f %s\n", ratios[i].first, ratios[i].second.c_str());
             // Per corpus (the part of the name after "corpus/" up to the next slash).
             std::map<std::string, std::vector<double>> byCorpus;
             for (const auto& [ratio, name] : ratios)
-                if (name.rfind("corpus/", 0) == 0) byCorpus[name.substr(7, name.find('/', 7) - 7)].push_back(ratio);
+                if (name.rfind("corpus/", 0) == 0)
+                    byCorpus[name.substr(7, name.find('/', 7) - 7)].push_back(ratio);
             for (const auto& [corpus, values] : byCorpus)
-                std::printf("  %-14s median %.3f over %zu files\n", corpus.c_str(), values[values.size() / 2],
-                            values.size());
+                std::printf("  %-14s median %.3f over %zu files\n", corpus.c_str(),
+                            values[values.size() / 2], values.size());
         }
         ConsoleReporter::Finalize();
     }

@@ -101,7 +101,8 @@ CliParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!takeValue(&o.output) || o.output.empty()) return fail("-o needs a file name");
         } else if (args[i].rfind('-', 0) != 0) {
             // The tool takes no bare words; the likeliest meaning is a picture or a setting.
-            return fail("unknown option '" + args[i] + "': name the picture with -o, set values "
+            return fail("unknown option '" + args[i] +
+                        "': name the picture with -o, set values "
                         "with --set LABEL=VALUE");
         } else {
             return fail("unknown option '" + args[i] + "'");
@@ -119,8 +120,12 @@ std::string UsageText(const std::string& program) {
     }
     return "usage: " + program +
            " [--plugin PATH] [--size WxH] [--set LABEL=VALUE]... [--frames N] -o OUT.png\n"
-           "       " + program + " [--plugin PATH] --info\n"
-           "       " + program + " --version\n"
+           "       " +
+           program +
+           " [--plugin PATH] --info\n"
+           "       " +
+           program +
+           " --version\n"
            "\n"
            "Renders frames of an FFGL source plug-in headlessly and writes the last one as a\n"
            "PNG with straight (un-premultiplied) alpha.\n"
@@ -139,7 +144,9 @@ std::string UsageText(const std::string& program) {
            "Values outside a parameter's declared range, and option numbers that are no\n"
            "element's, are passed on with a warning. Labels and elements match in any case.\n"
            "A file the plug-in cannot load counts as a failure: a log line of the plug-in that\n"
-           "names the file and says " + words + ".\n"
+           "names the file and says " +
+           words +
+           ".\n"
            "\n"
            "Exit status: 0 the picture was written (or --info, --help, --version done);\n"
            "1 the plug-in, GL, a file it was given or the output failed; 2 the command line\n"

@@ -41,7 +41,9 @@ std::string FixedText(const char* text, size_t size) {
     return std::string(text, length);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string DefaultText(const ParameterDescription& p) {
     if (p.textValued) return Quoted(p.defaultText);
@@ -68,7 +70,8 @@ std::string FormatIdentity(const PluginInfoStruct& info,
                            const std::optional<host::ExtendedInfo>& extended) {
     std::string text;
     auto field = [&text](const std::string& name, const std::string& value) {
-        text += name + ":" + std::string(name.size() < 17 ? 17 - name.size() : 1, ' ') + value + "\n";
+        text +=
+            name + ":" + std::string(name.size() < 17 ? 17 - name.size() : 1, ' ') + value + "\n";
     };
     field("id", FixedText(info.PluginUniqueID, sizeof info.PluginUniqueID));
     field("name", FixedText(info.PluginName, sizeof info.PluginName));
@@ -87,7 +90,7 @@ std::string FormatIdentity(const PluginInfoStruct& info,
 }
 
 std::string FormatParameterTable(const std::vector<ParameterDescription>& table) {
-    const std::vector<std::string> header = {"index", "label", "type", "default",
+    const std::vector<std::string> header = {"index", "label", "type",   "default",
                                              "range", "group", "visible"};
     std::vector<std::vector<std::string>> rows;
     for (const ParameterDescription& p : table) {

@@ -24,7 +24,7 @@ bool Erase(std::string& line, const std::string& name) {
 }  // namespace
 
 const std::vector<std::string>& LoadFailureWords() {
-    static const std::vector<std::string> words = {"error", "fail",   "cannot",
+    static const std::vector<std::string> words = {"error",     "fail",   "cannot",
                                                    "could not", "fehler", "konnte nicht"};
     return words;
 }

@@ -87,12 +87,15 @@ const ParameterDescription* FindParameter(const std::vector<ParameterDescription
     switch (FindName(labels, key, &found)) {
         case Match::Found: return &table[found];
         case Match::Ambiguous:
-            *error = "parameter '" + key + "' matches several labels that differ only in case; "
-                     "type one exactly: " + QuotedList(labels);
+            *error = "parameter '" + key +
+                     "' matches several labels that differ only in case; "
+                     "type one exactly: " +
+                     QuotedList(labels);
             return nullptr;
         case Match::None: break;
     }
-    if (!key.empty() && key.size() <= 9 && key.find_first_not_of("0123456789") == std::string::npos) {
+    if (!key.empty() && key.size() <= 9 &&
+        key.find_first_not_of("0123456789") == std::string::npos) {
         unsigned long index = std::strtoul(key.c_str(), nullptr, 10);
         if (index < table.size()) return &table[index];
     }
@@ -160,7 +163,8 @@ bool ResolveSetting(const std::vector<ParameterDescription>& table, const std::s
             case Match::Ambiguous:
                 *error = "bad value '" + value + "' for '" + p->label +
                          "': it matches several elements that differ only in case; type one "
-                         "exactly: " + ElementList(*p);
+                         "exactly: " +
+                         ElementList(*p);
                 return false;
             case Match::None: break;
         }

@@ -12,9 +12,9 @@ namespace host::cli {
 
 struct ResolvedSetting {
     uint32_t index = 0;
-    std::string label;     // as the plug-in lists it
+    std::string label;  // as the plug-in lists it
     bool isText = false;
-    bool isFile = false;   // a file parameter: `text` names a file the plug-in is to load
+    bool isFile = false;  // a file parameter: `text` names a file the plug-in is to load
     float number = 0;
     std::string text;
     // One line when the value is passed on although the plug-in did not declare it: a number
@@ -27,9 +27,8 @@ struct ResolvedSetting {
 // the same way) or a number; file and text values are taken as they are; boolean values may
 // also be true/false/on/off in any case; everything else must be a finite number. False with a
 // one-line *error that lists the valid labels or elements when the key or value cannot be used.
-bool ResolveSetting(const std::vector<host::ParameterDescription>& table,
-                    const std::string& key, const std::string& value, ResolvedSetting* out,
-                    std::string* error);
+bool ResolveSetting(const std::vector<host::ParameterDescription>& table, const std::string& key,
+                    const std::string& value, ResolvedSetting* out, std::string* error);
 
 // A finite number in C syntax with nothing after it.
 bool ParseNumber(const std::string& text, float* value);

@@ -100,8 +100,8 @@ int Render(Plugin& plugin, const CliOptions& options,
 
     plugin.Log().Clear();  // only lines about these settings count below
     for (const ResolvedSetting& s : settings) {
-        uint32_t result = s.isText ? instance->SetText(s.index, s.text)
-                                   : instance->SetFloat(s.index, s.number);
+        uint32_t result =
+            s.isText ? instance->SetText(s.index, s.text) : instance->SetFloat(s.index, s.number);
         if (result != FF_SUCCESS) {
             return Fail(kRunError, "the plug-in refused the value for '" + s.label + "'");
         }

@@ -45,18 +45,21 @@ int main(int argc, char** argv) {
         int width, height;
         bool alpha;
     };
-    const Seed seeds[] = {{Format::Png, 5, 4, true},  {Format::Png, 3, 7, false},
-                          {Format::Bmp, 5, 3, true},  {Format::Bmp, 4, 4, false},
-                          {Format::Tga, 6, 2, true},  {Format::Jpeg, 8, 8, false},
+    const Seed seeds[] = {{Format::Png, 5, 4, true},    {Format::Png, 3, 7, false},
+                          {Format::Bmp, 5, 3, true},    {Format::Bmp, 4, 4, false},
+                          {Format::Tga, 6, 2, true},    {Format::Jpeg, 8, 8, false},
                           {Format::Jpeg, 17, 9, false}, {Format::Psd, 4, 3, true},
                           {Format::PsdRle, 5, 5, true}, {Format::Tiff, 5, 4, true}};
     int n = 0;
     for (const Seed& seed : seeds) {
-        const std::vector<uint8_t> bytes = Encode(seed.format, Pattern(seed.width, seed.height, seed.alpha));
-        const std::string name = std::to_string(n++) + "-" + Name(seed.format) + "." + Extension(seed.format);
+        const std::vector<uint8_t> bytes =
+            Encode(seed.format, Pattern(seed.width, seed.height, seed.alpha));
+        const std::string name =
+            std::to_string(n++) + "-" + Name(seed.format) + "." + Extension(seed.format);
         ok &= Write(root + "/raster/" + name, bytes);
         // Control byte: ".png" name, "Maske aus" cycling, blur 16 or 32.
-        const uint8_t control = static_cast<uint8_t>(((n % 3) << 1) | ((n % 2) << 3) | ((1 + n % 2) << 4));
+        const uint8_t control =
+            static_cast<uint8_t>(((n % 3) << 1) | ((n % 2) << 3) | ((1 + n % 2) << 4));
         ok &= Write(root + "/plugin/" + name, WithControl(control, bytes));
     }
     for (int color : {0, 2, 3, 4, 6}) {
@@ -72,13 +75,16 @@ int main(int argc, char** argv) {
                 layout.seed = uint32_t(color * 100 + depth * 2 + interlaced);
                 layout.idatSize = interlaced ? 16 : 0;
                 if (color == 3) {
-                    layout.beforeData.push_back({"PLTE", std::vector<uint8_t>(size_t(3) << (depth < 8 ? depth : 8), 0x5A)});
+                    layout.beforeData.push_back(
+                        {"PLTE", std::vector<uint8_t>(size_t(3) << (depth < 8 ? depth : 8), 0x5A)});
                     if (interlaced) layout.beforeData.push_back({"tRNS", {0, 128, 255}});
                 } else if ((color == 0 || color == 2) && interlaced) {
-                    layout.beforeData.push_back({"tRNS", std::vector<uint8_t>(color == 0 ? 2 : 6, 1)});
+                    layout.beforeData.push_back(
+                        {"tRNS", std::vector<uint8_t>(color == 0 ? 2 : 6, 1)});
                 }
-                const std::string name = "c" + std::to_string(color) + "-d" + std::to_string(depth) +
-                                         (interlaced ? "-adam7" : "") + ".png";
+                const std::string name = "c" + std::to_string(color) + "-d" +
+                                         std::to_string(depth) + (interlaced ? "-adam7" : "") +
+                                         ".png";
                 ok &= Write(root + "/png/" + name, tests::png::Encode(layout));
             }
         }

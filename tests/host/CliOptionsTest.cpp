@@ -27,7 +27,8 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseGood,
     ::testing::Values(
-        GoodCase{"Defaults", {"-o", "a.png"},
+        GoodCase{"Defaults",
+                 {"-o", "a.png"},
                  [](const CliOptions& o) {
                      EXPECT_EQ(o.output, "a.png");
                      EXPECT_EQ(o.pluginPath, "");
@@ -46,10 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.height, 16);
                      EXPECT_EQ(o.frames, 3);
                      // Split at the first '=': values may contain '=' and labels spaces.
-                     EXPECT_EQ(o.settings, (Settings{{"Position", "Rahmen"},
-                                                     {"Mask File", "/a b/c=d.png"}}));
+                     EXPECT_EQ(o.settings,
+                               (Settings{{"Position", "Rahmen"}, {"Mask File", "/a b/c=d.png"}}));
                  }},
-        GoodCase{"InlineValues", {"--size=1x1", "--set=3=0.5", "--output=x.png", "--frames=2"},
+        GoodCase{"InlineValues",
+                 {"--size=1x1", "--set=3=0.5", "--output=x.png", "--frames=2"},
                  [](const CliOptions& o) {
                      EXPECT_EQ(o.width, 1);
                      EXPECT_EQ(o.height, 1);
@@ -57,21 +59,27 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.output, "x.png");
                      EXPECT_EQ(o.frames, 2);
                  }},
-        GoodCase{"EmptyValueAllowed", {"--set", "Mask File=", "-o", "x.png"},
-                 [](const CliOptions& o) { EXPECT_EQ(o.settings, (Settings{{"Mask File", ""}})); }},
-        GoodCase{"InfoNeedsNoOutput", {"--info"},
+        GoodCase{"EmptyValueAllowed",
+                 {"--set", "Mask File=", "-o", "x.png"},
+                 [](const CliOptions& o) {
+                     EXPECT_EQ(o.settings, (Settings{{"Mask File", ""}}));
+                 }},
+        GoodCase{"InfoNeedsNoOutput",
+                 {"--info"},
                  [](const CliOptions& o) {
                      EXPECT_TRUE(o.info);
                      EXPECT_EQ(o.output, "");
                  }},
         GoodCase{"HelpNeedsNoOutput", {"--help"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
-        GoodCase{"VersionNeedsNoOutput", {"--version"},
+        GoodCase{"VersionNeedsNoOutput",
+                 {"--version"},
                  [](const CliOptions& o) {
                      EXPECT_TRUE(o.version);
                      EXPECT_FALSE(o.help);
                      EXPECT_FALSE(o.info);
                  }},
-        GoodCase{"LargestSize", {"--size", "16384X1", "-o", "x.png"},
+        GoodCase{"LargestSize",
+                 {"--size", "16384X1", "-o", "x.png"},
                  [](const CliOptions& o) { EXPECT_EQ(o.width, 16384); }}),
     [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
@@ -97,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption", {"--colour", "-o", "x.png"}, "unknown option '--colour'"},
         BadCase{"StrayWord", {"picture.png"}, "unknown option 'picture.png'"},
         BadCase{"StrayWordGetsAHint", {"picture.png"}, "name the picture with -o"},
-        BadCase{"StraySetting", {"--set", "Level=1", "Mode=2", "-o", "x.png"},
+        BadCase{"StraySetting",
+                {"--set", "Level=1", "Mode=2", "-o", "x.png"},
                 "set values with --set LABEL=VALUE"},
         BadCase{"SizeWithoutX", {"--size", "640", "-o", "x.png"}, "bad size '640'"},
         BadCase{"SizeZero", {"--size", "0x10", "-o", "x.png"}, "bad size"},
@@ -115,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UsageText, NamesEveryOption) {
     std::string usage = UsageText("velcora-render");
-    for (const char* option : {"--plugin", "--size", "--set", "--frames", "-o", "--info", "--help",
-                               "--version"})
+    for (const char* option :
+         {"--plugin", "--size", "--set", "--frames", "-o", "--info", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -202,7 +202,9 @@ struct LoadFailure {
     const char* errorFragment;
 };
 
-void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.path; }
+void PrintTo(const LoadFailure& c, std::ostream* os) {
+    *os << c.path;
+}
 
 class ModuleLoadFailure : public ::testing::TestWithParam<LoadFailure> {};
 
@@ -212,11 +214,11 @@ TEST_P(ModuleLoadFailure, GivesCleanErrorText) {
     EXPECT_NE(error.find(GetParam().errorFragment), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ModuleLoadFailure,
-    ::testing::Values(LoadFailure{"/nonexistent/Velcora.so", "cannot load plug-in /nonexistent"},
-                      LoadFailure{"libm.so.6", "no plugMain export"}),
-    tests::names::PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(Paths, ModuleLoadFailure,
+                         ::testing::Values(LoadFailure{"/nonexistent/Velcora.so",
+                                                       "cannot load plug-in /nonexistent"},
+                                           LoadFailure{"libm.so.6", "no plugMain export"}),
+                         tests::names::PrintedCaseName());
 
 TEST(LogSinkSlots, SinksAreDistinctAndReleased) {
     auto a = LogSink::Claim();

@@ -72,7 +72,8 @@ void Log(const char* text) {
 }
 
 uint32_t CopyString(const char* text, GetStringStruct* query) {
-    if (!query || !query->stringBuffer.address || query->stringBuffer.maxToWrite == 0) return FF_FAIL;
+    if (!query || !query->stringBuffer.address || query->stringBuffer.maxToWrite == 0)
+        return FF_FAIL;
     size_t length = std::strlen(text);
     if (length > query->stringBuffer.maxToWrite) length = query->stringBuffer.maxToWrite;
     std::memcpy(query->stringBuffer.address, text, length);
@@ -111,13 +112,15 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
             auto* query = static_cast<GetParameterElementNameStruct*>(input.PointerValue);
             if (!query || query->ParameterNumber != kMode || query->ElementNumber >= 2)
                 return code == FF_GET_PARAMETER_ELEMENT_NAME ? FailPointer() : Number(FF_FAIL);
-            return code == FF_GET_PARAMETER_ELEMENT_NAME ? Pointer(kModeElements[query->ElementNumber])
-                                                         : Float(float(query->ElementNumber));
+            return code == FF_GET_PARAMETER_ELEMENT_NAME
+                       ? Pointer(kModeElements[query->ElementNumber])
+                       : Float(float(query->ElementNumber));
         }
         case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: return Number(index == kFile ? 2 : 0);
         case FF_GET_FILE_PARAMETER_EXTENSION: {
             auto* query = static_cast<GetFileParameterExtensionStruct*>(input.PointerValue);
-            if (!query || query->ParameterNumber != kFile || query->ElementNumber >= 2) return FailPointer();
+            if (!query || query->ParameterNumber != kFile || query->ElementNumber >= 2)
+                return FailPointer();
             return Pointer(kExtensions[query->ElementNumber]);
         }
         case FF_GET_PARAMETER_VISIBILITY:
@@ -147,7 +150,10 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
             if (!set || set->ParameterNumber >= kParameterCount) return Number(FF_FAIL);
             FFMixed v = set->NewParameterValue;
             switch (set->ParameterNumber) {
-                case kLevel: self->level = FloatOf(v); self->levelChanged = true; break;
+                case kLevel:
+                    self->level = FloatOf(v);
+                    self->levelChanged = true;
+                    break;
                 case kMode: self->mode = FloatOf(v); break;
                 case kLeak: self->leak = FloatOf(v); break;
                 case kFile:
@@ -165,7 +171,8 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
             return Number(FF_FAIL);
         case FF_GET_PARAMETER_DISPLAY:
             if (index >= kParameterCount) return FailPointer();
-            self->display = index == kFile ? self->file : std::to_string(int(self->level * 100)) + "%";
+            self->display =
+                index == kFile ? self->file : std::to_string(int(self->level * 100)) + "%";
             return Pointer(self->display.c_str());
         case FF_GET_PARAM_DISPLAY_NAME: {
             auto* query = static_cast<GetStringStruct*>(input.PointerValue);
@@ -186,13 +193,15 @@ FFMixed Dispatch(uint32_t code, FFMixed input, FixtureInstance* self) {
             }
             return Number(FF_SUCCESS);
         }
-        case FF_SET_TIME: case FF_RESIZE: return Number(FF_SUCCESS);
+        case FF_SET_TIME:
+        case FF_RESIZE: return Number(FF_SUCCESS);
         case FF_PROCESS_OPENGL: {
             auto* frame = static_cast<ProcessOpenGLStruct*>(input.PointerValue);
             if (!frame) return Number(FF_FAIL);
             if (self->fileChanged && !self->file.empty()) {
                 std::FILE* file = std::fopen(self->file.c_str(), "rb");
-                Log(((file ? "fixture: opened " : "fixture: error, cannot open ") + self->file).c_str());
+                Log(((file ? "fixture: opened " : "fixture: error, cannot open ") + self->file)
+                        .c_str());
                 if (file) std::fclose(file);
             }
             self->fileChanged = false;
@@ -218,4 +227,6 @@ FFGL_EXPORT FFMixed plugMain(uint32_t code, FFMixed input, void* instance) {
     }
 }
 
-FFGL_EXPORT void SetLogCallback(FFGLLogCallbackFn log) { gLog = log; }
+FFGL_EXPORT void SetLogCallback(FFGLLogCallbackFn log) {
+    gLog = log;
+}

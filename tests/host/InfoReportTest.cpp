@@ -12,7 +12,9 @@ struct FloatText {
     const char* text;
 };
 
-void PrintTo(const FloatText& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const FloatText& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class FormatFloatTable : public ::testing::TestWithParam<FloatText> {};
 
@@ -21,13 +23,13 @@ TEST_P(FormatFloatTable, ShortestExactText) {
     EXPECT_EQ(FormatFloat(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FormatFloatTable,
-    ::testing::Values(FloatText{0.0f, "0"}, FloatText{100.0f, "100"},
-                      FloatText{-20000.0f, "-20000"}, FloatText{0.5f, "0.5"},
-                      FloatText{0.1f, "0.1"}, FloatText{1.0f / 3.0f, "0.33333334"},
-                      FloatText{2.5e-7f, "2.5e-07"}),
-    tests::names::PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(Values, FormatFloatTable,
+                         ::testing::Values(FloatText{0.0f, "0"}, FloatText{100.0f, "100"},
+                                           FloatText{-20000.0f, "-20000"}, FloatText{0.5f, "0.5"},
+                                           FloatText{0.1f, "0.1"},
+                                           FloatText{1.0f / 3.0f, "0.33333334"},
+                                           FloatText{2.5e-7f, "2.5e-07"}),
+                         tests::names::PrintedCaseName());
 
 TEST(FormatIdentity, ListsTheRecordFields) {
     PluginInfoStruct info{2, 1, {'A', 'B', 'C', 'D'}, "", FF_SOURCE};
@@ -35,10 +37,10 @@ TEST(FormatIdentity, ListsTheRecordFields) {
     std::memcpy(info.PluginName, "SixteenCharsLong", 16);
     host::ExtendedInfo extended{2, 5, "Desc", "About", 0};
     std::string text = FormatIdentity(info, extended);
-    for (const char* line : {"id:               ABCD\n", "name:             SixteenCharsLong\n",
-                             "API version:      2.1\n", "plug-in version:  2.5\n",
-                             "type:             source\n", "description:      Desc\n",
-                             "about:            About\n"})
+    for (const char* line :
+         {"id:               ABCD\n", "name:             SixteenCharsLong\n",
+          "API version:      2.1\n", "plug-in version:  2.5\n", "type:             source\n",
+          "description:      Desc\n", "about:            About\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 }
 

@@ -55,7 +55,9 @@ struct GoodSetting {
     const char* warning = "";  // a fragment of the warning; empty: none expected
 };
 
-void PrintTo(const GoodSetting& c, std::ostream* os) { *os << c.key << "=" << c.value; }
+void PrintTo(const GoodSetting& c, std::ostream* os) {
+    *os << c.key << "=" << c.value;
+}
 
 class ResolveGood : public ::testing::TestWithParam<GoodSetting> {};
 
@@ -84,40 +86,38 @@ TEST_P(ResolveGood, Resolves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveGood,
-    ::testing::Values(GoodSetting{"Softness", "0.25", 0, false, 0.25f, ""},
-                      GoodSetting{"Softness", "-3e-2", 0, false, -0.03f, ""},
-                      GoodSetting{"0", "12", 0, false, 12.0f, ""},
-                      GoodSetting{"Position", "Rahmen", 1, false, 1.0f, ""},
-                      GoodSetting{"Position", "0.5", 1, false, 0.5f, "", "no element's value"},
-                      // An element label is matched before the value is read as a number.
-                      GoodSetting{"Position", "2", 1, false, 7.0f, ""},
-                      GoodSetting{"Mask File", "/tmp/a b.svg", 2, true, 0, "/tmp/a b.svg"},
-                      GoodSetting{"2", "", 2, true, 0, ""},
-                      GoodSetting{"Invert", "true", 3, false, 1.0f, ""},
-                      GoodSetting{"Invert", "off", 3, false, 0.0f, ""},
-                      GoodSetting{"Invert", "1", 3, false, 1.0f, ""},
-                      GoodSetting{"1", "0.5", 4, false, 0.5f, ""},
-                      // Labels, elements and boolean words in any ASCII case.
-                      GoodSetting{"softness", "1", 0, false, 1.0f, ""},
-                      GoodSetting{"MASK FILE", "A.PNG", 2, true, 0, "A.PNG"},
-                      GoodSetting{"position", "rAHMEN", 1, false, 1.0f, ""},
-                      GoodSetting{"Invert", "ON", 3, false, 1.0f, ""},
-                      GoodSetting{"Invert", "False", 3, false, 0.0f, ""},
-                      // An exact spelling chooses where case alone cannot.
-                      GoodSetting{"Gain", "3", 5, false, 3.0f, ""},
-                      GoodSetting{"GAIN", "3", 6, false, 3.0f, ""},
-                      GoodSetting{"Mode", "Soft", 7, false, 1.0f, ""},
-                      GoodSetting{"Mode", "hard", 7, false, 2.0f, ""},
-                      // Values the plug-in did not declare travel on, with a warning.
-                      GoodSetting{"Softness", "20", 0, false, 20.0f, ""},
-                      GoodSetting{"Softness", "-1", 0, false, -1.0f, ""},
-                      GoodSetting{"Softness", "20.5", 0, false, 20.5f, "", "outside the declared range -1 .. 20"},
-                      GoodSetting{"Softness", "-1.5", 0, false, -1.5f, "", "outside the declared range"},
-                      GoodSetting{"Invert", "2", 3, false, 2.0f, "", "outside the declared range 0 .. 1"},
-                      GoodSetting{"Position", "7", 1, false, 7.0f, ""},
-                      GoodSetting{"Position", "3", 1, false, 3.0f, "", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
-                      // Nothing declared, nothing to warn about.
-                      GoodSetting{"1", "-1e6", 4, false, -1e6f, ""}),
+    ::testing::Values(
+        GoodSetting{"Softness", "0.25", 0, false, 0.25f, ""},
+        GoodSetting{"Softness", "-3e-2", 0, false, -0.03f, ""},
+        GoodSetting{"0", "12", 0, false, 12.0f, ""},
+        GoodSetting{"Position", "Rahmen", 1, false, 1.0f, ""},
+        GoodSetting{"Position", "0.5", 1, false, 0.5f, "", "no element's value"},
+        // An element label is matched before the value is read as a number.
+        GoodSetting{"Position", "2", 1, false, 7.0f, ""},
+        GoodSetting{"Mask File", "/tmp/a b.svg", 2, true, 0, "/tmp/a b.svg"},
+        GoodSetting{"2", "", 2, true, 0, ""}, GoodSetting{"Invert", "true", 3, false, 1.0f, ""},
+        GoodSetting{"Invert", "off", 3, false, 0.0f, ""},
+        GoodSetting{"Invert", "1", 3, false, 1.0f, ""}, GoodSetting{"1", "0.5", 4, false, 0.5f, ""},
+        // Labels, elements and boolean words in any ASCII case.
+        GoodSetting{"softness", "1", 0, false, 1.0f, ""},
+        GoodSetting{"MASK FILE", "A.PNG", 2, true, 0, "A.PNG"},
+        GoodSetting{"position", "rAHMEN", 1, false, 1.0f, ""},
+        GoodSetting{"Invert", "ON", 3, false, 1.0f, ""},
+        GoodSetting{"Invert", "False", 3, false, 0.0f, ""},
+        // An exact spelling chooses where case alone cannot.
+        GoodSetting{"Gain", "3", 5, false, 3.0f, ""}, GoodSetting{"GAIN", "3", 6, false, 3.0f, ""},
+        GoodSetting{"Mode", "Soft", 7, false, 1.0f, ""},
+        GoodSetting{"Mode", "hard", 7, false, 2.0f, ""},
+        // Values the plug-in did not declare travel on, with a warning.
+        GoodSetting{"Softness", "20", 0, false, 20.0f, ""},
+        GoodSetting{"Softness", "-1", 0, false, -1.0f, ""},
+        GoodSetting{"Softness", "20.5", 0, false, 20.5f, "", "outside the declared range -1 .. 20"},
+        GoodSetting{"Softness", "-1.5", 0, false, -1.5f, "", "outside the declared range"},
+        GoodSetting{"Invert", "2", 3, false, 2.0f, "", "outside the declared range 0 .. 1"},
+        GoodSetting{"Position", "7", 1, false, 7.0f, ""},
+        GoodSetting{"Position", "3", 1, false, 3.0f, "", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
+        // Nothing declared, nothing to warn about.
+        GoodSetting{"1", "-1e6", 4, false, -1e6f, ""}),
     tests::names::PrintedCaseName());
 
 struct BadSetting {
@@ -126,7 +126,9 @@ struct BadSetting {
     const char* errorFragment;
 };
 
-void PrintTo(const BadSetting& c, std::ostream* os) { *os << c.key << "=" << c.value; }
+void PrintTo(const BadSetting& c, std::ostream* os) {
+    *os << c.key << "=" << c.value;
+}
 
 class ResolveBad : public ::testing::TestWithParam<BadSetting> {};
 
@@ -139,26 +141,23 @@ TEST_P(ResolveBad, Rejects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveBad,
-    ::testing::Values(BadSetting{"Sharpness", "1", "unknown parameter 'Sharpness'"},
-                      // The error lists what may be typed.
-                      BadSetting{"Sharpness", "1",
-                                 "the labels are \"Softness\", \"Position\", \"Mask File\", \"Invert\", "
-                                 "\"1\", \"Gain\", \"GAIN\", \"Mode\" (or an index 0 to 7)"},
-                      BadSetting{"gain", "1", "several labels that differ only in case"},
-                      BadSetting{"Mode", "SOFT", "several elements that differ only in case"},
-                      BadSetting{"Position", "Oben", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
-                      BadSetting{"Invert", "yes", "true, false, on or off"},
-                      BadSetting{"8", "1", "unknown parameter '8'"},
-                      BadSetting{"-1", "1", "unknown parameter"},
-                      BadSetting{"Softness", "abc", "bad value 'abc'"},
-                      BadSetting{"Softness", "1.5x", "bad value"},
-                      BadSetting{"Softness", " 1", "bad value"},
-                      BadSetting{"Softness", "", "bad value"},
-                      BadSetting{"Softness", "nan", "bad value"},
-                      BadSetting{"Softness", "inf", "bad value"},
-                      BadSetting{"Softness", "1e99", "bad value"},
-                      BadSetting{"Position", "Oben", "element label or a number"},
-                      BadSetting{"Invert", "yes", "expected a number"}),
+    ::testing::Values(
+        BadSetting{"Sharpness", "1", "unknown parameter 'Sharpness'"},
+        // The error lists what may be typed.
+        BadSetting{"Sharpness", "1",
+                   "the labels are \"Softness\", \"Position\", \"Mask File\", \"Invert\", "
+                   "\"1\", \"Gain\", \"GAIN\", \"Mode\" (or an index 0 to 7)"},
+        BadSetting{"gain", "1", "several labels that differ only in case"},
+        BadSetting{"Mode", "SOFT", "several elements that differ only in case"},
+        BadSetting{"Position", "Oben", "\"Mitte\"=0, \"Rahmen\"=1, \"2\"=7"},
+        BadSetting{"Invert", "yes", "true, false, on or off"},
+        BadSetting{"8", "1", "unknown parameter '8'"}, BadSetting{"-1", "1", "unknown parameter"},
+        BadSetting{"Softness", "abc", "bad value 'abc'"},
+        BadSetting{"Softness", "1.5x", "bad value"}, BadSetting{"Softness", " 1", "bad value"},
+        BadSetting{"Softness", "", "bad value"}, BadSetting{"Softness", "nan", "bad value"},
+        BadSetting{"Softness", "inf", "bad value"}, BadSetting{"Softness", "1e99", "bad value"},
+        BadSetting{"Position", "Oben", "element label or a number"},
+        BadSetting{"Invert", "yes", "expected a number"}),
     tests::names::NumberedCaseName());
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace tests::inflater {
 
 // windowBits as deflateInit2 takes them: 15 zlib, -15 bare deflate, 31 gzip.
-inline std::vector<uint8_t> Compress(const uint8_t* data, size_t size, int level, int strategy, int windowBits) {
+inline std::vector<uint8_t> Compress(const uint8_t* data, size_t size, int level, int strategy,
+                                     int windowBits) {
     z_stream z{};
     EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
     std::vector<uint8_t> out(deflateBound(&z, uLong(size)) + 64);

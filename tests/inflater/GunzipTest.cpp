@@ -11,7 +11,8 @@
 namespace {
 
 std::vector<uint8_t> GzipOf(const std::string& text) {
-    return tests::inflater::Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 9, Z_DEFAULT_STRATEGY, 31);
+    return tests::inflater::Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 9,
+                                     Z_DEFAULT_STRATEGY, 31);
 }
 
 TEST(Gunzip, DecodesZlibsMembersAndRefusesDamage) {

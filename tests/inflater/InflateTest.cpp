@@ -15,7 +15,8 @@ using inflater::Excess;
 using inflater::Status;
 using inflater::Wrapper;
 
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy, int windowBits) {
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy,
+                              int windowBits) {
     return tests::inflater::Compress(data.data(), data.size(), level, strategy, windowBits);
 }
 
@@ -42,11 +43,12 @@ struct Outcome {
     std::vector<uint8_t> bytes;
 };
 
-Outcome Decode(bool fast, const std::vector<uint8_t>& in, Wrapper wrapper, size_t capacity, Excess excess) {
+Outcome Decode(bool fast, const std::vector<uint8_t>& in, Wrapper wrapper, size_t capacity,
+               Excess excess) {
     Outcome o;
     o.bytes.assign(capacity, 0xEE);
-    o.result = (fast ? inflater::Inflate : inflater::InflateReference)(in.data(), in.size(), wrapper, o.bytes.data(),
-                                                                       capacity, excess);
+    o.result = (fast ? inflater::Inflate : inflater::InflateReference)(
+        in.data(), in.size(), wrapper, o.bytes.data(), capacity, excess);
     o.bytes.resize(o.result.written);
     return o;
 }
@@ -67,14 +69,16 @@ TEST(Inflate, DecodesWhatZlibWritesAtEveryLevelAndStrategy) {
             const std::vector<uint8_t> data = Sample(size, kind, uint32_t(size + kind));
             for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
                 for (int level : {0, 1, 6, 9}) {
-                    const std::string what = "size " + std::to_string(size) + " kind " + std::to_string(kind) +
-                                             " strategy " + std::to_string(strategy) + " level " + std::to_string(level);
+                    const std::string what =
+                        "size " + std::to_string(size) + " kind " + std::to_string(kind) +
+                        " strategy " + std::to_string(strategy) + " level " + std::to_string(level);
                     const std::vector<uint8_t> zlib = Compress(data, level, strategy, 15);
                     const Outcome fast = Decode(true, zlib, Wrapper::kZlib, size, Excess::kFail);
                     ASSERT_EQ(int(fast.result.status), int(Status::kOk)) << what;
                     EXPECT_TRUE(fast.bytes == data) << what;
                     EXPECT_EQ(fast.result.end, zlib.size() - 4) << what;  // the Adler-32 follows
-                    ExpectSameOutcome(fast, Decode(false, zlib, Wrapper::kZlib, size, Excess::kFail), what);
+                    ExpectSameOutcome(
+                        fast, Decode(false, zlib, Wrapper::kZlib, size, Excess::kFail), what);
                     // Bare deflate data followed by a trailer, as in a gzip member.
                     std::vector<uint8_t> raw = Compress(data, level, strategy, -15);
                     const size_t rawSize = raw.size();
@@ -104,7 +108,8 @@ TEST(Inflate, OutputBeyondTheBufferFailsOrIsCountedAndDropped) {
         EXPECT_EQ(kept.result.written, capacity) << what;
         EXPECT_EQ(kept.result.total, data.size()) << what;
         EXPECT_TRUE(std::equal(kept.bytes.begin(), kept.bytes.end(), data.begin())) << what;
-        ExpectSameOutcome(kept, Decode(false, zlib, Wrapper::kZlib, capacity, Excess::kDiscard), what);
+        ExpectSameOutcome(kept, Decode(false, zlib, Wrapper::kZlib, capacity, Excess::kDiscard),
+                          what);
     }
 }
 
@@ -119,23 +124,30 @@ TEST(Inflate, DamagedAndCutStreamsMatchTheReference) {
                 const std::vector<uint8_t> cut(zlib.begin(), zlib.begin() + long(n));
                 for (Excess excess : {Excess::kFail, Excess::kDiscard}) {
                     ExpectSameOutcome(Decode(true, cut, Wrapper::kZlib, 2000, excess),
-                                      Decode(false, cut, Wrapper::kZlib, 2000, excess), "cut " + std::to_string(n));
+                                      Decode(false, cut, Wrapper::kZlib, 2000, excess),
+                                      "cut " + std::to_string(n));
                 }
             }
             for (size_t at = 0; at < zlib.size(); ++at) {
                 for (int bit = 0; bit < 8; ++bit) {
                     std::vector<uint8_t> damaged = zlib;
                     damaged[at] ^= uint8_t(1 << bit);
-                    const std::string what = "byte " + std::to_string(at) + " bit " + std::to_string(bit);
-                    const Outcome fast = Decode(true, damaged, Wrapper::kZlib, 4000, Excess::kDiscard);
-                    ExpectSameOutcome(fast, Decode(false, damaged, Wrapper::kZlib, 4000, Excess::kDiscard), what);
+                    const std::string what =
+                        "byte " + std::to_string(at) + " bit " + std::to_string(bit);
+                    const Outcome fast =
+                        Decode(true, damaged, Wrapper::kZlib, 4000, Excess::kDiscard);
+                    ExpectSameOutcome(
+                        fast, Decode(false, damaged, Wrapper::kZlib, 4000, Excess::kDiscard), what);
                     // Whatever zlib accepts whole (Adler-32 included) we decode to the same bytes.
                     std::vector<uint8_t> expected(8000);
                     uLongf n = uLongf(expected.size());
-                    if (uncompress(expected.data(), &n, damaged.data(), uLong(damaged.size())) == Z_OK) {
+                    if (uncompress(expected.data(), &n, damaged.data(), uLong(damaged.size())) ==
+                        Z_OK) {
                         expected.resize(n);
                         EXPECT_EQ(fast.result.total, n) << what;
-                        EXPECT_TRUE(std::equal(fast.bytes.begin(), fast.bytes.end(), expected.begin())) << what;
+                        EXPECT_TRUE(
+                            std::equal(fast.bytes.begin(), fast.bytes.end(), expected.begin()))
+                            << what;
                     }
                 }
             }
@@ -192,7 +204,8 @@ TEST(Inflate, StreamsZlibNeverWritesDecodeAsStbImageDecodesThem) {
         Bits b;  // fixed codes: 'A' then the end code, which lies in the zero bytes past the input
         b.Put(1, 1), b.Put(1, 2);
         b.Code(0x30 + 'A', 8);
-        cases.push_back({"an end code in the zero bytes past the input", b.bytes, Status::kOk, {'A'}});
+        cases.push_back(
+            {"an end code in the zero bytes past the input", b.bytes, Status::kOk, {'A'}});
     }
     {
         Bits b;  // dynamic: literal/length code with only 'A' (length 1) and end (length 1) is
@@ -202,14 +215,15 @@ TEST(Inflate, StreamsZlibNeverWritesDecodeAsStbImageDecodesThem) {
         // Code-length code lengths in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1:
         // 18 and 1 and 2 get length 2, 0 gets length 2.
         const int order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
-        for (int symbol : order) b.Put(symbol == 18 || symbol == 1 || symbol == 2 || symbol == 0 ? 2 : 0, 3);
+        for (int symbol : order)
+            b.Put(symbol == 18 || symbol == 1 || symbol == 2 || symbol == 0 ? 2 : 0, 3);
         // Canonical codes: 0 -> 00, 1 -> 01, 2 -> 10, 18 -> 11.
-        b.Code(3, 2), b.Put(65 - 11, 7);   // 65 zeros
-        b.Code(1, 2);                      // 'A': length 1
-        b.Code(3, 2), b.Put(138 - 11, 7);  // 138 zeros (66..203)
-        b.Code(3, 2), b.Put(52 - 11, 7);   // 52 zeros (204..255)
-        b.Code(1, 2);                      // 256: length 1
-        b.Code(2, 2);                      // distance 0: length 2 (incomplete)
+        b.Code(3, 2), b.Put(65 - 11, 7);           // 65 zeros
+        b.Code(1, 2);                              // 'A': length 1
+        b.Code(3, 2), b.Put(138 - 11, 7);          // 138 zeros (66..203)
+        b.Code(3, 2), b.Put(52 - 11, 7);           // 52 zeros (204..255)
+        b.Code(1, 2);                              // 256: length 1
+        b.Code(2, 2);                              // distance 0: length 2 (incomplete)
         b.Code(0, 1), b.Code(0, 1), b.Code(1, 1);  // 'A' 'A' end
         b.bytes.insert(b.bytes.end(), 4, 0);
         cases.push_back({"an incomplete distance code", b.bytes, Status::kOk, {'A', 'A'}});

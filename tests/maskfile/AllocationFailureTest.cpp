@@ -36,8 +36,12 @@ void* Allocate(size_t size) {
 }
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
 // The inflater asks with std::nothrow; its blocks must come from (and go back to) the same place.
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     try {
@@ -53,12 +57,24 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -84,13 +100,16 @@ Map Noise(size_t size) {
 size_t OpenFileCount() {
     size_t count = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++count;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++count;
     return count;
 }
 
 // Reading an SVG file that memory cannot hold fails cleanly and leaves no file open.
 TEST(AllocationFailure, SvgFileReadFailsWithoutKeepingTheFileOpen) {
-    const std::string path = (std::filesystem::temp_directory_path() / "velcora-alloc-big.svg").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velcora-alloc-big.svg").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><!--";
@@ -183,12 +202,12 @@ TEST(AllocationFailure, BlurWithoutRingsGivesTheSameMap) {
 TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     namespace fs = std::filesystem;
     const Map rgba = Noise(512 * 512 * 4);
-    const fs::path stem = fs::temp_directory_path() /
-                          ("velcora-alloc-" + std::to_string(std::random_device{}()));
+    const fs::path stem =
+        fs::temp_directory_path() / ("velcora-alloc-" + std::to_string(std::random_device{}()));
     // Our PNG and TIFF readers; the TIFF route reads the whole file first.
     const fs::path png = stem.string() + ".png";
-    ASSERT_TRUE(host::WriteImageFile(png.string(), host::ImageFileFormat::Png,
-                                              512, 512, 4, rgba.data()));
+    ASSERT_TRUE(
+        host::WriteImageFile(png.string(), host::ImageFileFormat::Png, 512, 512, 4, rgba.data()));
     tests::tiff::Picture picture;
     picture.width = picture.height = 512;
     picture.photometric = 2;
@@ -199,7 +218,8 @@ TEST(AllocationFailure, DecodingWithoutPixelMemoryFails) {
     {
         const std::vector<uint8_t> bytes = tests::tiff::Write(picture);
         std::ofstream(tiff, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     for (const fs::path& file : {png, tiff}) {
         SCOPED_TRACE(file.string());

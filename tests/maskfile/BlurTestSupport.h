@@ -15,15 +15,15 @@ using Map = std::vector<uint8_t>;
 
 struct PassImplementation {
     std::string name;
-    void (*run)(const Map& source, Map& destination, int32_t width, int32_t height,
-                int32_t radius, bool horizontal);
+    void (*run)(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius,
+                bool horizontal);
 };
 
 template <maskfile::detail::BlurPath path, int workers>
 void RunPath(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius,
              bool horizontal) {
-    maskfile::detail::BoxBlurPassUsing(path, workers, source, destination, width, height,
-                                       radius, horizontal);
+    maskfile::detail::BoxBlurPassUsing(path, workers, source, destination, width, height, radius,
+                                       horizontal);
 }
 
 // The pass as the plug-in calls it, then each kernel path with one and two workers.
@@ -52,8 +52,7 @@ inline std::vector<PassImplementation> AllImplementations() {
 // A row pass then a column pass: the fused pair with one path and worker count, or two passes.
 struct PairImplementation {
     std::string name;
-    void (*run)(const Map& source, Map& destination, int32_t width, int32_t height,
-                int32_t radius);
+    void (*run)(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius);
 };
 
 template <maskfile::detail::BlurPath path, int workers>

@@ -25,7 +25,9 @@ Map RandomMap(std::mt19937& random, int32_t width, int32_t height, int kind) {
         switch (kind) {
             case 0: map[i] = static_cast<uint8_t>(byte(random)); break;
             case 1: map[i] = byte(random) < 128 ? 0 : 255; break;
-            default: map[i] = static_cast<uint8_t>((i * 7 + (i / static_cast<size_t>(width)) * 3) & 255); break;
+            default:
+                map[i] = static_cast<uint8_t>((i * 7 + (i / static_cast<size_t>(width)) * 3) & 255);
+                break;
         }
     }
     return map;
@@ -39,7 +41,8 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
         for (const tests::blur::PassImplementation& pass : tests::blur::FastImplementations()) {
             Map actual(3, 0x11);
             pass.run(source, actual, width, height, radius, horizontal);
-            ASSERT_EQ(actual, expected) << pass.name << (horizontal ? " rows " : " columns ") << what;
+            ASSERT_EQ(actual, expected)
+                << pass.name << (horizontal ? " rows " : " columns ") << what;
         }
     }
 }
@@ -68,8 +71,14 @@ TEST(BoxBlurEquivalence, RandomMapsAndRadii) {
         const int32_t height = side(random);
         const int32_t longer = std::max(width, height);
         // Small radii, radii around the line lengths, and radii far past them.
-        const int32_t radii[] = {1, 2, std::uniform_int_distribution<int32_t>(0, 40)(random),
-                                 width - 1, width, height, longer + 1, 3 * longer + 5};
+        const int32_t radii[] = {1,
+                                 2,
+                                 std::uniform_int_distribution<int32_t>(0, 40)(random),
+                                 width - 1,
+                                 width,
+                                 height,
+                                 longer + 1,
+                                 3 * longer + 5};
         const int kind = trial % 3;
         const Map source = RandomMap(random, width, height, kind);
         for (const int32_t radius : radii) {
@@ -85,8 +94,13 @@ TEST(BoxBlurEquivalence, RandomMapsAndRadii) {
 // Huge radii only on a few short lines: the reference walks every position of the window.
 TEST(BoxBlurEquivalence, HugeAndOutOfRangeRadii) {
     std::mt19937 random(99);
-    const int32_t radii[] = {600, 100000, 2000000, maskfile::kMaxBlurRadius,
-                             maskfile::kMaxBlurRadius + 1, std::numeric_limits<int32_t>::max(), -1,
+    const int32_t radii[] = {600,
+                             100000,
+                             2000000,
+                             maskfile::kMaxBlurRadius,
+                             maskfile::kMaxBlurRadius + 1,
+                             std::numeric_limits<int32_t>::max(),
+                             -1,
                              std::numeric_limits<int32_t>::min()};
     for (const int32_t radius : radii) {
         for (int kind = 0; kind < 2; ++kind) {
@@ -127,10 +141,11 @@ TEST(BoxBlurEquivalence, FusedPairAtBandRingAndSplitEdges) {
         int32_t width, height, radius;
     };
     const Case cases[] = {
-        {17, 15, 1},  {17, 16, 1},   {17, 17, 1},   {33, 31, 0},  {33, 32, 7},    {31, 33, 7},
-        {1, 97, 3},   {97, 1, 3},    {15, 48, 1},   {15, 49, 1},  {19, 200, 23},  {40, 64, 40},
-        {23, 300, 2}, {29, 257, 100}, {5, 70, 300}, {18, 161, 8}, {3, 500, 241},  {64, 95, 15},
-        {1109, 1031, 3}, {1031, 1109, 130}, {1201, 1000, 700}, {1025, 1057, 64}, {1024, 1088, 520},
+        {17, 15, 1},       {17, 16, 1},      {17, 17, 1},       {33, 31, 0},     {33, 32, 7},
+        {31, 33, 7},       {1, 97, 3},       {97, 1, 3},        {15, 48, 1},     {15, 49, 1},
+        {19, 200, 23},     {40, 64, 40},     {23, 300, 2},      {29, 257, 100},  {5, 70, 300},
+        {18, 161, 8},      {3, 500, 241},    {64, 95, 15},      {1109, 1031, 3}, {1031, 1109, 130},
+        {1201, 1000, 700}, {1025, 1057, 64}, {1024, 1088, 520},
     };
     for (const Case& c : cases) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -162,7 +177,8 @@ TEST(BoxBlurEquivalence, BlurCoverageIsSixReferencePasses) {
         Map coverage = source;
         Map scratch;
         maskfile::BlurCoverage(coverage, scratch, 301, 203, radius);
-        EXPECT_EQ(coverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], source, 301, 203, radius))
+        EXPECT_EQ(coverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], source,
+                                                   301, 203, radius))
             << "radius " << radius;
     }
 }

@@ -15,7 +15,9 @@ namespace {
 
 using maskfile::detail::RoundWindowSum;
 
-float FactorFor(int32_t radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
+float FactorFor(int32_t radius) {
+    return 1.0f / static_cast<float>(2 * radius + 1);
+}
 
 uint8_t ByLroundf(int32_t sum, float factor) {
     return static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
@@ -41,7 +43,8 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
 #endif
     for (size_t i = 0; i < sums.size(); ++i) {
         const uint8_t expected = ByLroundf(sums[i], factor);
-        ASSERT_EQ(RoundWindowSum(sums[i], factor), expected) << "radius " << radius << " sum " << sums[i];
+        ASSERT_EQ(RoundWindowSum(sums[i], factor), expected)
+            << "radius " << radius << " sum " << sums[i];
 #ifdef SVG_SSE2
         for (int form = 0; form < forms; ++form) {
             ASSERT_EQ(vectorRounded[form][i], expected)
@@ -98,7 +101,8 @@ TEST(BoxBlurRounding, SumsNearEveryHalfOfLargeRadii) {
 // float form and lose their fast path).
 TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
     for (int32_t radius = 0; radius <= 140; ++radius) {
-        const maskfile::detail::ShortDivision division = maskfile::detail::FindShortDivision(radius);
+        const maskfile::detail::ShortDivision division =
+            maskfile::detail::FindShortDivision(radius);
         if (radius >= 1 && radius <= 100) {
             EXPECT_TRUE(division.usable) << "radius " << radius;
         }

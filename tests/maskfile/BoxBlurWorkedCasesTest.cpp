@@ -30,7 +30,12 @@ TEST(BoxBlurPass, WorkedExamples) {
         {"row pass, one column wide", {9, 200, 0, 255, 31}, 1, 5, 3, true, {9, 200, 0, 255, 31}},
         {"radius 0 copies", {1, 2, 3, 4}, 2, 2, 0, true, {1, 2, 3, 4}},
         {"negative radius copies", {1, 2, 3, 4}, 2, 2, -7, false, {1, 2, 3, 4}},
-        {"two columns side by side", {255, 0, 0, 0, 0, 255, 0, 0, 0, 0}, 2, 5, 1, false,
+        {"two columns side by side",
+         {255, 0, 0, 0, 0, 255, 0, 0, 0, 0},
+         2,
+         5,
+         1,
+         false,
          {170, 0, 85, 85, 0, 85, 0, 85, 0, 0}},
     };
     for (const tests::blur::PassImplementation& pass : tests::blur::AllImplementations()) {
@@ -49,7 +54,10 @@ TEST(BoxBlurPass, SizesThatDoNotDescribeTheSourceOnlyResize) {
         int32_t width, height;
     };
     const Case cases[] = {
-        {"no columns", 0, 6}, {"no rows", 6, 0}, {"negative", -2, -3}, {"larger than source", 4, 2},
+        {"no columns", 0, 6},
+        {"no rows", 6, 0},
+        {"negative", -2, -3},
+        {"larger than source", 4, 2},
         {"overflowing product", 1 << 30, 1 << 30},
     };
     for (const tests::blur::PassImplementation& pass : tests::blur::AllImplementations()) {
@@ -75,11 +83,13 @@ TEST(BlurCoverage, SixPassesOfTheWorkedMaps) {
         const Map blurred = tests::blur::SixPasses(pass, dot, 7, 7, 1);
         EXPECT_EQ(Map(blurred.begin() + 21, blurred.begin() + 28), (Map{2, 7, 15, 17, 15, 7, 2}))
             << pass.name;
-        EXPECT_EQ(Map(blurred.begin(), blurred.begin() + 7), (Map{0, 1, 2, 2, 2, 1, 0})) << pass.name;
+        EXPECT_EQ(Map(blurred.begin(), blurred.begin() + 7), (Map{0, 1, 2, 2, 2, 1, 0}))
+            << pass.name;
     }
     Map viaBlurCoverage = dot;
     maskfile::BlurCoverage(viaBlurCoverage, scratch, 7, 7, 1);
-    EXPECT_EQ(viaBlurCoverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], dot, 7, 7, 1));
+    EXPECT_EQ(viaBlurCoverage,
+              tests::blur::SixPasses(tests::blur::AllImplementations()[0], dot, 7, 7, 1));
 }
 
 TEST(BlurCoverage, LeavesMapsItCannotBlurAlone) {

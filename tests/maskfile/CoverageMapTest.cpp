@@ -25,7 +25,8 @@ uint8_t BrightnessByFormula(Pixel p) {
     const float green = static_cast<float>(p.g * p.a) / 255.0f;
     const float blue = static_cast<float>(p.b * p.a) / 255.0f;
     const float white = static_cast<float>(255 - p.a);
-    const float luma = ((red + white) * 0.299f + (green + white) * 0.587f) + (blue + white) * 0.114f;
+    const float luma =
+        ((red + white) * 0.299f + (green + white) * 0.587f) + (blue + white) * 0.114f;
     float v = 255.0f - luma;
     if (v < 0.0f) v = 0.0f;
     if (v > 255.0f) v = 255.0f;
@@ -121,7 +122,8 @@ TEST(CoverageMap, LargeMapsSharedOverThreadsMatchPixelByPixel) {
 TEST(CoverageMap, TransparencyIsTheAlphaChannel) {
     std::vector<Pixel> pixels;
     for (int a = 0; a < 256; ++a) {
-        pixels.push_back({static_cast<uint8_t>(255 - a), 3, static_cast<uint8_t>(a), static_cast<uint8_t>(a)});
+        pixels.push_back(
+            {static_cast<uint8_t>(255 - a), 3, static_cast<uint8_t>(a), static_cast<uint8_t>(a)});
     }
     const std::vector<uint8_t> coverage = Build(kSourceTransparency, pixels);
     for (int a = 0; a < 256; ++a) {
@@ -158,9 +160,10 @@ TEST(CoverageSource, AutomaticPicksTransparencyWhenAnyAlphaIsBelow250) {
         {"unknown values stay", 5, &onePixelBelow, 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ResolveCoverageSource(c.source, reinterpret_cast<const uint8_t*>(c.pixels->data()),
-                                        c.pixels->size()),
-                  c.expected)
+        EXPECT_EQ(
+            ResolveCoverageSource(c.source, reinterpret_cast<const uint8_t*>(c.pixels->data()),
+                                  c.pixels->size()),
+            c.expected)
             << c.what;
     }
 }

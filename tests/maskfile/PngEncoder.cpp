@@ -20,7 +20,9 @@ std::vector<Pass> Passes(const PngLayout& layout) {
     return std::vector<Pass>(kAdam7, kAdam7 + 7);
 }
 
-uint32_t Side(uint32_t side, uint32_t origin, uint32_t step) { return (side - origin + step - 1) / step; }
+uint32_t Side(uint32_t side, uint32_t origin, uint32_t step) {
+    return (side - origin + step - 1) / step;
+}
 
 int PaethPredictor(int a, int b, int c) {
     const int p = a + b - c;
@@ -35,7 +37,9 @@ void PutBe32(std::vector<uint8_t>* out, uint32_t v) {
 
 }  // namespace
 
-int Channels(int color) { return color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0); }
+int Channels(int color) {
+    return color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0);
+}
 
 size_t RowBytes(const PngLayout& layout, uint32_t width) {
     return (size_t(Channels(layout.color)) * width * size_t(layout.depth) + 7) / 8;
@@ -45,7 +49,8 @@ std::vector<uint8_t> MakeRows(const PngLayout& layout) {
     std::vector<uint8_t> rows;
     uint32_t state = layout.seed * 2654435761u + 12345u;
     for (const Pass& pass : Passes(layout)) {
-        const uint32_t w = Side(layout.width, pass.x0, pass.dx), h = Side(layout.height, pass.y0, pass.dy);
+        const uint32_t w = Side(layout.width, pass.x0, pass.dx),
+                       h = Side(layout.height, pass.y0, pass.dy);
         if (w == 0 || h == 0) continue;
         const size_t bytes = RowBytes(layout, w);
         for (uint32_t y = 0; y < h; ++y) {
@@ -65,11 +70,13 @@ std::vector<uint8_t> MakeRows(const PngLayout& layout) {
 
 std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uint8_t>& rows) {
     std::vector<uint8_t> filtered;
-    const size_t bpp = layout.depth < 8 ? 1 : size_t(Channels(layout.color)) * size_t(layout.depth / 8);
+    const size_t bpp =
+        layout.depth < 8 ? 1 : size_t(Channels(layout.color)) * size_t(layout.depth / 8);
     size_t at = 0;
     int rowNumber = 0;
     for (const Pass& pass : Passes(layout)) {
-        const uint32_t w = Side(layout.width, pass.x0, pass.dx), h = Side(layout.height, pass.y0, pass.dy);
+        const uint32_t w = Side(layout.width, pass.x0, pass.dx),
+                       h = Side(layout.height, pass.y0, pass.dy);
         if (w == 0 || h == 0) continue;
         const size_t bytes = RowBytes(layout, w);
         std::vector<uint8_t> candidate(bytes), best(bytes);
@@ -78,7 +85,9 @@ std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uin
             if (at + bytes > rows.size()) break;
             const uint8_t* row = rows.data() + at;
             const uint8_t* prior = y ? row - bytes : nullptr;
-            const int first = layout.filter == 6 ? 0 : layout.filter == 5 ? rowNumber % 5 : layout.filter;
+            const int first = layout.filter == 6   ? 0
+                              : layout.filter == 5 ? rowNumber % 5
+                                                   : layout.filter;
             const int last = layout.filter == 6 ? 4 : first;
             uint64_t bestSum = ~uint64_t(0);
             int bestType = first;
@@ -87,7 +96,11 @@ std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uin
                 for (size_t i = 0; i < bytes; ++i) {
                     const int a = i >= bpp ? row[i - bpp] : 0, b = prior ? prior[i] : 0;
                     const int c = prior && i >= bpp ? prior[i - bpp] : 0;
-                    const int predictor = type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : type == 4 ? PaethPredictor(a, b, c) : 0;
+                    const int predictor = type == 1   ? a
+                                          : type == 2 ? b
+                                          : type == 3 ? (a + b) / 2
+                                          : type == 4 ? PaethPredictor(a, b, c)
+                                                      : 0;
                     candidate[i] = uint8_t(row[i] - predictor);
                     sum += uint64_t(std::abs(int(int8_t(candidate[i]))));
                 }
@@ -103,7 +116,8 @@ std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uin
         }
     }
     z_stream z{};
-    if (deflateInit2(&z, layout.level, Z_DEFLATED, 15, 9, layout.strategy) != Z_OK) throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&z, layout.level, Z_DEFLATED, 15, 9, layout.strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2");
     std::vector<uint8_t> stream(deflateBound(&z, uLong(filtered.size())) + 16);
     z.next_in = filtered.data();
     z.avail_in = uInt(filtered.size());
@@ -115,7 +129,8 @@ std::vector<uint8_t> CompressRows(const PngLayout& layout, const std::vector<uin
     return stream;
 }
 
-void AppendChunk(std::vector<uint8_t>* file, const std::string& type, const std::vector<uint8_t>& data) {
+void AppendChunk(std::vector<uint8_t>* file, const std::string& type,
+                 const std::vector<uint8_t>& data) {
     PutBe32(file, uint32_t(data.size()));
     const size_t typeAt = file->size();
     file->insert(file->end(), type.begin(), type.end());
@@ -138,7 +153,8 @@ std::vector<uint8_t> Assemble(const PngLayout& layout, const std::vector<uint8_t
     const size_t step = layout.idatSize ? layout.idatSize : (stream.empty() ? 1 : stream.size());
     for (size_t at = 0; at < stream.size() || at == 0; at += step) {
         const size_t n = stream.size() - at < step ? stream.size() - at : step;
-        AppendChunk(&file, "IDAT", std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at + n)));
+        AppendChunk(&file, "IDAT",
+                    std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at + n)));
         if (stream.empty()) break;
     }
     for (const Chunk& chunk : layout.afterData) AppendChunk(&file, chunk.type, chunk.data);
@@ -146,7 +162,9 @@ std::vector<uint8_t> Assemble(const PngLayout& layout, const std::vector<uint8_t
     return file;
 }
 
-std::vector<uint8_t> Encode(const PngLayout& layout) { return EncodeRows(layout, MakeRows(layout)); }
+std::vector<uint8_t> Encode(const PngLayout& layout) {
+    return EncodeRows(layout, MakeRows(layout));
+}
 
 std::vector<uint8_t> EncodeRows(const PngLayout& layout, const std::vector<uint8_t>& rows) {
     return Assemble(layout, CompressRows(layout, rows));

@@ -19,11 +19,11 @@ struct PngLayout {
     uint32_t width = 1, height = 1;
     int depth = 8, color = 6;
     bool interlaced = false;
-    int filter = 0;            // 0..4 for every row, 5 for a different one row after row, 6 for
-                               // the one with the least sum of absolute values (as libpng picks)
-    int level = 6;             // zlib level
-    int strategy = 0;          // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED
-    size_t idatSize = 0;       // bytes an IDAT chunk at most; 0: one chunk
+    int filter = 0;       // 0..4 for every row, 5 for a different one row after row, 6 for
+                          // the one with the least sum of absolute values (as libpng picks)
+    int level = 6;        // zlib level
+    int strategy = 0;     // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED
+    size_t idatSize = 0;  // bytes an IDAT chunk at most; 0: one chunk
     std::vector<Chunk> beforeData;  // after IHDR (PLTE, tRNS, ancillary chunks...)
     std::vector<Chunk> afterData;   // between the last IDAT and IEND
     uint32_t seed = 1;              // the pixels: pseudo-random bytes from this seed
@@ -45,7 +45,8 @@ std::vector<uint8_t> Encode(const PngLayout& layout);
 std::vector<uint8_t> EncodeRows(const PngLayout& layout, const std::vector<uint8_t>& rows);
 
 // Bytes of the chunk with big-endian length, type, data and CRC.
-void AppendChunk(std::vector<uint8_t>* file, const std::string& type, const std::vector<uint8_t>& data);
+void AppendChunk(std::vector<uint8_t>* file, const std::string& type,
+                 const std::vector<uint8_t>& data);
 
 int Channels(int color);
 size_t RowBytes(const PngLayout& layout, uint32_t width);

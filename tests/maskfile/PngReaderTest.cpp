@@ -56,7 +56,8 @@ bool Agree(const std::vector<uint8_t>& file, const std::string& what) {
     EXPECT_EQ(ours.height, stb.height) << what;
     if (ours.pixels != stb.pixels) {
         size_t i = 0;
-        while (i < ours.pixels.size() && i < stb.pixels.size() && ours.pixels[i] == stb.pixels[i]) ++i;
+        while (i < ours.pixels.size() && i < stb.pixels.size() && ours.pixels[i] == stb.pixels[i])
+            ++i;
         ADD_FAILURE() << what << ": first differing byte " << i << " of " << stb.pixels.size();
         return false;
     }
@@ -125,15 +126,17 @@ TEST(PngReader, EveryColourTypeDepthInterlaceAndFilterDecodesAsBefore) {
                             if (color == 3) {
                                 const int entries = 1 << (depth < 8 ? depth : 8);
                                 // variant 1: a short palette (indices past it) and fewer alphas
-                                AddPalette(&layout, variant ? entries / 2 + 1 : entries, variant ? entries / 3 : 0);
+                                AddPalette(&layout, variant ? entries / 2 + 1 : entries,
+                                           variant ? entries / 3 : 0);
                             } else if (variant && (color == 0 || color == 2)) {
                                 AddKeyFromFirstPixel(&layout);
                             }
-                            const std::string what = "colour " + std::to_string(color) + ", depth " +
-                                                     std::to_string(depth) + ", interlace " +
-                                                     std::to_string(interlaced) + ", filter " + std::to_string(filter) +
-                                                     ", " + std::to_string(size.w) + "x" + std::to_string(size.h) +
-                                                     ", variant " + std::to_string(variant);
+                            const std::string what =
+                                "colour " + std::to_string(color) + ", depth " +
+                                std::to_string(depth) + ", interlace " +
+                                std::to_string(interlaced) + ", filter " + std::to_string(filter) +
+                                ", " + std::to_string(size.w) + "x" + std::to_string(size.h) +
+                                ", variant " + std::to_string(variant);
                             const std::vector<uint8_t> file = tests::png::Encode(layout);
                             if (!Agree(file, what)) return;
                             decoded += DecodeOurs(file).ok;
@@ -163,8 +166,10 @@ TEST(PngReader, LargerSoftPicturesAtEveryLevelAndStrategyDecodeAsBefore) {
                     layout.level = level;
                     layout.strategy = strategy;
                     layout.idatSize = 8192;
-                    const std::string what = "colour " + std::to_string(color) + ", depth " + std::to_string(depth) +
-                                             ", strategy " + std::to_string(strategy) + ", level " + std::to_string(level);
+                    const std::string what = "colour " + std::to_string(color) + ", depth " +
+                                             std::to_string(depth) + ", strategy " +
+                                             std::to_string(strategy) + ", level " +
+                                             std::to_string(level);
                     const std::vector<uint8_t> file = tests::png::Encode(layout);
                     ASSERT_TRUE(DecodeOurs(file).ok) << what;
                     if (!Agree(file, what)) return;
@@ -195,17 +200,34 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
         s.afterData = {{"zzzz", Bytes({1, 2, 3})}};
     });
     with("an unknown critical chunk", [](PngLayout& s) { s.beforeData = {{"ABCD", Bytes({1})}}; });
-    with("an unknown critical chunk after the data", [](PngLayout& s) { s.afterData = {{"QQQQ", {}}}; });
-    with("tRNS after IDAT", [](PngLayout& s) { s.afterData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}}; });
-    with("tRNS of the wrong length", [](PngLayout& s) { s.beforeData = {{"tRNS", Bytes({0, 1})}}; });
+    with("an unknown critical chunk after the data", [](PngLayout& s) {
+        s.afterData = {{"QQQQ", {}}};
+    });
+    with("tRNS after IDAT", [](PngLayout& s) {
+        s.afterData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}};
+    });
+    with("tRNS of the wrong length", [](PngLayout& s) {
+        s.beforeData = {{"tRNS", Bytes({0, 1})}};
+    });
     with("two tRNS", [](PngLayout& s) {
         s.beforeData = {{"tRNS", Bytes({0, 1, 0, 2, 0, 3})}, {"tRNS", Bytes({0, 9, 0, 9, 0, 9})}};
     });
-    with("a PLTE in an RGB picture", [](PngLayout& s) { s.beforeData = {{"PLTE", Bytes({1, 2, 3})}}; });
-    with("a PLTE of a length not a multiple of 3", [](PngLayout& s) { s.beforeData = {{"PLTE", Bytes({1, 2})}}; });
-    with("a second IHDR", [](PngLayout& s) { s.beforeData = {{"IHDR", std::vector<uint8_t>(13, 1)}}; });
-    with("zero-length IDAT chunks between the data", [](PngLayout& s) { s.idatSize = 1; s.afterData = {{"IDAT", {}}}; });
-    with("a CgBI chunk before IHDR is not allowed after it here", [](PngLayout& s) { s.beforeData = {{"CgBI", Bytes({0, 0, 0, 0})}}; });
+    with("a PLTE in an RGB picture", [](PngLayout& s) {
+        s.beforeData = {{"PLTE", Bytes({1, 2, 3})}};
+    });
+    with("a PLTE of a length not a multiple of 3", [](PngLayout& s) {
+        s.beforeData = {{"PLTE", Bytes({1, 2})}};
+    });
+    with("a second IHDR", [](PngLayout& s) {
+        s.beforeData = {{"IHDR", std::vector<uint8_t>(13, 1)}};
+    });
+    with("zero-length IDAT chunks between the data", [](PngLayout& s) {
+        s.idatSize = 1;
+        s.afterData = {{"IDAT", {}}};
+    });
+    with("a CgBI chunk before IHDR is not allowed after it here", [](PngLayout& s) {
+        s.beforeData = {{"CgBI", Bytes({0, 0, 0, 0})}};
+    });
     with("palette without PLTE", [](PngLayout& s) { s.color = 3; });
     with("palette with tRNS before PLTE", [](PngLayout& s) {
         s.color = 3;
@@ -218,36 +240,55 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
     with("palette with a PLTE after tRNS", [](PngLayout& s) {
         s.color = 3;
         s.depth = 2;
-        s.beforeData = {{"PLTE", Bytes({1, 2, 3, 4, 5, 6})}, {"tRNS", Bytes({9, 8})}, {"PLTE", Bytes({7, 7, 7, 1, 1, 1, 2, 2, 2})}};
+        s.beforeData = {{"PLTE", Bytes({1, 2, 3, 4, 5, 6})},
+                        {"tRNS", Bytes({9, 8})},
+                        {"PLTE", Bytes({7, 7, 7, 1, 1, 1, 2, 2, 2})}};
     });
-    with("colour type 3 at 16 bits", [](PngLayout& s) { s.color = 3; s.depth = 16; });
+    with("colour type 3 at 16 bits", [](PngLayout& s) {
+        s.color = 3;
+        s.depth = 16;
+    });
     with("colour types 1, 5 and 7", [](PngLayout& s) { s.color = 5; });
     with("an empty picture", [](PngLayout& s) { s.width = 0; });
-    with("8193 pixels wide", [](PngLayout& s) { s.width = 8193; s.height = 1; });
-    with("8192 pixels wide", [](PngLayout& s) { s.width = 8192; s.height = 2; });
-    with("RGBA at 8 bits without interlace, one pixel a row", [](PngLayout& s) { s.color = 6; s.width = 1; s.height = 40; });
+    with("8193 pixels wide", [](PngLayout& s) {
+        s.width = 8193;
+        s.height = 1;
+    });
+    with("8192 pixels wide", [](PngLayout& s) {
+        s.width = 8192;
+        s.height = 2;
+    });
+    with("RGBA at 8 bits without interlace, one pixel a row", [](PngLayout& s) {
+        s.color = 6;
+        s.width = 1;
+        s.height = 40;
+    });
     for (int level : {0, 9}) {
         PngLayout layout = base;
         layout.level = level;
         std::vector<uint8_t> rows = tests::png::MakeRows(layout);
         std::vector<uint8_t> stream = tests::png::CompressRows(layout, rows);
-        cases.push_back({"the stream without its Adler-32", tests::png::Assemble(layout, {stream.begin(), stream.end() - 4})});
+        cases.push_back({"the stream without its Adler-32",
+                         tests::png::Assemble(layout, {stream.begin(), stream.end() - 4})});
         std::vector<uint8_t> extra = stream;
         extra.insert(extra.end(), 100, 0xAB);
         cases.push_back({"bytes after the stream", tests::png::Assemble(layout, extra)});
         std::vector<uint8_t> shortRows(rows.begin(), rows.end() - 3);
-        cases.push_back({"a row short", tests::png::Assemble(layout, tests::png::CompressRows(layout, shortRows))});
+        cases.push_back({"a row short", tests::png::Assemble(
+                                            layout, tests::png::CompressRows(layout, shortRows))});
         std::vector<uint8_t> moreRows = rows;
         moreRows.insert(moreRows.end(), 70000, 7);
         PngLayout tall = layout;
-        cases.push_back({"more data than the picture", tests::png::Assemble(tall, tests::png::CompressRows(layout, moreRows))});
+        cases.push_back({"more data than the picture",
+                         tests::png::Assemble(tall, tests::png::CompressRows(layout, moreRows))});
         std::vector<uint8_t> badHeader = stream;
         badHeader[1] ^= 1;
         cases.push_back({"a bad zlib check", tests::png::Assemble(layout, badHeader)});
         std::vector<uint8_t> dictionary = stream;
         dictionary[1] = uint8_t((dictionary[1] | 32) + 0);
         cases.push_back({"a preset dictionary", tests::png::Assemble(layout, dictionary)});
-        std::vector<uint8_t> cgbi = tests::png::Assemble(layout, {stream.begin() + 2, stream.end()});
+        std::vector<uint8_t> cgbi =
+            tests::png::Assemble(layout, {stream.begin() + 2, stream.end()});
         std::vector<uint8_t> withCgbi(cgbi.begin(), cgbi.begin() + 8);
         tests::png::AppendChunk(&withCgbi, "CgBI", Bytes({0x50, 0, 0x20, 2}));
         withCgbi.insert(withCgbi.end(), cgbi.begin() + 8, cgbi.end());
@@ -291,7 +332,8 @@ TEST(PngReader, FilesThatBendTheFormatDecodeOrFailAsBefore) {
         std::vector<uint8_t> longChunk = file;
         longChunk[33] = 0x7F;  // the first IDAT claims 2 GiB
         cases.push_back({"a chunk longer than the file", longChunk});
-        cases.push_back({"the signature alone", std::vector<uint8_t>(file.begin(), file.begin() + 8)});
+        cases.push_back(
+            {"the signature alone", std::vector<uint8_t>(file.begin(), file.begin() + 8)});
     }
     for (const Case& c : cases) Agree(c.file, c.what);
 }
@@ -309,15 +351,21 @@ TEST(PngReader, StreamsAndFilesCutAtEveryByteDecodeOrFailAsBefore) {
             layout.level = level;
             layout.strategy = strategy;
             layout.smooth = 1;
-            const std::vector<uint8_t> stream = tests::png::CompressRows(layout, tests::png::MakeRows(layout));
+            const std::vector<uint8_t> stream =
+                tests::png::CompressRows(layout, tests::png::MakeRows(layout));
             for (size_t n = 0; n <= stream.size(); ++n) {
-                const std::string what = "stream cut to " + std::to_string(n) + " of " + std::to_string(stream.size()) +
-                                         " bytes, level " + std::to_string(level);
-                if (!Agree(tests::png::Assemble(layout, {stream.begin(), stream.begin() + long(n)}), what)) return;
+                const std::string what = "stream cut to " + std::to_string(n) + " of " +
+                                         std::to_string(stream.size()) + " bytes, level " +
+                                         std::to_string(level);
+                if (!Agree(tests::png::Assemble(layout, {stream.begin(), stream.begin() + long(n)}),
+                           what))
+                    return;
             }
             const std::vector<uint8_t> file = tests::png::Assemble(layout, stream);
             for (size_t n = 0; n < file.size(); ++n) {
-                if (!Agree({file.begin(), file.begin() + long(n)}, "file cut to " + std::to_string(n))) return;
+                if (!Agree({file.begin(), file.begin() + long(n)},
+                           "file cut to " + std::to_string(n)))
+                    return;
             }
         }
     }
@@ -335,13 +383,14 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
         layout.filter = 5;
         layout.smooth = color == 6;
         if (color == 3) AddPalette(&layout, 200, 50);
-        const std::vector<uint8_t> stream = tests::png::CompressRows(layout, tests::png::MakeRows(layout));
+        const std::vector<uint8_t> stream =
+            tests::png::CompressRows(layout, tests::png::MakeRows(layout));
         for (size_t at = 0; at < stream.size(); ++at) {
             for (int bit = 0; bit < 8; ++bit) {
                 std::vector<uint8_t> damaged = stream;
                 damaged[at] ^= uint8_t(1 << bit);
-                const std::string what = "colour " + std::to_string(color) + ", byte " + std::to_string(at) + " bit " +
-                                         std::to_string(bit);
+                const std::string what = "colour " + std::to_string(color) + ", byte " +
+                                         std::to_string(at) + " bit " + std::to_string(bit);
                 if (!Agree(tests::png::Assemble(layout, damaged), what)) return;
             }
         }
@@ -351,7 +400,9 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
                 state = state * 1664525u + 1013904223u;
                 damaged[(state >> 8) % damaged.size()] = uint8_t(state >> 24);
             }
-            if (!Agree(tests::png::Assemble(layout, damaged), "random damage " + std::to_string(round))) return;
+            if (!Agree(tests::png::Assemble(layout, damaged),
+                       "random damage " + std::to_string(round)))
+                return;
         }
     }
 }

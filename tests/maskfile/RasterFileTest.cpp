@@ -42,7 +42,8 @@ protected:
 
     std::string WriteBytes(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(PathOf(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return PathOf(name);
     }
 
@@ -90,15 +91,17 @@ Bytes ToRgba(const Bytes& pixels, int channels) {
 }
 
 Bytes BigEndian32(uint32_t v) {
-    return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-            static_cast<uint8_t>(v)};
+    return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 Bytes LittleEndian(uint32_t v, int count) {
     Bytes out;
     for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return out;
 }
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 // A few dozen bytes that declare a huge picture; the chunk CRCs are left zero (not checked).
 Bytes PngDeclaring(uint32_t width, uint32_t height) {
@@ -152,9 +155,10 @@ Bytes Psd(int width, int height, const Bytes& interleavedRgb) {
     Append(psd, BigEndian32(0));
     Append(psd, BigEndian32(0));
     Append(psd, BigEndian32(0));
-    Append(psd, {0, 0});        // raw data
+    Append(psd, {0, 0});  // raw data
     for (size_t channel = 0; channel < 3; ++channel) {
-        for (size_t i = channel; i < interleavedRgb.size(); i += 3) psd.push_back(interleavedRgb[i]);
+        for (size_t i = channel; i < interleavedRgb.size(); i += 3)
+            psd.push_back(interleavedRgb[i]);
     }
     return psd;
 }

@@ -16,7 +16,8 @@ TEST(ResizeForOverwrite, ReusesStorageThatFitsAndGrowsToTheExactSize) {
         size_t size;
         bool sameStorage;
     };
-    const Step steps[] = {{1000, true}, {10, true}, {1000, true}, {1001, false}, {size_t{9} << 20, false}, {5, true}};
+    const Step steps[] = {
+        {1000, true}, {10, true}, {1000, true}, {1001, false}, {size_t{9} << 20, false}, {5, true}};
     for (const Step& step : steps) {
         maskfile::ResizeForOverwrite(buffer, step.size);
         EXPECT_EQ(buffer.size(), step.size);

@@ -7,7 +7,9 @@ namespace {
 
 bool zeroFilled = true;
 
-void* Allocate(size_t size) { return zeroFilled ? std::calloc(1, size) : std::malloc(size); }
+void* Allocate(size_t size) {
+    return zeroFilled ? std::calloc(1, size) : std::malloc(size);
+}
 
 void* Reallocate(void* block, size_t oldSize, size_t newSize) {
     void* grown = std::realloc(block, newSize);
@@ -40,7 +42,8 @@ namespace {
 bool ChunksFit(const uint8_t* data, size_t size) {
     size_t at = 8;
     while (size - at >= 8) {
-        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 |
+                              size_t(data[at + 2]) << 8 | data[at + 3];
         const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
         at += 8;
         if (length > size - at) return false;
@@ -52,7 +55,8 @@ bool ChunksFit(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width, int* height) {
+bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width,
+                int* height) {
     zeroFilled = true;
     pixels->clear();
     *width = *height = 0;
@@ -77,8 +81,8 @@ bool StbDecodePng(const uint8_t* data, size_t size) {
 }
 
 int StbInflate(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
-    return stbi_zlib_decode_buffer(reinterpret_cast<char*>(out), int(capacity), reinterpret_cast<const char*>(data),
-                                   int(size));
+    return stbi_zlib_decode_buffer(reinterpret_cast<char*>(out), int(capacity),
+                                   reinterpret_cast<const char*>(data), int(size));
 }
 
 }  // namespace tests::stb

@@ -64,12 +64,18 @@ Picture MakePicture(const Base& base, bool bigEndian, bool planar) {
     const size_t count = size_t(kWidth) * kHeight * base.samples;
     for (size_t i = 0; i < count; ++i) {
         if (base.sampleFormat == 3) {
-            static const float kSpecial[] = {0.0f, 1.0f, -0.5f, 1.5f, 0.5f / 255.0f,
-                                             1.5f / 255.0f, std::numeric_limits<float>::quiet_NaN(),
+            static const float kSpecial[] = {0.0f,
+                                             1.0f,
+                                             -0.5f,
+                                             1.5f,
+                                             0.5f / 255.0f,
+                                             1.5f / 255.0f,
+                                             std::numeric_limits<float>::quiet_NaN(),
                                              std::numeric_limits<float>::infinity(),
                                              -std::numeric_limits<float>::infinity()};
-            const float value = i % 5 == 0 ? kSpecial[(i / 5) % 9]
-                                           : std::uniform_real_distribution<float>(-0.25f, 1.25f)(random);
+            const float value = i % 5 == 0
+                                    ? kSpecial[(i / 5) % 9]
+                                    : std::uniform_real_distribution<float>(-0.25f, 1.25f)(random);
             picture.samples.push_back(FloatBits(value));
         } else {
             const uint32_t top = base.bits >= 32 ? 0xFFFFFFFFu : (1u << base.bits) - 1u;
@@ -144,7 +150,9 @@ struct Case {
     Variant variant;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
@@ -183,7 +191,8 @@ Bytes ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a command, returning its standard output, or nothing with a test failure when it fails.
@@ -196,7 +205,8 @@ bool RunCommand(const std::string& command, Bytes* output = nullptr) {
     Bytes bytes;
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     const int status = pclose(pipe);
     if (status != 0) {
         ADD_FAILURE() << "failed (" << status << "): " << command << "\n"
@@ -211,10 +221,12 @@ bool RunCommand(const std::string& command, Bytes* output = nullptr) {
 void SetCompression(Bytes& file, uint16_t code) {
     const bool little = file[0] == 'I';
     const auto u16 = [&](size_t at) {
-        return little ? uint32_t(file[at] | (file[at + 1] << 8)) : uint32_t((file[at] << 8) | file[at + 1]);
+        return little ? uint32_t(file[at] | (file[at + 1] << 8))
+                      : uint32_t((file[at] << 8) | file[at + 1]);
     };
     const auto u32 = [&](size_t at) {
-        return little ? uint32_t(u16(at) | (u16(at + 2) << 16)) : uint32_t((u16(at) << 16) | u16(at + 2));
+        return little ? uint32_t(u16(at) | (u16(at + 2) << 16))
+                      : uint32_t((u16(at) << 16) | u16(at + 2));
     };
     const uint32_t ifd = u32(4);
     for (uint32_t e = 0; e < u16(ifd); ++e) {
@@ -242,7 +254,8 @@ uint8_t ReduceFloat(float value) {
 // DecodeTiff documents. Fails the test on a mode those rules do not cover.
 Bytes ExpectedRgba(const std::string& path, uint32_t& width, uint32_t& height) {
     Bytes output;
-    if (!RunCommand("/usr/bin/python3 '" VELCORA_TIFF_REFERENCE "' '" + path + "'", &output)) return {};
+    if (!RunCommand("/usr/bin/python3 '" VELCORA_TIFF_REFERENCE "' '" + path + "'", &output))
+        return {};
     const auto newline = std::find(output.begin(), output.end(), '\n');
     std::istringstream header(std::string(output.begin(), newline));
     std::string mode;
@@ -292,7 +305,8 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
     const std::string base = folder.Path("base.tif");
     const std::string file = folder.Path("case.tif");
     WriteFile(base, tests::tiff::Write(MakePicture(c.base, false, c.variant.planes)));
-    ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.variant.options + " '" + base + "' '" + file + "'"));
+    ASSERT_TRUE(
+        RunCommand(std::string("tiffcp ") + c.variant.options + " '" + base + "' '" + file + "'"));
     if (c.variant.oldDeflateCode) {
         Bytes bytes = ReadFile(file);
         SetCompression(bytes, 32946);
@@ -303,8 +317,8 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
     // picture as our writer writes it plainly (contiguous, little-endian, uncompressed), which
     // Pillow reads right.
     const bool bigEndian = std::string(c.variant.options).find("-B") != std::string::npos;
-    const bool pillowMisreads = (c.variant.planes && c.base.samples == 2) ||
-                                (c.base.sampleFormat == 3 && bigEndian);
+    const bool pillowMisreads =
+        (c.variant.planes && c.base.samples == 2) || (c.base.sampleFormat == 3 && bigEndian);
     std::string reference = file;
     if (pillowMisreads) {
         reference = folder.Path("plain.tif");
@@ -319,7 +333,8 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
     const Bytes bytes = ReadFile(file);
     Bytes pixels;
     int32_t decodedWidth = 0, decodedHeight = 0;
-    ASSERT_TRUE(maskfile::DecodeTiff(bytes.data(), bytes.size(), pixels, decodedWidth, decodedHeight));
+    ASSERT_TRUE(
+        maskfile::DecodeTiff(bytes.data(), bytes.size(), pixels, decodedWidth, decodedHeight));
     EXPECT_EQ(decodedWidth, int32_t(kWidth));
     EXPECT_EQ(decodedHeight, int32_t(kHeight));
     ASSERT_EQ(pixels.size(), expected.size());
@@ -338,7 +353,9 @@ TEST_P(TiffAgainstLibtiff, SamePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TiffAgainstLibtiff, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 
@@ -353,10 +370,12 @@ struct Refused {
     Base base;
     const char* tiffcpOptions;  // nullptr: the base file as our writer writes it
     std::vector<Field> replacedFields;
-    uint16_t compressionCode;   // 0: as written
+    uint16_t compressionCode;  // 0: as written
 };
 
-void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Refused kRefused[] = {
     {"Cmyk", {"", 5, 8, 4, 1, {}}, nullptr, {}, 0},
@@ -396,7 +415,8 @@ TEST_P(TiffRefused, FailsWithNothingLeft) {
     if (c.tiffcpOptions != nullptr) {
         const std::string base = folder.Path("base.tif");
         fs::rename(file, base);
-        ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.tiffcpOptions + " '" + base + "' '" + file + "'"));
+        ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.tiffcpOptions + " '" + base + "' '" +
+                               file + "'"));
     }
     Bytes bytes = ReadFile(file);
     if (c.compressionCode != 0) SetCompression(bytes, c.compressionCode);
@@ -410,7 +430,9 @@ TEST_P(TiffRefused, FailsWithNothingLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffRefused, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Refused>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Un-premultiplying associated alpha on worked values, grey (which Pillow does not read, so the
 // table above has no grey case with associated alpha): colour * 255 / alpha rounded down, at

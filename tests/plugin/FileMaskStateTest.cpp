@@ -53,7 +53,8 @@ protected:
         folder = path.string();
         picture = Pattern(20, 12, true);
         png = Write("mask.png", Encode(Format::Png, picture));
-        svg = Write("mask.svg", std::vector<uint8_t>(kSvg, kSvg + std::char_traits<char>::length(kSvg)));
+        svg = Write("mask.svg",
+                    std::vector<uint8_t>(kSvg, kSvg + std::char_traits<char>::length(kSvg)));
     }
     void TearDown() override {
         std::error_code ignored;
@@ -67,13 +68,14 @@ protected:
     }
 
     // One frame with the default blur, fit and source unless given.
-    void Frame(float width, float height, float blur = 0.0f, int32_t source = render::SourceAutomatic) {
+    void Frame(float width, float height, float blur = 0.0f,
+               int32_t source = render::SourceAutomatic) {
         state.Update(width, height, blur, render::FitStretch, source);
     }
 
     std::string Loaded(int width, int height, const std::string& path) {
-        return "Velcora: Datei geladen (" + std::to_string(width) + " x " +
-               std::to_string(height) + "): " + path;
+        return "Velcora: Datei geladen (" + std::to_string(width) + " x " + std::to_string(height) +
+               "): " + path;
     }
 
     FileMaskState state{CollectLine};
@@ -180,13 +182,14 @@ TEST_F(FileMaskStateTest, OnlyAnSvgIsRasterisedAgainWhenTheViewportChangesByMore
         const std::string& path = c.vector ? svg : png;
         ASSERT_TRUE(fresh.SetPath(path.c_str()));
         fresh.Update(80, 40, 0, render::FitStretch, render::SourceAutomatic);
-        ASSERT_EQ(TakeLogged(), std::vector<std::string>{
-                                    c.vector ? Loaded(80, 40, path) : Loaded(20, 12, path)});
+        ASSERT_EQ(TakeLogged(),
+                  std::vector<std::string>{c.vector ? Loaded(80, 40, path) : Loaded(20, 12, path)});
         ASSERT_TRUE(fresh.TakeCoverageChanged());
         fresh.Update(c.width, c.height, 0, render::FitStretch, render::SourceAutomatic);
         EXPECT_EQ(fresh.TakeCoverageChanged(), c.reloaded);
         if (c.reloaded) {
-            EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(fresh.Width(), fresh.Height(), path)});
+            EXPECT_EQ(TakeLogged(),
+                      std::vector<std::string>{Loaded(fresh.Width(), fresh.Height(), path)});
             EXPECT_EQ(fresh.Width(), static_cast<int32_t>(std::ceil(c.width)));
         } else {
             EXPECT_TRUE(TakeLogged().empty());
@@ -206,9 +209,9 @@ TEST_F(FileMaskStateTest, FileThatDoesNotLoadLeavesNoMaskAndOneLine) {
     EXPECT_EQ(state.Width(), 0);
     EXPECT_EQ(state.Height(), 0);
     EXPECT_EQ(TakeLogged(),
-              (std::vector<std::string>{Loaded(20, 12, png),
-                                        "Velcora: FEHLER - Datei konnte nicht geladen werden: " +
-                                            missing}));
+              (std::vector<std::string>{
+                  Loaded(20, 12, png),
+                  "Velcora: FEHLER - Datei konnte nicht geladen werden: " + missing}));
     Frame(64, 32);
     Frame(128, 64);
     EXPECT_TRUE(TakeLogged().empty()) << "a raster file that failed is not read again";

@@ -41,11 +41,11 @@ protected:
         picture.samples.assign(image.rgba.begin(), image.rgba.end());
         std::vector<std::vector<uint8_t>> strips = tests::tiff::PackedSamples(picture);
         if (compression == 5) strips = {tests::tiff::LzwLiterals(strips[0])};
-        const std::vector<uint8_t> bytes = tests::tiff::LayOut(
-            false,
-            tests::tiff::Replaced(tests::tiff::PictureFields(picture),
-                                        {{259, tests::tiff::kShort, {compression}}}),
-            strips);
+        const std::vector<uint8_t> bytes =
+            tests::tiff::LayOut(false,
+                                tests::tiff::Replaced(tests::tiff::PictureFields(picture),
+                                                      {{259, tests::tiff::kShort, {compression}}}),
+                                strips);
         return WriteFile(name, std::string(bytes.begin(), bytes.end()));
     }
 
@@ -67,7 +67,8 @@ TEST_F(FileMaskTest, ImageAtViewportSizeShowsItsCoverageExactly) {
     EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Loaded(7, 5, path)});
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            EXPECT_NEAR(pixels.At(x, 4 - y).a, image.rgba[(y * 7 + x) * 4 + 3] / 255.0f, 1e-6f) << x << "," << y;
+            EXPECT_NEAR(pixels.At(x, 4 - y).a, image.rgba[(y * 7 + x) * 4 + 3] / 255.0f, 1e-6f)
+                << x << "," << y;
 }
 
 TEST_F(FileMaskTest, BlurredCentreDotGivesTheWorkedRows) {
@@ -88,9 +89,9 @@ TEST_F(FileMaskTest, BlurredCentreDotGivesTheWorkedRows) {
 
 TEST_F(FileMaskTest, CoverageSourcesOfTheWorkedTable) {
     // Brightness is the inverted luma over white; transparency is alpha.
-    const std::array<uint8_t, 4> row[] = {
-        {128, 128, 128, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-        {90, 10, 200, 0},     {0, 0, 0, 255},   {255, 255, 255, 128}, {0, 0, 0, 128}};
+    const std::array<uint8_t, 4> row[] = {{128, 128, 128, 255}, {255, 0, 0, 255}, {0, 255, 0, 255},
+                                          {0, 0, 255, 255},     {90, 10, 200, 0}, {0, 0, 0, 255},
+                                          {255, 255, 255, 128}, {0, 0, 0, 128}};
     Image image{8, 1, std::vector<uint8_t>(8 * 4)};
     for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = row[i / 4][i % 4];
     const std::string path = WritePng("row.png", image);
@@ -108,7 +109,8 @@ TEST_F(FileMaskTest, CoverageSourcesOfTheWorkedTable) {
     for (const auto& c : cases) {
         ASSERT_EQ(instance->SetFloat(kMaskSource, c.source), FF_SUCCESS);
         const PixelsF pixels = Frame();
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(CoverageAt(pixels, x, 0), c.coverage[x]) << c.source << " at " << x;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(CoverageAt(pixels, x, 0), c.coverage[x]) << c.source << " at " << x;
     }
 }
 
@@ -237,7 +239,8 @@ TEST_F(FileMaskTest, TiffMaskDrawsWhatThePngOfThePictureDraws) {
             EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Loaded(9, 7, tiff)});
             for (int y = 0; y < 7; ++y)
                 for (int x = 0; x < 9; ++x)
-                    EXPECT_EQ(pixels.At(x, y).a, expected.At(x, y).a) << tiff << " at " << x << "," << y;
+                    EXPECT_EQ(pixels.At(x, y).a, expected.At(x, y).a)
+                        << tiff << " at " << x << "," << y;
         }
     }
 }

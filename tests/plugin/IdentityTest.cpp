@@ -82,8 +82,8 @@ TEST_F(PluginTest, ThumbnailComesAsSizeThenPackedPixels) {
     ASSERT_EQ(rgba.size(), 4 * count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* p = &rgba[4 * i];
-        const uint32_t expected = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
-                                  uint32_t{p[2]} << 8 | p[3];
+        const uint32_t expected =
+            uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
         ASSERT_EQ(words[i], expected) << "pixel " << i;
     }
     // The default mask, a soft edge along the bottom: clear at the top row, dense at the bottom.

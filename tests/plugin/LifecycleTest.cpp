@@ -30,7 +30,8 @@ TEST_F(PluginTest, ProgramThatCannotServeFailsTheInstanceCleanly) {
     const UnusableProgram cases[] = {
         {VELCORA_BROKEN_PLUGIN_PATH, "Velcora: FEHLER - Shader kompiliert nicht"},
         // The program links, but a uniform the plug-in sets has another name in it.
-        {VELCORA_MISNAMED_PLUGIN_PATH, "Velcora: FEHLER - Shader ohne passende Uniform: CornerRadius"},
+        {VELCORA_MISNAMED_PLUGIN_PATH,
+         "Velcora: FEHLER - Shader ohne passende Uniform: CornerRadius"},
     };
     for (const UnusableProgram& c : cases) {
         SCOPED_TRACE(c.module);
@@ -56,7 +57,8 @@ TEST_F(PluginTest, ProgramThatCannotServeFailsTheInstanceCleanly) {
 TEST_F(PluginTest, ZeroSizedViewportFailsTheFrameWithoutSideEffects) {
     auto instance = Instantiate(40, 30);
     auto target = Target(40, 30);
-    for (const FFGLViewportStruct empty : {FFGLViewportStruct{0, 0, 0, 30}, FFGLViewportStruct{0, 0, 40, 0}}) {
+    for (const FFGLViewportStruct empty :
+         {FFGLViewportStruct{0, 0, 0, 30}, FFGLViewportStruct{0, 0, 40, 0}}) {
         ASSERT_EQ(instance->Resize(empty), FF_SUCCESS);
         target->Clear(0.25f, 0.5f, 0.75f, 1.0f);
         const FrameResult frame = instance->ProcessFrame(*target);

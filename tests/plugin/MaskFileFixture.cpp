@@ -34,8 +34,7 @@ std::string MaskFileTest::WriteFile(const std::string& name, const std::string& 
 std::string MaskFileTest::WritePng(const std::string& name, int width, int height,
                                    const uint8_t* rgba) {
     const std::string path = folder + "/" + name;
-    EXPECT_TRUE(host::WriteImageFile(path, host::ImageFileFormat::Png, width,
-                                              height, 4, rgba));
+    EXPECT_TRUE(host::WriteImageFile(path, host::ImageFileFormat::Png, width, height, 4, rgba));
     return path;
 }
 

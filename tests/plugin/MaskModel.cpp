@@ -8,9 +8,13 @@
 
 namespace {
 
-float Clamp(float x, float lo, float hi) { return std::max(lo, std::min(x, hi)); }
+float Clamp(float x, float lo, float hi) {
+    return std::max(lo, std::min(x, hi));
+}
 
-int Round(float v) { return static_cast<int>(std::lroundf(v)); }
+int Round(float v) {
+    return static_cast<int>(std::lroundf(v));
+}
 
 // GL_LINEAR with GL_CLAMP_TO_EDGE on a one-channel 8-bit texture; v = 0 is the first row.
 float SampleBilinear(const CoverageImage& image, float u, float v) {
@@ -34,15 +38,24 @@ float SampleBilinear(const CoverageImage& image, float u, float v) {
 
 std::vector<std::pair<uint32_t, float>> ParameterValues(const MaskSettings& s) {
     using namespace plugin;
-    return {{Mode, s.mode},         {Soft, s.soft},
-            {Offset, s.offset},     {Smooth, s.smooth},
-            {Invert, s.invert},     {Red, s.red},
-            {Green, s.green},       {Blue, s.blue},
-            {Opacity, s.opacity},   {Shape, s.shape},
-            {FitToFrame, s.fitToFrame}, {Width, s.width},
-            {Height, s.height},     {CornerRadius, s.cornerRadius},
-            {PosX, s.posX},         {PosY, s.posY},
-            {Rotation, s.rotation}, {FileFit, s.fileFit}};
+    return {{Mode, s.mode},
+            {Soft, s.soft},
+            {Offset, s.offset},
+            {Smooth, s.smooth},
+            {Invert, s.invert},
+            {Red, s.red},
+            {Green, s.green},
+            {Blue, s.blue},
+            {Opacity, s.opacity},
+            {Shape, s.shape},
+            {FitToFrame, s.fitToFrame},
+            {Width, s.width},
+            {Height, s.height},
+            {CornerRadius, s.cornerRadius},
+            {PosX, s.posX},
+            {PosY, s.posY},
+            {Rotation, s.rotation},
+            {FileFit, s.fileFit}};
 }
 
 float ModelRectDepth(float qx, float qy, float hx, float hy, float r, float band) {
@@ -96,7 +109,9 @@ std::array<float, 4> ModelPixel(const MaskSettings& s, float W, float H, float p
         case render::ModeTop: dist = H - py; break;
         case render::ModeLeft: dist = px; break;
         case render::ModeRight: dist = W - px; break;
-        case render::ModeFrame: dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band); break;
+        case render::ModeFrame:
+            dist = ModelRectDepth(px - 0.5f * W, py - 0.5f * H, 0.5f * W, 0.5f * H, 0.0f, band);
+            break;
         default: {  // the shape, also for a mode that names no option
             const bool fit = s.fitToFrame > 0.5f;
             const float cx = 0.5f * W + s.posX;

@@ -21,8 +21,19 @@ struct Declared {
 
 const std::vector<Declared>& Table() {
     static const std::vector<Declared> table = {
-        {"Position", FF_TYPE_OPTION, 0, 0, 1, "",
-         {{"Unten", 0}, {"Oben", 1}, {"Links", 2}, {"Rechts", 3}, {"Rahmen", 4}, {"Form", 5}, {"Datei", 6}},
+        {"Position",
+         FF_TYPE_OPTION,
+         0,
+         0,
+         1,
+         "",
+         {{"Unten", 0},
+          {"Oben", 1},
+          {"Links", 2},
+          {"Rechts", 3},
+          {"Rahmen", 4},
+          {"Form", 5},
+          {"Datei", 6}},
          true},
         {"Weiche Kante px", FF_TYPE_STANDARD, 100, 0, 20000, "", {}, true},
         {"Versatz px", FF_TYPE_STANDARD, -23, -20000, 20000, "", {}, true},
@@ -41,8 +52,14 @@ const std::vector<Declared>& Table() {
         {"Position Y px", FF_TYPE_STANDARD, 0, -20000, 20000, "Form", {}, false},
         {"Drehung", FF_TYPE_STANDARD, 0, -180, 180, "Form", {}, false},
         {"Maskendatei", FF_TYPE_FILE, 0, 0, 1, "Datei", {}, false},
-        {"Maske aus", FF_TYPE_OPTION, 0, 0, 1, "Datei",
-         {{"Automatisch", 0}, {"Transparenz", 1}, {"Helligkeit", 2}}, false},
+        {"Maske aus",
+         FF_TYPE_OPTION,
+         0,
+         0,
+         1,
+         "Datei",
+         {{"Automatisch", 0}, {"Transparenz", 1}, {"Helligkeit", 2}},
+         false},
         {"Groesse", FF_TYPE_OPTION, 0, 0, 1, "Datei", {{"Strecken", 0}, {"Einpassen", 1}}, false},
         {"Weichzeichnen px", FF_TYPE_STANDARD, 0, 0, 1000, "Datei", {}, false},
     };
@@ -108,8 +125,8 @@ TEST_F(PluginTest, ParameterTableAsAHostListsIt) {
         EXPECT_EQ(instance->Visibility(index), d.visible ? 1u : 0u);
         EXPECT_EQ(plugin->ParameterUsage(index), 0u);
     }
-    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff", "psd", "svg",
-                                                "bmp", "tga"};
+    const std::vector<std::string> extensions = {"png", "jpg", "jpeg", "tif", "tiff",
+                                                 "psd", "svg", "bmp",  "tga"};
     ASSERT_EQ(plugin->NumFileExtensions(kMaskFile), extensions.size());
     for (uint32_t e = 0; e < extensions.size(); ++e)
         EXPECT_EQ(plugin->FileExtension(kMaskFile, e), extensions[e]);
@@ -180,10 +197,10 @@ TEST_F(PluginTest, ModeValuesRoundHalfAwayFromZero) {
         float mode;
         std::vector<uint32_t> visible;
     } cases[] = {
-        {5.5f, with({17, 18, 19, 20})},                        // rounds to 6: file
-        {4.5f, with({1, 2, 3, 9, 10, 13, 14, 15, 16})},        // rounds to 5: shape
-        {-0.5f, with({1, 2, 3})},                              // rounds to -1: no element
-        {4.4f, with({1, 2, 3})},                               // frame
+        {5.5f, with({17, 18, 19, 20})},                  // rounds to 6: file
+        {4.5f, with({1, 2, 3, 9, 10, 13, 14, 15, 16})},  // rounds to 5: shape
+        {-0.5f, with({1, 2, 3})},                        // rounds to -1: no element
+        {4.4f, with({1, 2, 3})},                         // frame
         {std::numeric_limits<float>::quiet_NaN(), with({1, 2, 3})},
     };
     for (const auto& c : cases) {

@@ -21,20 +21,17 @@ protected:
     // A host instance for a viewport of the given size; fails the test when creation fails.
     std::unique_ptr<host::Instance> Instantiate(int width, int height);
     std::unique_ptr<host::RenderTarget> Target(
-        int width, int height,
-        host::TargetFormat format = host::TargetFormat::Rgba32F);
+        int width, int height, host::TargetFormat format = host::TargetFormat::Rgba32F);
 
     // Renders one frame and checks that it succeeded and left GL as the host expects.
-    host::PixelsF Render(host::Instance& instance,
-                                  host::RenderTarget& target);
+    host::PixelsF Render(host::Instance& instance, host::RenderTarget& target);
 
     // Largest difference between the frame and the model, with the pixel where it occurs.
     struct Difference {
         float value = 0;
         int x = -1, y = -1;
     };
-    static Difference CompareWithModel(const host::PixelsF& pixels,
-                                       const MaskSettings& settings,
+    static Difference CompareWithModel(const host::PixelsF& pixels, const MaskSettings& settings,
                                        const CoverageImage* texture = nullptr);
 
     // Writes every parameter of `settings` through plugMain.

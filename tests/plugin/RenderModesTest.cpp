@@ -19,40 +19,101 @@ MaskSettings With(void (*change)(MaskSettings&)) {
 
 const RenderCase kCases[] = {
     {"top edge", With([](MaskSettings& s) { s.mode = 1; })},
-    {"left edge, positive offset, linear",
-     With([](MaskSettings& s) { s.mode = 2; s.offset = 40; s.smooth = 0; })},
-    {"right edge, colour and opacity",
-     With([](MaskSettings& s) { s.mode = 3; s.red = 0.2f; s.green = 0.6f; s.blue = 0.9f; s.opacity = 0.5f; })},
-    {"bottom edge inverted in colour",
-     With([](MaskSettings& s) { s.invert = 1; s.red = 1; s.green = 0.5f; })},
-    {"hard edge below half a pixel of softness",
-     With([](MaskSettings& s) { s.soft = 0.3f; s.offset = 10; })},
-    {"hard edge at zero softness, negative offset", With([](MaskSettings& s) { s.soft = 0; s.offset = -5; })},
-    {"frame", With([](MaskSettings& s) { s.mode = 4; s.soft = 30; s.offset = 0; })},
-    {"frame with a band deeper than half the height",
-     With([](MaskSettings& s) { s.mode = 4; s.soft = 150; s.offset = 20; })},
-    {"frame with negative offset", With([](MaskSettings& s) { s.mode = 4; s.soft = 25; s.offset = -10; })},
-    {"rounded rectangle of the viewport's size", With([](MaskSettings& s) { s.mode = 5; s.soft = 20; })},
-    {"rounded rectangle, own size and corner radius",
-     With([](MaskSettings& s) {
-         s.mode = 5; s.fitToFrame = 0; s.width = 200; s.height = 100; s.cornerRadius = 40;
-         s.soft = 15; s.offset = 0;
+    {"left edge, positive offset, linear", With([](MaskSettings& s) {
+         s.mode = 2;
+         s.offset = 40;
+         s.smooth = 0;
      })},
-    {"rotated, moved rounded rectangle",
-     With([](MaskSettings& s) {
-         s.mode = 5; s.fitToFrame = 0; s.width = 180; s.height = 90; s.cornerRadius = 10;
-         s.soft = 12; s.offset = 5; s.rotation = 30; s.posX = 20; s.posY = -10;
+    {"right edge, colour and opacity", With([](MaskSettings& s) {
+         s.mode = 3;
+         s.red = 0.2f;
+         s.green = 0.6f;
+         s.blue = 0.9f;
+         s.opacity = 0.5f;
      })},
-    {"ellipse filling the viewport", With([](MaskSettings& s) { s.mode = 5; s.shape = 1; s.soft = 40; })},
-    {"rotated ellipse, inverted and coloured",
-     With([](MaskSettings& s) {
-         s.mode = 5; s.shape = 1; s.fitToFrame = 0; s.width = 150; s.height = 60; s.rotation = 90;
-         s.invert = 1; s.blue = 1; s.opacity = 0.8f; s.soft = 10; s.offset = -3;
+    {"bottom edge inverted in colour", With([](MaskSettings& s) {
+         s.invert = 1;
+         s.red = 1;
+         s.green = 0.5f;
+     })},
+    {"hard edge below half a pixel of softness", With([](MaskSettings& s) {
+         s.soft = 0.3f;
+         s.offset = 10;
+     })},
+    {"hard edge at zero softness, negative offset", With([](MaskSettings& s) {
+         s.soft = 0;
+         s.offset = -5;
+     })},
+    {"frame", With([](MaskSettings& s) {
+         s.mode = 4;
+         s.soft = 30;
+         s.offset = 0;
+     })},
+    {"frame with a band deeper than half the height", With([](MaskSettings& s) {
+         s.mode = 4;
+         s.soft = 150;
+         s.offset = 20;
+     })},
+    {"frame with negative offset", With([](MaskSettings& s) {
+         s.mode = 4;
+         s.soft = 25;
+         s.offset = -10;
+     })},
+    {"rounded rectangle of the viewport's size", With([](MaskSettings& s) {
+         s.mode = 5;
+         s.soft = 20;
+     })},
+    {"rounded rectangle, own size and corner radius", With([](MaskSettings& s) {
+         s.mode = 5;
+         s.fitToFrame = 0;
+         s.width = 200;
+         s.height = 100;
+         s.cornerRadius = 40;
+         s.soft = 15;
+         s.offset = 0;
+     })},
+    {"rotated, moved rounded rectangle", With([](MaskSettings& s) {
+         s.mode = 5;
+         s.fitToFrame = 0;
+         s.width = 180;
+         s.height = 90;
+         s.cornerRadius = 10;
+         s.soft = 12;
+         s.offset = 5;
+         s.rotation = 30;
+         s.posX = 20;
+         s.posY = -10;
+     })},
+    {"ellipse filling the viewport", With([](MaskSettings& s) {
+         s.mode = 5;
+         s.shape = 1;
+         s.soft = 40;
+     })},
+    {"rotated ellipse, inverted and coloured", With([](MaskSettings& s) {
+         s.mode = 5;
+         s.shape = 1;
+         s.fitToFrame = 0;
+         s.width = 150;
+         s.height = 60;
+         s.rotation = 90;
+         s.invert = 1;
+         s.blue = 1;
+         s.opacity = 0.8f;
+         s.soft = 10;
+         s.offset = -3;
      })},
     {"shape smaller than a pixel", With([](MaskSettings& s) {
-         s.mode = 5; s.fitToFrame = 0; s.width = 0.2f; s.height = 0.4f; s.soft = 30; s.offset = 0;
+         s.mode = 5;
+         s.fitToFrame = 0;
+         s.width = 0.2f;
+         s.height = 0.4f;
+         s.soft = 30;
+         s.offset = 0;
      })},
-    {"any other mode draws the shape", With([](MaskSettings& s) { s.mode = 9; s.soft = 25; })},
+    {"any other mode draws the shape", With([](MaskSettings& s) {
+         s.mode = 9;
+         s.soft = 25;
+     })},
 };
 
 }  // namespace

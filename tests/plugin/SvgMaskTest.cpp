@@ -22,7 +22,9 @@ std::string Rect(float width, float height) {
 
 class SvgMaskTest : public MaskFileTest {
 protected:
-    std::string Write(const std::string& name, const std::string& text) { return WriteFile(name, text); }
+    std::string Write(const std::string& name, const std::string& text) {
+        return WriteFile(name, text);
+    }
 
     // Transparency, so the coverage is the raster's alpha.
     void StartFileMode(int width, int height) {
@@ -43,14 +45,16 @@ TEST_F(SvgMaskTest, RasterCoversTheViewportAtTheWorkedSizes) {
         float width, height;
         int rasterWidth, rasterHeight;
     } cases[] = {
-        {100, 50, 2160, 1080}, {300, 200, 1920, 1280}, {19, 15, 1921, 1516},
+        {100, 50, 2160, 1080},  {300, 200, 1920, 1280}, {19, 15, 1921, 1516},
         {2000, 100, 8192, 410}, {1, 17, 482, 8193},
     };
     StartFileMode(1920, 1080);
     for (const auto& c : cases) {
-        const std::string path = Write(std::to_string(c.rasterWidth) + ".svg", Rect(c.width, c.height));
+        const std::string path =
+            Write(std::to_string(c.rasterWidth) + ".svg", Rect(c.width, c.height));
         ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
-        EXPECT_EQ(FrameLog(), std::vector<std::string>{Loaded(c.rasterWidth, c.rasterHeight, path)});
+        EXPECT_EQ(FrameLog(),
+                  std::vector<std::string>{Loaded(c.rasterWidth, c.rasterHeight, path)});
     }
 }
 

@@ -47,7 +47,9 @@ struct FileCase {
     bool retriedEveryFrame = false;
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::vector<uint8_t> ValidFile(Format format) {
     return Encode(format, Pattern(kWidth, kHeight, format != Format::Jpeg));
@@ -64,7 +66,9 @@ FileCase Case(std::string name, std::string fileName, std::vector<uint8_t> bytes
               int width = kWidth, int height = kHeight) {
     FileCase c;
     c.name = std::move(name);
-    c.make = [fileName, bytes](const std::string& folder) { return Write(folder, fileName, bytes); };
+    c.make = [fileName, bytes](const std::string& folder) {
+        return Write(folder, fileName, bytes);
+    };
     c.outcome = outcome;
     c.width = width;
     c.height = height;
@@ -99,8 +103,8 @@ std::vector<uint8_t> GreyTiff(uint32_t compression, const std::vector<testtiff::
     using testtiff::kLong;
     using testtiff::kShort;
     const std::vector<testtiff::Field> fields = {
-        {256, kLong, {kWidth}}, {257, kLong, {kHeight}}, {258, kShort, {8}},
-        {259, kShort, {compression}}, {262, kShort, {1}}, {277, kShort, {1}},
+        {256, kLong, {kWidth}},       {257, kLong, {kHeight}}, {258, kShort, {8}},
+        {259, kShort, {compression}}, {262, kShort, {1}},      {277, kShort, {1}},
         {278, kLong, {kHeight}},
     };
     return testtiff::LayOut(false, testtiff::Replaced(fields, replaced), chunks);
@@ -137,33 +141,43 @@ std::vector<FileCase> TiffCases() {
     using testtiff::kShort;
     const std::vector<uint8_t> grey(size_t(kWidth) * kHeight, 128);
     return {
-        TiffCase("TiffStripOffsetPastTheEnd",
-                 [] { return GreyTiff(1, {{273, kLong, {1u << 20}}, {279, kLong, {kWidth * kHeight}}}, {}); },
-                 Outcome::Fails),
+        TiffCase(
+            "TiffStripOffsetPastTheEnd",
+            [] {
+                return GreyTiff(1, {{273, kLong, {1u << 20}}, {279, kLong, {kWidth * kHeight}}},
+                                {});
+            },
+            Outcome::Fails),
         // The next-directory offset after the entries names the directory itself: never followed.
-        TiffCase("TiffDirectoryChainedToItself",
-                 [grey] {
-                     std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
-                     file[10 + 12 * size_t(file[8])] = 8;
-                     return file;
-                 },
-                 Outcome::Loads),
-        TiffCase("TiffLzwCodePastTheTable",
-                 [] { return GreyTiff(5, {}, {testtiff::PackLzwCodes9({256, 7, 9, 400, 257})}); },
-                 Outcome::Fails),
+        TiffCase(
+            "TiffDirectoryChainedToItself",
+            [grey] {
+                std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
+                file[10 + 12 * size_t(file[8])] = 8;
+                return file;
+            },
+            Outcome::Loads),
+        TiffCase(
+            "TiffLzwCodePastTheTable",
+            [] {
+                return GreyTiff(5, {}, {testtiff::PackLzwCodes9({256, 7, 9, 400, 257})});
+            },
+            Outcome::Fails),
         // 256 MiB of zeros in a stream of a quarter of a MiB, for a picture of 384 bytes.
-        TiffCase("TiffDeflateBomb",
-                 [] { return GreyTiff(8, {}, {testtiff::DeflatedZeros(size_t(256) << 20)}); },
-                 Outcome::Loads),
+        TiffCase(
+            "TiffDeflateBomb",
+            [] { return GreyTiff(8, {}, {testtiff::DeflatedZeros(size_t(256) << 20)}); },
+            Outcome::Loads),
         // Two million strip offsets and byte counts (8 MB of values) for a picture of one strip.
-        TiffCase("TiffStripCountOfMillions",
-                 [grey] {
-                     std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
-                     RepointEntry(file, 273, kShort, 2000000, 4000000);
-                     RepointEntry(file, 279, kShort, 2000000, 4000000);
-                     return file;
-                 },
-                 Outcome::Fails),
+        TiffCase(
+            "TiffStripCountOfMillions",
+            [grey] {
+                std::vector<uint8_t> file = GreyTiff(1, {}, {grey});
+                RepointEntry(file, 273, kShort, 2000000, 4000000);
+                RepointEntry(file, 279, kShort, 2000000, 4000000);
+                return file;
+            },
+            Outcome::Fails),
     };
 }
 
@@ -201,16 +215,16 @@ std::vector<FileCase> AllCases() {
     const std::vector<FileCase> tiff = TiffCases();
     cases.insert(cases.end(), tiff.begin(), tiff.end());
     cases.push_back(Case("ZeroByteFile", "mask.png", {}, Outcome::Fails));
-    cases.push_back(Case("PlainText", "mask.png",
-                         {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'}, Outcome::Fails));
-    cases.push_back(Case("TiffNameWithPngContent", "mask.tif", ValidFile(Format::Png),
-                         Outcome::Loads));
-    cases.push_back(Case("TiffContent", "mask.tiff",
-                         {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0}, Outcome::Fails));
+    cases.push_back(Case("PlainText", "mask.png", {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'},
+                         Outcome::Fails));
+    cases.push_back(
+        Case("TiffNameWithPngContent", "mask.tif", ValidFile(Format::Png), Outcome::Loads));
+    cases.push_back(Case("TiffContent", "mask.tiff", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0},
+                         Outcome::Fails));
     cases.push_back(Case("NonAsciiName", "Maske-\xC3\xA4\xC3\xB6\xC3\xBC-\xE2\x82\xAC.png",
                          ValidFile(Format::Png), Outcome::Loads));
-    cases.push_back(Case("InvalidUtf8Name", "\xFF\xFE\x80.png", ValidFile(Format::Png),
-                         Outcome::Loads));
+    cases.push_back(
+        Case("InvalidUtf8Name", "\xFF\xFE\x80.png", ValidFile(Format::Png), Outcome::Loads));
     cases.push_back(FileCase{"Directory",
                              [](const std::string& folder) {
                                  const std::string path = folder + "/masks.png";
@@ -267,8 +281,8 @@ TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
     const std::string path = c.make(Folder());
     ShowFile(*instance, path);
     Frame(*instance, *target);
-    const std::string expected = c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path)
-                                                             : FailedLine(path);
+    const std::string expected =
+        c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path) : FailedLine(path);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{expected});
 
     // The outcome stands: no second attempt and no further line while the path is unchanged.
@@ -341,8 +355,7 @@ TEST_P(FuzzFindingTest, LoadsOrFailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzFindingTest, ::testing::ValuesIn(kFindings),
                          [](const ::testing::TestParamInfo<Finding>& info) {
                              const std::string file = info.param.file;
-                             return tests::names::TestNameFromText(
-                                 file.substr(0, file.find('.')));
+                             return tests::names::TestNameFromText(file.substr(0, file.find('.')));
                          });
 
 // A file that changes under a loaded path. The plug-in loads on a path change only, so the image
@@ -364,7 +377,8 @@ TEST_F(RobustnessTest, FileReplacedOrDeletedBetweenFramesIsReadAnewOnlyOnAPathCh
     };
     const std::vector<uint8_t> larger = Encode(Format::Png, Pattern(40, 30, true));
     const Step steps[] = {
-        {"replaced by a larger picture", [&] { WriteFile(path, larger); }, LoadedLine(40, 30, path)},
+        {"replaced by a larger picture", [&] { WriteFile(path, larger); },
+         LoadedLine(40, 30, path)},
         {"replaced by damaged bytes", [&] { WriteFile(path, Truncated(larger, 40)); },
          FailedLine(path)},
         {"emptied", [&] { WriteFile(path, {}); }, FailedLine(path)},

@@ -28,7 +28,9 @@ struct Call {
     uint64_t expected;
 };
 
-FFMixed None() { return MixedFromUInt(0); }
+FFMixed None() {
+    return MixedFromUInt(0);
+}
 template <typename T>
 std::function<FFMixed()> Pointer(T record) {
     // Each call gets a fresh copy of the record, so a call that writes into it changes nothing
@@ -39,8 +41,12 @@ std::function<FFMixed()> Pointer(T record) {
         return MixedFromPointer(&storage);
     };
 }
-std::function<FFMixed()> Null() { return [] { return MixedFromPointer(nullptr); }; }
-std::function<FFMixed()> Value(uint32_t value) { return [value] { return MixedFromUInt(value); }; }
+std::function<FFMixed()> Null() {
+    return [] { return MixedFromPointer(nullptr); };
+}
+std::function<FFMixed()> Value(uint32_t value) {
+    return [value] { return MixedFromUInt(value); };
+}
 
 char gBuffer[64];
 GetStringStruct StringQuery(uint32_t index, char* address, uint32_t maxToWrite) {
@@ -92,7 +98,8 @@ std::vector<Call> Table() {
         {"frame with null record", FF_PROCESS_OPENGL, true, Null(), kFail},
         {"time with null record", FF_SET_TIME, true, Null(), kFail},
         {"resize with null record", FF_RESIZE, true, Null(), kFail},
-        {"element value write with null record", FF_SET_PARAMETER_ELEMENT_VALUE, true, Null(), kFail},
+        {"element value write with null record", FF_SET_PARAMETER_ELEMENT_VALUE, true, Null(),
+         kFail},
         {"beat with null record", FF_SET_BEATINFO, true, Null(), kFail},
         {"host info with null record", FF_SET_HOSTINFO, true, Null(), kFail},
         {"events with null record", FF_GET_PARAMETER_EVENTS, true, Null(), kFail},
@@ -106,8 +113,8 @@ std::vector<Call> Table() {
         {"group with null record", FF_GET_PARAM_GROUP, false, Null(), kFail},
 
         // Null texts: the file parameter takes null as the empty path, host info as no name.
-        {"file path null", FF_SET_PARAMETER, true, Pointer(SetParameterStruct{17, MixedFromPointer(nullptr)}),
-         kSuccess},
+        {"file path null", FF_SET_PARAMETER, true,
+         Pointer(SetParameterStruct{17, MixedFromPointer(nullptr)}), kSuccess},
         {"host info with null texts", FF_SET_HOSTINFO, true,
          Pointer(SetHostinfoStruct{nullptr, nullptr}), kSuccess},
 
@@ -128,9 +135,10 @@ std::vector<Call> Table() {
          Pointer(GetParameterElementNameStruct{1, 0}), kFail},
         {"largest element number", FF_GET_PARAMETER_ELEMENT_VALUE, true,
          Pointer(GetParameterElementNameStruct{0, 0xFFFFFFFFu}), kFail},
-        {"range of index 21", FF_GET_RANGE, false, Pointer(GetRangeStruct{kBadIndex, {0, 0}}), kFail},
-        {"extension count of index 21", FF_GET_NUM_FILE_PARAMETER_EXTENSIONS, false, Value(kBadIndex),
-         0},
+        {"range of index 21", FF_GET_RANGE, false, Pointer(GetRangeStruct{kBadIndex, {0, 0}}),
+         kFail},
+        {"extension count of index 21", FF_GET_NUM_FILE_PARAMETER_EXTENSIONS, false,
+         Value(kBadIndex), 0},
         {"extension 9 of the file parameter", FF_GET_FILE_PARAMETER_EXTENSION, false,
          Pointer(GetParameterElementNameStruct{17, 9}), kFail},
         {"extension of a value parameter", FF_GET_FILE_PARAMETER_EXTENSION, false,
@@ -154,8 +162,8 @@ std::vector<Call> Table() {
         // Empty string buffers.
         {"group into zero bytes", FF_GET_PARAM_GROUP, false, Pointer(StringQuery(5, gBuffer, 0)),
          kFail},
-        {"group into a null address", FF_GET_PARAM_GROUP, false, Pointer(StringQuery(5, nullptr, 16)),
-         kFail},
+        {"group into a null address", FF_GET_PARAM_GROUP, false,
+         Pointer(StringQuery(5, nullptr, 16)), kFail},
         {"display name into zero bytes", FF_GET_PARAM_DISPLAY_NAME, true,
          Pointer(StringQuery(1, gBuffer, 0)), kFail},
         {"display name into a null address", FF_GET_PARAM_DISPLAY_NAME, true,
@@ -270,8 +278,8 @@ TEST_F(RobustnessTest, ViewportsOfZeroAndOfTwentyThousandPixels) {
         uint32_t width, height;
         uint32_t frameResult;
     };
-    const Size sizes[] = {{64, 48, FF_SUCCESS}, {0, 0, FF_FAIL},          {20000, 20000, FF_SUCCESS},
-                          {0, 20000, FF_FAIL},  {20000, 1, FF_SUCCESS},  {1, 20000, FF_SUCCESS},
+    const Size sizes[] = {{64, 48, FF_SUCCESS}, {0, 0, FF_FAIL},        {20000, 20000, FF_SUCCESS},
+                          {0, 20000, FF_FAIL},  {20000, 1, FF_SUCCESS}, {1, 20000, FF_SUCCESS},
                           {64, 48, FF_SUCCESS}};
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
@@ -351,10 +359,9 @@ TEST_F(RobustnessTest, ParametersAndPathsWrittenOnAnotherThreadWhileFramesRun) {
     auto instance = Instantiate(64, 48);
     auto target = Target(64, 48, TargetFormat::Rgba8);
     ASSERT_TRUE(instance && target);
-    const std::string paths[] = {
-        WriteFixture("a.png", Encode(Format::Png, Pattern(24, 16, true))),
-        WriteFixture("b.tga", Encode(Format::Tga, Pattern(8, 30, false))),
-        Folder() + "/missing.png", ""};
+    const std::string paths[] = {WriteFixture("a.png", Encode(Format::Png, Pattern(24, 16, true))),
+                                 WriteFixture("b.tga", Encode(Format::Tga, Pattern(8, 30, false))),
+                                 Folder() + "/missing.png", ""};
     std::atomic<bool> done{false};
     std::thread writer([&] {
         const float modes[] = {6, 6, 5, 0, 6, 4};
@@ -377,8 +384,9 @@ TEST_F(RobustnessTest, ParametersAndPathsWrittenOnAnotherThreadWhileFramesRun) {
     done.store(true, std::memory_order_release);
     writer.join();
     for (const std::string& line : TakeLog()) {
-        const bool known = line.rfind("Velcora: Datei geladen (", 0) == 0 ||
-                           line.rfind("Velcora: FEHLER - Datei konnte nicht geladen werden: ", 0) == 0;
+        const bool known =
+            line.rfind("Velcora: Datei geladen (", 0) == 0 ||
+            line.rfind("Velcora: FEHLER - Datei konnte nicht geladen werden: ", 0) == 0;
         EXPECT_TRUE(known) << line;
     }
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);

@@ -28,10 +28,10 @@ struct InRange {
     uint32_t index;
     float value;
 };
-constexpr InRange kInRange[] = {
-    {1, 30.0f},  {2, 4.0f},   {3, 1.0f},  {4, 0.0f},   {5, 0.8f},   {6, 0.4f},  {7, 0.2f},
-    {8, 0.9f},   {9, 0.0f},   {10, 0.0f}, {11, 40.0f}, {12, 20.0f}, {13, 6.0f}, {14, 3.0f},
-    {15, -2.0f}, {16, 30.0f}, {18, 0.0f}, {19, 1.0f},  {20, 12.0f}};
+constexpr InRange kInRange[] = {{1, 30.0f},  {2, 4.0f},   {3, 1.0f},  {4, 0.0f},  {5, 0.8f},
+                                {6, 0.4f},   {7, 0.2f},   {8, 0.9f},  {9, 0.0f},  {10, 0.0f},
+                                {11, 40.0f}, {12, 20.0f}, {13, 6.0f}, {14, 3.0f}, {15, -2.0f},
+                                {16, 30.0f}, {18, 0.0f},  {19, 1.0f}, {20, 12.0f}};
 
 std::string Describe(float value) {
     char text[32];
@@ -101,7 +101,8 @@ TEST_F(RobustnessTest, AllParametersHostileAtOnce) {
     Frame(*instance, *target);
     for (float hostile : kHostileValues) {
         SCOPED_TRACE(Describe(hostile));
-        for (const InRange& p : kInRange) ASSERT_EQ(instance->SetFloat(p.index, hostile), FF_SUCCESS);
+        for (const InRange& p : kInRange)
+            ASSERT_EQ(instance->SetFloat(p.index, hostile), FF_SUCCESS);
         for (float mode : {6.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, hostile}) {
             ASSERT_EQ(instance->SetFloat(0, mode), FF_SUCCESS);
             Frame(*instance, *target);

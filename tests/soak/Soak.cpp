@@ -62,12 +62,16 @@ bool Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
-        if (key == "--instances") options.instances = std::atoi(value);
-        else if (key == "--frames") options.frames = std::atol(value);
-        else if (key == "--seed") options.seed = static_cast<unsigned>(std::atol(value));
+        if (key == "--instances")
+            options.instances = std::atoi(value);
+        else if (key == "--frames")
+            options.frames = std::atol(value);
+        else if (key == "--seed")
+            options.seed = static_cast<unsigned>(std::atol(value));
         else if (key == "--size") {
             if (std::sscanf(value, "%dx%d", &options.width, &options.height) != 2) return false;
-        } else return false;
+        } else
+            return false;
     }
     return (argc % 2) == 1 && options.instances > 0 && options.frames > 0 && options.width > 0 &&
            options.height > 0;
@@ -81,13 +85,15 @@ std::vector<std::string> MakeFiles(const std::string& folder) {
     };
     const Image small = Pattern(64, 36, true);
     const Image large = Pattern(1280, 720, false);
-    for (Format format : {Format::Png, Format::Bmp, Format::Tga, Format::Jpeg, Format::Psd, Format::PsdRle}) {
+    for (Format format :
+         {Format::Png, Format::Bmp, Format::Tga, Format::Jpeg, Format::Psd, Format::PsdRle}) {
         const std::string ext = Extension(format);
         add(std::string("small-") + Name(format) + "." + ext, Encode(format, small));
         const std::vector<uint8_t> bytes = Encode(format, large);
         add(std::string("large-") + Name(format) + "." + ext, bytes);
         add(std::string("cut-") + Name(format) + "." + ext, Truncated(bytes, bytes.size() / 3));
-        add(std::string("lying-") + Name(format) + "." + ext, ClaimingSize(format, bytes, 60000, 60000));
+        add(std::string("lying-") + Name(format) + "." + ext,
+            ClaimingSize(format, bytes, 60000, 60000));
     }
     const std::string svg =
         "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><circle cx='20' cy='15' "
@@ -104,7 +110,8 @@ std::vector<std::string> MakeFiles(const std::string& folder) {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--instances N] [--frames N] [--size WxH] [--seed N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--instances N] [--frames N] [--size WxH] [--seed N]\n",
+                     argv[0]);
         return 2;
     }
     std::string error;
@@ -208,8 +215,10 @@ int main(int argc, char** argv) {
                 options.instances, options.frames, options.width, options.height, writes.load(),
                 lines);
     std::printf("frames per second %.0f (%.1f s)\n", options.frames / seconds, seconds);
-    std::printf("peak resident %ld KiB; resident after the first tenth %ld KiB, highest after it %ld KiB, at the end %ld KiB\n",
-                PeakKiB(), residentAtTenth, residentMax, residentEnd);
+    std::printf(
+        "peak resident %ld KiB; resident after the first tenth %ld KiB, highest after it %ld KiB, "
+        "at the end %ld KiB\n",
+        PeakKiB(), residentAtTenth, residentMax, residentEnd);
     std::printf("failed frames %ld; memory %s\n", failedFrames,
                 grew ? "GREW by more than 10% after the first tenth" : "stayed level");
     return failedFrames == 0 && !grew ? 0 : 1;

@@ -154,8 +154,8 @@ std::vector<uint8_t> Inverted(const std::vector<uint8_t>& bytes, size_t from, si
     return damaged;
 }
 
-std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& bytes,
-                                  uint32_t width, uint32_t height) {
+std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& bytes, uint32_t width,
+                                  uint32_t height) {
     std::vector<uint8_t> lying = bytes;
     const auto clip16 = [](uint32_t v) { return std::min<uint32_t>(v, 0xFFFF); };
     switch (format) {
@@ -200,7 +200,8 @@ std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& byt
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
 

@@ -37,8 +37,8 @@ std::vector<uint8_t> Inverted(const std::vector<uint8_t>& bytes, size_t from, si
 // The file with the picture size in its header replaced, everything else kept (a PNG gets a
 // correct header checksum, so only the size is a lie). Sizes are clipped to what the header's
 // field can hold.
-std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& bytes,
-                                  uint32_t width, uint32_t height);
+std::vector<uint8_t> ClaimingSize(Format format, const std::vector<uint8_t>& bytes, uint32_t width,
+                                  uint32_t height);
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

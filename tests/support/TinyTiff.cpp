@@ -27,7 +27,9 @@ struct Writer {
     }
 };
 
-size_t TypeSize(uint16_t type) { return type == kByte ? 1 : type == kShort ? 2 : 4; }
+size_t TypeSize(uint16_t type) {
+    return type == kByte ? 1 : type == kShort ? 2 : 4;
+}
 
 bool Holds(const std::vector<Field>& fields, uint16_t tag) {
     return std::any_of(fields.begin(), fields.end(),
@@ -54,7 +56,8 @@ std::vector<uint8_t> LayOut(bool bigEndian, std::vector<Field> fields,
               [](const Field& a, const Field& b) { return a.tag < b.tag; });
 
     Writer out{bigEndian, {}};
-    out.bytes = bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
+    out.bytes =
+        bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42} : std::vector<uint8_t>{'I', 'I', 42, 0};
     out.Append(8, 4);
     out.Append(static_cast<uint32_t>(fields.size()), 2);
     const size_t entries = out.bytes.size();

@@ -35,7 +35,7 @@ struct Picture {
     uint16_t photometric = 1;
     uint16_t bitsPerSample = 8;
     uint16_t samplesPerPixel = 1;
-    uint16_t sampleFormat = 1;  // 1 unsigned, 2 signed, 3 IEEE float
+    uint16_t sampleFormat = 1;           // 1 unsigned, 2 signed, 3 IEEE float
     std::vector<uint16_t> extraSamples;  // written when not empty
     std::vector<uint16_t> colorMap;      // written when not empty (palettes)
     bool bigEndian = false;

@@ -30,7 +30,8 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
         RandomPixel(rng, &src[size_t(i) * 4]);
         RandomPixel(rng, &dst[size_t(i) * 4]);
         // Exact ends and every factor step, plus arbitrary fractions.
-        coverage[size_t(i)] = i % 3 == 0 ? float(i % 257) / 256.0f : float(rng() % 100001) / 100000.0f;
+        coverage[size_t(i)] =
+            i % 3 == 0 ? float(i % 257) / 256.0f : float(rng() % 100001) / 100000.0f;
     }
     std::fill(dst.begin(), dst.begin() + 64 * 4, uint8_t(0));  // Empty pixels take a shortcut.
     for (int trial = 0; trial < 64; ++trial) {
@@ -43,7 +44,8 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
 
         std::vector<uint8_t> fast = dst, slow = dst;
         BlendSolidSpan(fast.data(), coverage.data(), kPixels, solid);
-        for (int i = 0; i < kPixels; ++i) BlendPixel(&slow[size_t(i) * 4], solid, CoverageToFactor(coverage[size_t(i)]));
+        for (int i = 0; i < kPixels; ++i)
+            BlendPixel(&slow[size_t(i) * 4], solid, CoverageToFactor(coverage[size_t(i)]));
         ASSERT_EQ(fast, slow) << "solid, trial " << trial;
 
         fast = dst;
@@ -57,7 +59,8 @@ TEST(Blend, SpansGiveTheBytesOfTheOnePixelForm) {
         BlendLayerSpan(fast.data(), src.data(), kPixels, factor);
         BlendMaskedLayerSpan(fast.data(), src.data(), coverage.data(), opacity, kPixels);
         for (int i = 0; i < kPixels; ++i) {
-            const uint32_t s[4] = {src[size_t(i) * 4], src[size_t(i) * 4 + 1], src[size_t(i) * 4 + 2], src[size_t(i) * 4 + 3]};
+            const uint32_t s[4] = {src[size_t(i) * 4], src[size_t(i) * 4 + 1],
+                                   src[size_t(i) * 4 + 2], src[size_t(i) * 4 + 3]};
             BlendPixel(&slow[size_t(i) * 4], s, factor);
             BlendPixel(&slow[size_t(i) * 4], s, CoverageToFactor(coverage[size_t(i)] * opacity));
         }
@@ -97,7 +100,8 @@ TEST(Layers, EachGroupStartsEmpty) {
         "<g opacity='0.5'><rect x='14' y='1' width='2' height='2' fill-opacity='0.5'/></g>"
         "<g opacity='0.5'><g opacity='0.5'><rect y='14' width='4' height='4'/></g>"
         "<rect x='6' y='14' width='2' height='2'/></g>"
-        "<g opacity='0.5'><g opacity='0.5'><rect x='20' y='20' width='2' height='2' fill-opacity='0.5'/></g></g>"
+        "<g opacity='0.5'><g opacity='0.5'><rect x='20' y='20' width='2' height='2' "
+        "fill-opacity='0.5'/></g></g>"
         "<clipPath id='c'><rect x='12' y='12' width='4' height='4'/></clipPath>"
         "<g clip-path='url(#c)'><rect x='10' y='10' width='4' height='4'/></g>"
         "</svg>";
@@ -116,7 +120,9 @@ TEST(Layers, EachGroupStartsEmpty) {
         return 0;
     };
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) EXPECT_NEAR(rgba[(size_t(y) * 24 + size_t(x)) * 4 + 3], expected(x, y), 1) << x << "," << y;
+        for (int x = 0; x < 24; ++x)
+            EXPECT_NEAR(rgba[(size_t(y) * 24 + size_t(x)) * 4 + 3], expected(x, y), 1)
+                << x << "," << y;
 }
 
 }  // namespace

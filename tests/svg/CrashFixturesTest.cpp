@@ -22,7 +22,8 @@ std::vector<std::string> FixtureFiles() {
     for (const char* dir : {"/usr/libexec/installed-tests/RSVG/fixtures/crash",
                             "/usr/libexec/installed-tests/RSVG/fixtures/render-crash"}) {
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
+             it.increment(ec)) {
             const std::string ext = it->path().extension().string();
             if (ext == ".svg" || ext == ".svgz") files.push_back(it->path().string());
         }
@@ -39,7 +40,8 @@ TEST(CrashFixtures, LoadAndRasteriseOrFailCleanly) {
         SCOPED_TRACE(file);
         std::string error;
         std::vector<char> bytes;
-        ASSERT_TRUE(maskfile::ReadWholeFile(file, maskfile::kMaxSvgFileBytes, bytes, &error)) << error;
+        ASSERT_TRUE(maskfile::ReadWholeFile(file, maskfile::kMaxSvgFileBytes, bytes, &error))
+            << error;
         const auto drawing = ParseSvg(bytes.data(), bytes.size(), 96.0f, &error);
         if (!drawing) {
             EXPECT_FALSE(error.empty());

@@ -11,7 +11,8 @@ namespace svg {
 namespace {
 
 // The indices of the elements a rule with `selector` applies to.
-std::vector<size_t> Matching(const std::string& selector, const std::vector<const XmlElement*>& elements) {
+std::vector<size_t> Matching(const std::string& selector,
+                             const std::vector<const XmlElement*>& elements) {
     StyleSheet sheet;
     sheet.Parse(selector + "{fill:red}");
     std::vector<size_t> got;
@@ -38,14 +39,16 @@ TEST(Css, MatchesCascadeBySpecificityThenOrder) {
     ASSERT_TRUE(root);
     const XmlElement& rect = *root->children[0]->children[0];
     StyleSheet sheet;
-    sheet.Parse("@import url(x.css); #r{fill:id} .a.b{fill:classes} rect{fill:type} "
-                "g > rect{fill:child} svg rect{fill:descendant} .missing{fill:no} rect + rect{fill:no}"
-                "@media print { rect { fill: print } } *{fill:any} [id=r]{stroke:attr}");
+    sheet.Parse(
+        "@import url(x.css); #r{fill:id} .a.b{fill:classes} rect{fill:type} "
+        "g > rect{fill:child} svg rect{fill:descendant} .missing{fill:no} rect + rect{fill:no}"
+        "@media print { rect { fill: print } } *{fill:any} [id=r]{stroke:attr}");
     std::vector<const CssDeclaration*> matched;
     sheet.Match(rect, &matched);
     std::vector<std::string> values;
     for (const auto* d : matched) values.push_back(d->value);
-    const std::vector<std::string> expected{"any", "type", "child", "descendant", "attr", "classes", "id"};
+    const std::vector<std::string> expected{"any",  "type",    "child", "descendant",
+                                            "attr", "classes", "id"};
     EXPECT_EQ(values, expected);
 }
 
@@ -109,7 +112,8 @@ TEST(Css, RootMatchesTheDocumentElement) {
 
 TEST(Css, LanguagesInheritAndMatchByPrefix) {
     const std::string doc =
-        "<svg xml:lang='en-GB'><g lang='DE'><rect/></g><rect/><g xml:lang='es'><rect xml:lang='it'/></g>"
+        "<svg xml:lang='en-GB'><g lang='DE'><rect/></g><rect/><g xml:lang='es'><rect "
+        "xml:lang='it'/></g>"
         "<g xml:lang=''><rect/></g></svg>";
     auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
     ASSERT_TRUE(root);
@@ -119,7 +123,8 @@ TEST(Css, LanguagesInheritAndMatchByPrefix) {
         const XmlElement* e = stack.back();
         stack.pop_back();
         all.push_back(e);
-        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it) stack.push_back(it->get());
+        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
+            stack.push_back(it->get());
     }
     ASSERT_EQ(all.size(), 8u);
     struct Case {
@@ -127,12 +132,8 @@ TEST(Css, LanguagesInheritAndMatchByPrefix) {
         std::vector<size_t> matches;  // Indices into `all`.
     };
     const Case kCases[] = {
-        {":lang(en)", {0, 3}},
-        {"rect:lang(en-gb)", {3}},
-        {":lang(en-US)", {}},
-        {":lang(de)", {1, 2}},
-        {":lang(fr, 'it')", {5}},
-        {":lang(e)", {}},
+        {":lang(en)", {0, 3}},        {"rect:lang(en-gb)", {3}}, {":lang(en-US)", {}},
+        {":lang(de)", {1, 2}},        {":lang(fr, 'it')", {5}},  {":lang(e)", {}},
         {"g:not(:lang(es))", {1, 6}},
     };
     for (const Case& c : kCases) EXPECT_EQ(Matching(c.selector, all), c.matches) << c.selector;

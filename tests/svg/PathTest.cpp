@@ -99,11 +99,11 @@ TEST(PathData, StopsAtTheFirstErrorKeepingWhatCameBefore) {
         size_t verbs;
     };
     const Case kCases[] = {
-        {"L10 10", 0},              // Must start with a moveto.
-        {"M10 10 L20", 1},          // Incomplete pair.
-        {"M0 0 L10 10 X 5 5", 2},   // Unknown command.
+        {"L10 10", 0},                 // Must start with a moveto.
+        {"M10 10 L20", 1},             // Incomplete pair.
+        {"M0 0 L10 10 X 5 5", 2},      // Unknown command.
         {"M0 0 A10 10 0 2 1 5 5", 1},  // Flags are 0 or 1.
-        {"M0 0 L10 10 z 5", 3},     // Numbers after z.
+        {"M0 0 L10 10 z 5", 3},        // Numbers after z.
         {"", 0},
     };
     for (const Case& c : kCases) EXPECT_EQ(ParseD(c.d).verbs.size(), c.verbs) << c.d;

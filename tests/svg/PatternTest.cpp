@@ -30,8 +30,8 @@ struct Case {
 };
 
 // The expected colour of device pixel (x, y), channel c, from the prepared source's own mapping.
-double Model(const Matrix& deviceToTile, float periodX, float periodY, int w, int h, float opacity, int x, int y,
-             int c) {
+double Model(const Matrix& deviceToTile, float periodX, float periodY, int w, int h, float opacity,
+             int x, int y, int c) {
     const double px = x + 0.5, py = y + 0.5;
     double tx = deviceToTile.a * px + deviceToTile.c * py + deviceToTile.e;
     double ty = deviceToTile.b * px + deviceToTile.d * py + deviceToTile.f;
@@ -39,7 +39,8 @@ double Model(const Matrix& deviceToTile, float periodX, float periodY, int w, in
     ty = ty - std::floor(ty / periodY) * periodY - 0.5;
     const double fx = std::floor(tx), fy = std::floor(ty), wx = tx - fx, wy = ty - fy;
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
-    const int x0 = wrap(int(fx), w), x1 = wrap(int(fx) + 1, w), y0 = wrap(int(fy), h), y1 = wrap(int(fy) + 1, h);
+    const int x0 = wrap(int(fx), w), x1 = wrap(int(fx) + 1, w), y0 = wrap(int(fy), h),
+              y1 = wrap(int(fy) + 1, h);
     const double top = TileByte(x0, y0, c) * (1 - wx) + TileByte(x1, y0, c) * wx;
     const double bottom = TileByte(x0, y1, c) * (1 - wx) + TileByte(x1, y1, c) * wx;
     return (top * (1 - wy) + bottom * wy) * opacity;
@@ -68,7 +69,8 @@ TEST(Pattern, RowsSampleTheTileBilinearlyWithWrapping) {
             tileH = h;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    for (int ch = 0; ch < 4; ++ch) rgba[(size_t(y) * w + x) * 4 + ch] = TileByte(x, y, ch);
+                    for (int ch = 0; ch < 4; ++ch)
+                        rgba[(size_t(y) * w + x) * 4 + ch] = TileByte(x, y, ch);
             return true;
         };
         PatternSource source;
@@ -95,13 +97,15 @@ TEST(Pattern, RowsSampleTheTileBilinearlyWithWrapping) {
             ASSERT_EQ(whole, pieces) << c.name << ", row " << y;
             for (int x = 0; x < kWidth && c.modelled; ++x)
                 for (int ch = 0; ch < 4; ++ch) {
-                    const double expected = Model(deviceToTile, periodX, periodY, tileW, tileH, c.opacity, x, y, ch);
+                    const double expected =
+                        Model(deviceToTile, periodX, periodY, tileW, tileH, c.opacity, x, y, ch);
                     const double error = whole[size_t(x) * 4 + ch] - expected;
                     worstBelow = std::min(worstBelow, error);
                     worstAbove = std::max(worstAbove, error);
                 }
         }
-        // Weights in 1/256 steps and truncating shifts: a little below the exact blend, never above.
+        // Weights in 1/256 steps and truncating shifts: a little below the exact blend, never
+        // above.
         EXPECT_GT(worstBelow, -4.0) << c.name;
         EXPECT_LT(worstAbove, 0.5) << c.name;
     }

@@ -18,10 +18,13 @@ struct Raster {
     int Alpha(int x, int y) const { return At(x, y)[3]; }
 };
 
-Raster Render(const std::string& body, int w, int h, float scale = 1.0f, const char* size = nullptr) {
-    const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' ") +
-                            (size ? size : ("width='" + std::to_string(w) + "' height='" + std::to_string(h) + "'")) +
-                            ">" + body + "</svg>";
+Raster Render(const std::string& body, int w, int h, float scale = 1.0f,
+              const char* size = nullptr) {
+    const std::string doc =
+        std::string(
+            "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' ") +
+        (size ? size : ("width='" + std::to_string(w) + "' height='" + std::to_string(h) + "'")) +
+        ">" + body + "</svg>";
     std::string error;
     auto d = ParseSvg(doc.data(), doc.size(), 96.0f, &error);
     EXPECT_TRUE(d) << error;
@@ -80,7 +83,8 @@ TEST(Raster, EdgesOnSampleLinesAreNotMovedByFloatRounding) {
     };
     const Case cases[] = {
         {"<path d='M0 1.03125H4V3.03125H0Z'/>", 247, 8},
-        {"<path transform='translate(-260.7502,-547)' d='m 260.7502,548.03129 4,0 0,2 -4,0 z'/>", 247, 8},
+        {"<path transform='translate(-260.7502,-547)' d='m 260.7502,548.03129 4,0 0,2 -4,0 z'/>",
+         247, 8},
         {"<path transform='translate(0,-9000.5)' d='M0 9001.53125 h4 v2 h-4 z'/>", 247, 8},
         {"<path d='M0 1.0625H4V3.0625H0Z'/>", 239, 16},
     };
@@ -112,26 +116,34 @@ TEST(Raster, FillRulesDecideWhetherTheInnerRingIsInside) {
 
 TEST(Raster, GroupOpacityIsALayer) {
     // The overlap of two opaque rects is not darker.
-    const Raster g = Render("<g opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
+    const Raster g = Render(
+        "<g opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10,
+        4);
     EXPECT_NEAR(g.Alpha(1, 1), 128, 1);
     EXPECT_NEAR(g.Alpha(4, 1), 128, 1);
 }
 
 TEST(Raster, FillOpacityAppliesPerShape) {
     // So the overlap is darker.
-    const Raster f = Render("<g fill-opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>", 10, 4);
+    const Raster f = Render(
+        "<g fill-opacity='0.5'><rect width='6' height='4'/><rect x='3' width='6' height='4'/></g>",
+        10, 4);
     EXPECT_NEAR(f.Alpha(4, 1), 191, 1);
 }
 
 TEST(Raster, VisibilityAndDisplayHideElements) {
     EXPECT_EQ(Render("<rect width='4' height='4' visibility='hidden'/>", 4, 4).Alpha(1, 1), 0);
     EXPECT_EQ(Render("<g display='none'><rect width='4' height='4'/></g>", 4, 4).Alpha(1, 1), 0);
-    EXPECT_EQ(Render("<g visibility='hidden'><rect width='4' height='4' visibility='visible'/></g>", 4, 4).Alpha(1, 1), 255);
+    EXPECT_EQ(
+        Render("<g visibility='hidden'><rect width='4' height='4' visibility='visible'/></g>", 4, 4)
+            .Alpha(1, 1),
+        255);
 }
 
 TEST(Raster, StylesCascadeFromAttributesSheetsAndStyle) {
     const Raster r = Render(
-        "<style type='text/css'><![CDATA[ rect { fill: red } .b { fill: #00f } #c { fill: lime } ]]></style>"
+        "<style type='text/css'><![CDATA[ rect { fill: red } .b { fill: #00f } #c { fill: lime } "
+        "]]></style>"
         "<rect width='2' height='2' fill='black'/>"
         "<rect class='b' x='2' width='2' height='2'/>"
         "<rect id='c' class='b' x='4' width='2' height='2'/>"
@@ -146,8 +158,10 @@ TEST(Raster, StylesCascadeFromAttributesSheetsAndStyle) {
 
 TEST(Raster, StrokesAreOutlinedInUserSpace) {
     // A horizontal line 2 units wide, scaled 1 x 4: 8 pixels tall, butt caps.
-    const Raster r = Render("<g transform='scale(1 4)'><line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2'/></g>",
-                            10, 20);
+    const Raster r = Render(
+        "<g transform='scale(1 4)'><line x1='2' y1='3' x2='8' y2='3' stroke='black' "
+        "stroke-width='2'/></g>",
+        10, 20);
     EXPECT_EQ(r.Alpha(5, 8), 255);
     EXPECT_EQ(r.Alpha(5, 15), 255);
     EXPECT_EQ(r.Alpha(5, 7), 0);
@@ -156,20 +170,26 @@ TEST(Raster, StrokesAreOutlinedInUserSpace) {
 }
 
 TEST(Raster, SquareCapsExtendByHalfTheWidth) {
-    const Raster s = Render("<line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2' stroke-linecap='square'/>", 10, 6);
+    const Raster s = Render(
+        "<line x1='2' y1='3' x2='8' y2='3' stroke='black' stroke-width='2' "
+        "stroke-linecap='square'/>",
+        10, 6);
     EXPECT_EQ(s.Alpha(1, 3), 255);
     EXPECT_EQ(s.Alpha(8, 3), 255);
 }
 
 TEST(Raster, RoundCapsOnAZeroLengthPathMakeADot) {
-    const Raster dot = Render("<path d='M5 5 z' stroke='black' stroke-width='4' stroke-linecap='round'/>", 10, 10);
+    const Raster dot =
+        Render("<path d='M5 5 z' stroke='black' stroke-width='4' stroke-linecap='round'/>", 10, 10);
     EXPECT_EQ(dot.Alpha(5, 5), 255);
     EXPECT_EQ(dot.Alpha(9, 9), 0);
 }
 
 TEST(Raster, DashesAlternateOnAndOff) {
     // 2 on, 2 off.
-    const Raster d = Render("<line x1='0' y1='1' x2='8' y2='1' stroke='black' stroke-width='2' stroke-dasharray='2'/>", 8, 2);
+    const Raster d = Render(
+        "<line x1='0' y1='1' x2='8' y2='1' stroke='black' stroke-width='2' stroke-dasharray='2'/>",
+        8, 2);
     EXPECT_EQ(d.Alpha(0, 1), 255);
     EXPECT_EQ(d.Alpha(2, 1), 0);
     EXPECT_EQ(d.Alpha(5, 1), 255);
@@ -177,13 +197,15 @@ TEST(Raster, DashesAlternateOnAndOff) {
 
 TEST(Raster, ClosingAPathJoinsInsteadOfCapping) {
     // No notch at the start corner of a square.
-    const Raster sq = Render("<path d='M2 2H8V8H2Z' fill='none' stroke='black' stroke-width='2'/>", 10, 10);
+    const Raster sq =
+        Render("<path d='M2 2H8V8H2Z' fill='none' stroke='black' stroke-width='2'/>", 10, 10);
     EXPECT_EQ(sq.Alpha(1, 1), 255);
 }
 
 TEST(Raster, LinearGradientsInterpolateBetweenStops) {
     const Raster r = Render(
-        "<linearGradient id='g'><stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+        "<linearGradient id='g'><stop offset='0' stop-color='black'/><stop offset='1' "
+        "stop-color='white'/></linearGradient>"
         "<rect width='256' height='1' fill='url(#g)'/>",
         256, 1);
     EXPECT_NEAR(r.At(0, 0)[0], 0, 1);
@@ -194,8 +216,10 @@ TEST(Raster, LinearGradientsInterpolateBetweenStops) {
 TEST(Raster, ReflectSpreadMirrorsTheGradient) {
     // A gradient over the first quarter comes back down in the second.
     const Raster s = Render(
-        "<linearGradient id='g' x2='0.25' spreadMethod='reflect'><stop offset='0' stop-color='black'/>"
-        "<stop offset='1' stop-color='white'/></linearGradient><rect width='256' height='1' fill='url(#g)'/>",
+        "<linearGradient id='g' x2='0.25' spreadMethod='reflect'><stop offset='0' "
+        "stop-color='black'/>"
+        "<stop offset='1' stop-color='white'/></linearGradient><rect width='256' height='1' "
+        "fill='url(#g)'/>",
         256, 1);
     EXPECT_NEAR(s.At(64, 0)[0], 255, 4);
     EXPECT_NEAR(s.At(127, 0)[0], 0, 6);
@@ -203,7 +227,8 @@ TEST(Raster, ReflectSpreadMirrorsTheGradient) {
 
 TEST(Raster, GradientsInheritStopsThroughHref) {
     const Raster h = Render(
-        "<linearGradient id='a'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/></linearGradient>"
+        "<linearGradient id='a'><stop offset='0' stop-color='red'/><stop offset='1' "
+        "stop-color='red'/></linearGradient>"
         "<radialGradient id='b' xlink:href='#a'/>"
         "<rect width='2' height='2' fill='url(#b)'/>",
         2, 2);
@@ -230,17 +255,21 @@ TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
              "<rect width='8' height='8' fill='url(#p)'/>",
          {{1, 1, 255}, {3, 1, 0}, {5, 1, 255}, {5, 5, 255}, {3, 3, 0}, {9, 1, 0}}},
         // A period of 2.5 px: edges inside the tile stay where they are in every repeat.
-        {"<pattern id='p' patternUnits='userSpaceOnUse' width='2.5' height='10'><rect width='1' height='10' fill='blue'/>"
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='2.5' height='10'><rect width='1' "
+         "height='10' fill='blue'/>"
          "</pattern><rect width='10' height='10' fill='url(#p)'/>",
          {{0, 1, 255}, {1, 1, 0}, {5, 1, 255}, {6, 1, 0}}},
         // Bounding-box units: the tile is half the shape and starts at its corner.
-        {"<pattern id='p' width='.5' height='.5'>" + square + "<rect x='2' y='2' width='8' height='8' fill='url(#p)'/>",
+        {"<pattern id='p' width='.5' height='.5'>" + square +
+             "<rect x='2' y='2' width='8' height='8' fill='url(#p)'/>",
          {{2, 2, 255}, {1, 1, 0}, {4, 2, 0}, {6, 6, 255}}},
-        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='translate(1 0)'>" +
+        {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' "
+         "patternTransform='translate(1 0)'>" +
              square + "<rect width='8' height='8' fill='url(#p)'/>",
          {{0, 1, 0}, {1, 1, 255}, {2, 1, 255}, {3, 1, 0}}},
         // Content from an href'd pattern, geometry from the referring one.
-        {"<pattern id='a'>" + square + "<pattern id='p' href='#a' patternUnits='userSpaceOnUse' width='4' height='4'/>"
+        {"<pattern id='a'>" + square +
+             "<pattern id='p' href='#a' patternUnits='userSpaceOnUse' width='4' height='4'/>"
              "<rect width='8' height='8' fill='url(#p)'/>",
          {{1, 1, 255}, {5, 1, 255}, {3, 1, 0}}},
         // Strokes of lines use it too; a zero-height bounding box still suits user-space units.
@@ -253,9 +282,11 @@ TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
          {{1, 1, 255}, {3, 3, 255}}},
         // A pattern inside its own content, and an empty tile: nothing, no hang.
         {"<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4'>"
-         "<rect width='4' height='4' fill='url(#p)'/></pattern><rect width='8' height='8' fill='url(#p)'/>",
+         "<rect width='4' height='4' fill='url(#p)'/></pattern><rect width='8' height='8' "
+         "fill='url(#p)'/>",
          {{1, 1, 0}}},
-        {"<pattern id='p' width='0' height='.5'>" + square + "<rect width='8' height='8' fill='url(#p) blue'/>",
+        {"<pattern id='p' width='0' height='.5'>" + square +
+             "<rect width='8' height='8' fill='url(#p) blue'/>",
          {{1, 1, 0}}},
     };
     for (const Case& c : kCases) {
@@ -271,11 +302,15 @@ TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
 
 TEST(Raster, PaintServerTransformsTurnAboutTheirTransformOrigin) {
     const char* kPattern =
-        "<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' patternTransform='scale(2)' %s>"
-        "<rect width='2' height='2' fill='blue'/></pattern><rect width='8' height='8' fill='url(#p)'/>";
+        "<pattern id='p' patternUnits='userSpaceOnUse' width='4' height='4' "
+        "patternTransform='scale(2)' %s>"
+        "<rect width='2' height='2' fill='blue'/></pattern><rect width='8' height='8' "
+        "fill='url(#p)'/>";
     const char* kGradient =
-        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='8' gradientTransform='scale(0.5 1)' %s>"
-        "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+        "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='8' gradientTransform='scale(0.5 "
+        "1)' %s>"
+        "<stop offset='0' stop-color='black'/><stop offset='1' "
+        "stop-color='white'/></linearGradient>"
         "<rect width='8' height='8' fill='url(#g)'/>";
     // Scaled by 2 about (2, 2) the square covers [-2, 2); about the origin, [0, 4).
     // Halved about (8, 0) the gradient runs over [4, 8); about the origin, over [0, 4).
@@ -341,19 +376,20 @@ TEST(Raster, SwitchChoosesByTheReadersLanguages) {
     };
     const Case kCases[] = {
         {{"en"}, "en", true},
-        {{"en"}, "fr, en-GB", true},   // A dialect of the reader's language.
-        {{"en-US"}, "en", true},       // The language of the reader's dialect.
+        {{"en"}, "fr, en-GB", true},  // A dialect of the reader's language.
+        {{"en-US"}, "en", true},      // The language of the reader's dialect.
         {{"EN-us"}, "en-US", true},
         {{"en-US"}, "en-GB", false},
         {{"en"}, "eng", false},
         {{"de", "fr"}, "it, fr", true},
         {{"de"}, "", false},
-        {{}, "en", false},             // A reader without a language.
+        {{}, "en", false},  // A reader without a language.
     };
     for (const Case& c : kCases) {
-        const std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><switch>") +
-                                "<rect width='1' height='1' systemLanguage='" + c.systemLanguage + "'/>" +
-                                "<rect x='1' width='1' height='1'/></switch></svg>";
+        const std::string doc =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><switch>") +
+            "<rect width='1' height='1' systemLanguage='" + c.systemLanguage + "'/>" +
+            "<rect x='1' width='1' height='1'/></switch></svg>";
         ParseOptions options;
         options.languages = c.languages;
         auto d = ParseSvg(doc.data(), doc.size(), options, nullptr);
@@ -376,7 +412,8 @@ TEST(Raster, RefusesBadArguments) {
     EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), 0, 4, 16));
     EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), 4, 4, 8));
     EXPECT_FALSE(r.Rasterise(*d, 0, 0, NAN, px.data(), 4, 4, 16));
-    EXPECT_FALSE(r.Rasterise(*d, 0, 0, 1, px.data(), kMaxRasterSide + 1, 1, (kMaxRasterSide + 1) * 4));
+    EXPECT_FALSE(
+        r.Rasterise(*d, 0, 0, 1, px.data(), kMaxRasterSide + 1, 1, (kMaxRasterSide + 1) * 4));
     EXPECT_TRUE(r.Rasterise(*d, 0, 0, 1, px.data(), 4, 4, 16));
 }
 

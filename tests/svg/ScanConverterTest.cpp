@@ -16,7 +16,8 @@ constexpr int kSize = 24;
 using Polygon = std::vector<Point>;
 
 // Coverage per pixel of a kSize x kSize raster clipped to [clipX0, clipX1).
-std::vector<float> Scan(const std::vector<Polygon>& polygons, FillRule rule, int clipX0 = 0, int clipX1 = kSize) {
+std::vector<float> Scan(const std::vector<Polygon>& polygons, FillRule rule, int clipX0 = 0,
+                        int clipX1 = kSize) {
     Contours contours;
     for (const Polygon& polygon : polygons) {
         for (Point p : polygon) contours.Add(p);
@@ -43,10 +44,14 @@ float PixelArea(const Polygon& polygon, int px, int py) {
         clipped = out;
     };
     auto atX = [](float x) {
-        return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+        return [x](Point a, Point b) {
+            return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+        };
     };
     auto atY = [](float y) {
-        return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+        return [y](Point a, Point b) {
+            return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+        };
     };
     const float x0 = float(px), x1 = float(px + 1), y0 = float(py), y1 = float(py + 1);
     clip([x0](Point p) { return p.x >= x0; }, atX(x0));
@@ -68,22 +73,42 @@ TEST(ScanConverter, SimplePolygonsGetTheExactAreaOfEachPixel) {
         int clipX0, clipX1;
     } kCases[] = {
         {"triangle", {{2.3f, 1.7f}, {21.6f, 6.2f}, {7.1f, 20.9f}}, 0, kSize},
-        {"rotated square, other winding", {{12, 1.5f}, {2.5f, 11}, {12, 20.5f}, {21.5f, 11}}, 0, kSize},
+        {"rotated square, other winding",
+         {{12, 1.5f}, {2.5f, 11}, {12, 20.5f}, {21.5f, 11}},
+         0,
+         kSize},
         {"sliver", {{1, 3}, {23, 4.2f}, {23, 4.6f}}, 0, kSize},
-        {"concave arrow", {{2, 12}, {12, 2.5f}, {12, 8}, {22, 8.4f}, {21.7f, 15.5f}, {12, 16}, {12, 21.5f}}, 0, kSize},
+        {"concave arrow",
+         {{2, 12}, {12, 2.5f}, {12, 8}, {22, 8.4f}, {21.7f, 15.5f}, {12, 16}, {12, 21.5f}},
+         0,
+         kSize},
         {"cut by the clip on both sides", {{-5.5f, 3.2f}, {30.2f, 9.7f}, {12.4f, 22.8f}}, 3, 19},
         // Rows of vertical edges only are drawn once and repeated until an edge ends or begins.
-        {"rectangle off the pixel grid", {{2.25f, 3.5f}, {20.75f, 3.5f}, {20.75f, 19.25f}, {2.25f, 19.25f}}, 0, kSize},
+        {"rectangle off the pixel grid",
+         {{2.25f, 3.5f}, {20.75f, 3.5f}, {20.75f, 19.25f}, {2.25f, 19.25f}},
+         0,
+         kSize},
         {"staircase, steps inside rows",
-         {{2, 2}, {10.5f, 2}, {10.5f, 7.3f}, {18, 7.3f}, {18, 15}, {21.5f, 15}, {21.5f, 22}, {2, 22}}, 0, kSize},
+         {{2, 2},
+          {10.5f, 2},
+          {10.5f, 7.3f},
+          {18, 7.3f},
+          {18, 15},
+          {21.5f, 15},
+          {21.5f, 22},
+          {2, 22}},
+         0,
+         kSize},
         {"rectangle cut by the clip", {{-3, 2.5f}, {30, 2.5f}, {30, 12.5f}, {-3, 12.5f}}, 4, 17},
     };
     for (const auto& c : kCases) {
-        const std::vector<float> coverage = Scan({c.polygon}, FillRule::kNonZero, c.clipX0, c.clipX1);
+        const std::vector<float> coverage =
+            Scan({c.polygon}, FillRule::kNonZero, c.clipX0, c.clipX1);
         float worst = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
-                const float expected = x >= c.clipX0 && x < c.clipX1 ? PixelArea(c.polygon, x, y) : 0.0f;
+                const float expected =
+                    x >= c.clipX0 && x < c.clipX1 ? PixelArea(c.polygon, x, y) : 0.0f;
                 worst = std::max(worst, std::fabs(coverage[size_t(y * kSize + x)] - expected));
             }
         // Sample lines alone would be off by up to 1/32 on slanted edges.
@@ -96,7 +121,8 @@ float SampledCoverage(const std::vector<Polygon>& polygons, FillRule rule, int p
     int inside = 0;
     for (int sy = 0; sy < 64; ++sy)
         for (int sx = 0; sx < 64; ++sx) {
-            const float x = float(px) + (float(sx) + 0.5f) / 64, y = float(py) + (float(sy) + 0.5f) / 64;
+            const float x = float(px) + (float(sx) + 0.5f) / 64,
+                        y = float(py) + (float(sy) + 0.5f) / 64;
             int winding = 0;
             for (const Polygon& polygon : polygons)
                 for (size_t i = 0; i < polygon.size(); ++i) {

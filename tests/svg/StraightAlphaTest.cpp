@@ -13,7 +13,9 @@
 namespace svg {
 namespace {
 
-uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
 
 TEST(StraightAlpha, OnePixelFormIsTheRoundedQuotient) {
     for (uint32_t a = 0; a < 256; ++a)
@@ -33,7 +35,9 @@ TEST(StraightAlpha, RowsGiveTheOnePixelFormForEveryKindOfPixel) {
             for (uint32_t& v : row) {
                 const uint32_t kind = rng() % 5;
                 const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256;
-                auto channel = [&] { return kind == 2 || a == 0 ? 0u : rng() % (a + 1); };  // Black, or any.
+                auto channel = [&] {
+                    return kind == 2 || a == 0 ? 0u : rng() % (a + 1);
+                };  // Black, or any.
                 v = Pixel(channel(), channel(), channel(), a);
             }
             std::vector<uint32_t> expected = row;

@@ -1,6 +1,6 @@
 // Stroke outlines: filled with the non-zero rule they cover exactly the points within half the
-// width of the line (round joins and caps), and along smooth curves the outlines are simple polygons (inner corners meet
-// where the offset lines cross, without loops).
+// width of the line (round joins and caps), and along smooth curves the outlines are simple
+// polygons (inner corners meet where the offset lines cross, without loops).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,8 @@ Polyline Arc(float cx, float cy, float r, float from, float to, int n, bool clos
 
 float DistanceToSegment(Point p, Point a, Point b) {
     const float dx = b.x - a.x, dy = b.y - a.y;
-    const float t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    const float t =
+        std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
     return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
 }
 
@@ -43,7 +44,9 @@ int Winding(const Contours& contours, Point p) {
 }
 
 bool SegmentsCross(Point a, Point b, Point c, Point d) {
-    auto side = [](Point p, Point q, Point r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+    auto side = [](Point p, Point q, Point r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
     const float s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
     return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
 }
@@ -58,14 +61,17 @@ TEST(Stroke, OutlinesCoverWhatLiesWithinHalfTheWidth) {
         {"circle", Arc(50, 50, 30, 0, 2 * kPi, 120, true), true},
         {"open arc, turning the other way", Arc(50, 50, 30, kPi, 0.2f, 60, false), true},
         // Sharp inner corners with segments shorter than the half width: these keep the vertex.
-        {"zigzag of short steps", Polyline{{{10, 50}, {14, 47}, {16, 53}, {19, 46}, {40, 52}, {41, 49}, {70, 50}}, false},
+        {"zigzag of short steps",
+         Polyline{{{10, 50}, {14, 47}, {16, 53}, {19, 46}, {40, 52}, {41, 49}, {70, 50}}, false},
          false},
         {"hairpin", Polyline{{{10, 40}, {80, 45}, {10, 50}}, false}, false},
-        {"U-turn on a step shorter than the width", Polyline{{{10, 40}, {80, 40}, {80, 42}, {10, 42}}, false}, false},
+        {"U-turn on a step shorter than the width",
+         Polyline{{{10, 40}, {80, 40}, {80, 42}, {10, 42}}, false}, false},
         {"closed thin box", Polyline{{{20, 60}, {80, 60}, {80, 63}, {20, 63}}, true}, false},
         {"curl tighter than the half width", Arc(50, 30, 2.5f, 0, 1.5f * kPi, 24, false), false},
         // Offset lines that meet beyond both (short) segments: the meeting point is outside.
-        {"short legs at a sharp turn", Polyline{{{40, 80}, {41, 80}, {41.17f, 80.98f}}, false}, false},
+        {"short legs at a sharp turn", Polyline{{{40, 80}, {41, 80}, {41.17f, 80.98f}}, false},
+         false},
     };
     StrokeStyle style;
     style.width = 8;
@@ -83,9 +89,11 @@ TEST(Stroke, OutlinesCoverWhatLiesWithinHalfTheWidth) {
             for (float x = 0.25f; x < 100; x += 0.5f) {
                 float distance = INFINITY;
                 for (size_t i = 0; i < segments; ++i)
-                    distance = std::min(distance, DistanceToSegment({x, y}, pts[i], pts[(i + 1) % pts.size()]));
+                    distance = std::min(
+                        distance, DistanceToSegment({x, y}, pts[i], pts[(i + 1) % pts.size()]));
                 if (std::fabs(distance - hw) < 0.05f) continue;  // Round parts are polygons.
-                ASSERT_EQ(Winding(contours, {x, y}) != 0, distance < hw) << c.name << " at " << x << "," << y;
+                ASSERT_EQ(Winding(contours, {x, y}) != 0, distance < hw)
+                    << c.name << " at " << x << "," << y;
                 ++checked;
             }
         EXPECT_GT(checked, 1000) << c.name;

@@ -52,7 +52,8 @@ TEST(Color, CurrentColorIsReportedApart) {
 
 TEST(Color, RefusesMalformedColours) {
     Rgba unused;
-    for (const char* bad : {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
+    for (const char* bad :
+         {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
         EXPECT_EQ(ParseColor(bad, &unused), ColorParse::Invalid) << bad;
 }
 
@@ -62,8 +63,8 @@ TEST(Length, ConvertsAbsoluteAndRelativeUnitsAt96Dpi) {
         float pixels;
     };
     const Case kCases[] = {
-        {"10", 10}, {"10px", 10}, {"72pt", 96}, {"6pc", 96}, {"25.4mm", 96}, {"2.54cm", 96},
-        {"1in", 96}, {"2em", 32}, {"2ex", 16}, {"50%", 100}, {" 1e1 ", 10}, {"-.5", -0.5f},
+        {"10", 10},  {"10px", 10}, {"72pt", 96}, {"6pc", 96},  {"25.4mm", 96}, {"2.54cm", 96},
+        {"1in", 96}, {"2em", 32},  {"2ex", 16},  {"50%", 100}, {" 1e1 ", 10},  {"-.5", -0.5f},
     };
     for (const Case& c : kCases) {
         Length l;
@@ -74,7 +75,8 @@ TEST(Length, ConvertsAbsoluteAndRelativeUnitsAt96Dpi) {
 
 TEST(Length, RefusesMalformedLengths) {
     Length l;
-    for (const char* bad : {"", "px", "10 px", "10qq", "1e400", "nan"}) EXPECT_FALSE(ParseLength(bad, &l)) << bad;
+    for (const char* bad : {"", "px", "10 px", "10qq", "1e400", "nan"})
+        EXPECT_FALSE(ParseLength(bad, &l)) << bad;
 }
 
 TEST(Numbers, ListsSplitOnCommasSpacesSignsAndDots) {
@@ -93,10 +95,24 @@ TEST(Numbers, ListsWithJunkFail) {
 // Numbers are read without the C library where that is exact; every value must still be the
 // C library's double rounded to float.
 TEST(Numbers, ReadAsTheCLibraryReadsThem) {
-    std::vector<std::string> texts = {"0",       "-0",        "007",      "0.1",        "-.5",     "1e3",
-                                      "1E-3",    "+2.5e+2",   "123456789012345", "1234567890123456",
-                                      "0.000000000000000000000001", "1e22", "1e23", "9.999999e37",
-                                      "1e-40",   "3.4028234e38", "0.30000000000000004", "1e-1000"};
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "007",
+                                      "0.1",
+                                      "-.5",
+                                      "1e3",
+                                      "1E-3",
+                                      "+2.5e+2",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000000000000001",
+                                      "1e22",
+                                      "1e23",
+                                      "9.999999e37",
+                                      "1e-40",
+                                      "3.4028234e38",
+                                      "0.30000000000000004",
+                                      "1e-1000"};
     std::mt19937 rng(11);
     for (int i = 0; i < 20000; ++i) {
         std::string t = std::to_string(rng() % 100000);
@@ -150,7 +166,8 @@ TEST(Transform, ParsesAndComposesLeftToRight) {
 
 TEST(Transform, RefusesMalformedLists) {
     Matrix m;
-    for (const char* bad : {"translate(", "scale()", "rotate(1 2)", "foo(1)", "matrix(1 2 3)", "translate(1) x"})
+    for (const char* bad :
+         {"translate(", "scale()", "rotate(1 2)", "foo(1)", "matrix(1 2 3)", "translate(1) x"})
         EXPECT_FALSE(ParseTransform(bad, &m)) << bad;
 }
 

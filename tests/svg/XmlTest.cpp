@@ -33,7 +33,8 @@ TEST(Xml, SkipsPrologCommentsAndDeclarationsAroundTheRoot) {
 
 TEST(Xml, DecodesReferencesInAttributesAndText) {
     auto root = Parse(
-        "<svg t='&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x20AC;'>a&amp;b<![CDATA[<raw & kept>]]></svg>");
+        "<svg t='&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x20AC;'>a&amp;b<![CDATA[<raw & "
+        "kept>]]></svg>");
     ASSERT_TRUE(root);
     EXPECT_EQ(*root->Attribute("t"), "<>&\"'AB\xE2\x82\xAC");
     EXPECT_EQ(root->text, "a&b<raw & kept>");
@@ -41,7 +42,8 @@ TEST(Xml, DecodesReferencesInAttributesAndText) {
 
 TEST(Xml, ExpandsInternalEntitiesOnce) {
     auto root = Parse(
-        "<!DOCTYPE svg [ <!ENTITY fill \"lime\"> <!ENTITY nested \"&fill;&fill;\"> <!ENTITY % param 'x'> ]>"
+        "<!DOCTYPE svg [ <!ENTITY fill \"lime\"> <!ENTITY nested \"&fill;&fill;\"> <!ENTITY % "
+        "param 'x'> ]>"
         "<svg f='&fill;' n='&nested;' u='&unknown;'>&fill;</svg>");
     ASSERT_TRUE(root);
     EXPECT_EQ(*root->Attribute("f"), "lime");

@@ -4,6 +4,10 @@
 
 extern "C" __declspec(dllimport) int FixtureDependencyValue();
 
-FFGL_EXPORT FFMixed plugMain(uint32_t, FFMixed input, void*) { return input; }
+FFGL_EXPORT FFMixed plugMain(uint32_t, FFMixed input, void*) {
+    return input;
+}
 FFGL_EXPORT void SetLogCallback(FFGLLogCallbackFn) {}
-FFGL_EXPORT int FixtureHelper() { return FixtureDependencyValue(); }
+FFGL_EXPORT int FixtureHelper() {
+    return FixtureDependencyValue();
+}

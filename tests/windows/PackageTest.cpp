@@ -16,8 +16,8 @@ class PackageTest : public WindowsPluginTest {};
 
 TEST_F(PackageTest, HoldsThePluginTheLicencesAndTheGuides) {
     const fs::path folder = PathFromUtf8(VELCORA_PACKAGE_FOLDER);
-    for (const char* name : {"Velcora.dll", "LICENSE", "THIRD-PARTY-NOTICES.md", "Anleitung.md",
-                             "Guide.md"}) {
+    for (const char* name :
+         {"Velcora.dll", "LICENSE", "THIRD-PARTY-NOTICES.md", "Anleitung.md", "Guide.md"}) {
         EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     }
     EXPECT_TRUE(fs::is_directory(folder / "Beispiele"));

@@ -44,9 +44,8 @@ void WindowsPluginTest::SetUpTestSuite() {
 void WindowsPluginTest::SetUp() {
     ASSERT_TRUE(context);
     ASSERT_TRUE(context->MakeCurrent());
-    const std::string name = std::string("velcora-tests-") +
-                             std::to_string(GetCurrentProcessId()) + "-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string name = std::string("velcora-tests-") + std::to_string(GetCurrentProcessId()) +
+                             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     scratch = fs::temp_directory_path() / name;
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

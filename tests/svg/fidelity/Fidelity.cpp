@@ -1,7 +1,8 @@
 // svg-fidelity: renders SVG files with our library and compares them with a reference rendering,
 // either the PNG stored next to each file or one made by rsvg-convert.
 //
-//   svg-fidelity [--rsvg [--zoom Z | --fit N]] [--every N] [--verbose] [--list-failures] FILE_OR_DIR...
+//   svg-fidelity [--rsvg [--zoom Z | --fit N]] [--every N] [--verbose] [--list-failures]
+//   FILE_OR_DIR...
 //
 // --zoom Z has rsvg-convert render at Z times the document size (icons are compared at a size
 // where anti-aliasing differences do not dominate the mean); --fit N picks the zoom per file that
@@ -45,7 +46,8 @@ struct Image {
 void Premultiply(Image* img) {
     for (size_t i = 0; i < img->rgba.size(); i += 4) {
         const int a = img->rgba[i + 3];
-        for (int c = 0; c < 3; ++c) img->rgba[i + size_t(c)] = uint8_t((img->rgba[i + size_t(c)] * a + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            img->rgba[i + size_t(c)] = uint8_t((img->rgba[i + size_t(c)] * a + 127) / 255);
     }
 }
 
@@ -62,15 +64,16 @@ bool ReadPng(const std::string& path, Image* out) {
     return true;
 }
 
-
 // An @import rule, an XInclude or a <use> of another file's element. The library never loads
 // files named inside a drawing (a drawing is input from outside; following its references would
 // let it read whatever it names), so these files cannot match a renderer that does.
 bool NeedsOtherFiles(const std::string& text) {
-    if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos) return true;
+    if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos)
+        return true;
     for (size_t at = text.find("<use"); at != std::string::npos; at = text.find("<use", at + 4)) {
         const size_t end = text.find('>', at);
-        const std::string tag = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string tag =
+            text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         for (size_t h = tag.find("href="); h != std::string::npos; h = tag.find("href=", h + 5))
             if (h + 6 < tag.size() && tag[h + 6] != '#') return true;
     }
@@ -131,8 +134,10 @@ Result Compare(const Image& ours, const Image& ref) {
                 int lo = 255, hi = 0;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
-                        const int v = ref.rgba[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(c)];
+                        const int xx = std::clamp(x + dx, 0, w - 1),
+                                  yy = std::clamp(y + dy, 0, h - 1);
+                        const int v =
+                            ref.rgba[(size_t(yy) * size_t(w) + size_t(xx)) * 4 + size_t(c)];
                         lo = std::min(lo, v);
                         hi = std::max(hi, v);
                     }
@@ -150,8 +155,8 @@ Result Compare(const Image& ours, const Image& ref) {
 
 // `zoom` > 0: draw at that scale (rsvg-convert's canvas is the zoomed size rounded up); else fit
 // the drawing to w x h.
-bool RenderOurs(const std::string& text, const svg::ParseOptions& options, double zoom, int w, int h, Image* out,
-                std::string* note) {
+bool RenderOurs(const std::string& text, const svg::ParseOptions& options, double zoom, int w,
+                int h, Image* out, std::string* note) {
     std::string error;
     auto drawing = svg::ParseSvg(text.data(), text.size(), options, &error);
     if (!drawing) {
@@ -159,7 +164,8 @@ bool RenderOurs(const std::string& text, const svg::ParseOptions& options, doubl
         return false;
     }
     // Fit the drawing to the reference size the way a viewer would (uniform scale).
-    const float scale = zoom > 0 ? float(zoom) : std::min(float(w) / drawing->width, float(h) / drawing->height);
+    const float scale =
+        zoom > 0 ? float(zoom) : std::min(float(w) / drawing->width, float(h) / drawing->height);
     out->w = w;
     out->h = h;
     out->rgba.assign(size_t(w) * size_t(h) * 4, 0);
@@ -172,7 +178,8 @@ bool RenderOurs(const std::string& text, const svg::ParseOptions& options, doubl
     return true;
 }
 
-bool RenderRsvg(const std::string& path, double zoom, int* w, int* h, Image* out, const std::string& tmpDir) {
+bool RenderRsvg(const std::string& path, double zoom, int* w, int* h, Image* out,
+                const std::string& tmpDir) {
     // Render at the document's own size; the caller then renders ours to match.
     const std::string css = tmpDir + "/fidelity.css";
     {
@@ -180,8 +187,8 @@ bool RenderRsvg(const std::string& path, double zoom, int* w, int* h, Image* out
         f << "svg{color:#000}\n";
     }
     const std::string png = tmpDir + "/fidelity-ref.png";
-    std::string cmd = "rsvg-convert --zoom " + std::to_string(zoom) + " --stylesheet '" + css + "' -o '" + png +
-                      "' '" + path + "' 2>/dev/null";
+    std::string cmd = "rsvg-convert --zoom " + std::to_string(zoom) + " --stylesheet '" + css +
+                      "' -o '" + png + "' '" + path + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return false;
     if (!ReadPng(png, out)) return false;
     *w = out->w;
@@ -199,15 +206,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--rsvg") useRsvg = true;
-        else if (a == "--verbose") verbose = true;
-        else if (a == "--list-failures") listFailures = true;
-        else if (a == "--zoom" && i + 1 < argc) zoom = std::max(0.01, std::atof(argv[++i]));
-        else if (a == "--fit" && i + 1 < argc) fit = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--every" && i + 1 < argc) every = std::max(1, std::atoi(argv[++i]));
+        if (a == "--rsvg")
+            useRsvg = true;
+        else if (a == "--verbose")
+            verbose = true;
+        else if (a == "--list-failures")
+            listFailures = true;
+        else if (a == "--zoom" && i + 1 < argc)
+            zoom = std::max(0.01, std::atof(argv[++i]));
+        else if (a == "--fit" && i + 1 < argc)
+            fit = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--every" && i + 1 < argc)
+            every = std::max(1, std::atoi(argv[++i]));
         else if (fs::is_directory(a)) {
             for (const auto& entry : fs::recursive_directory_iterator(a))
-                if (entry.is_regular_file() && entry.path().extension() == ".svg") files.push_back(entry.path().string());
+                if (entry.is_regular_file() && entry.path().extension() == ".svg")
+                    files.push_back(entry.path().string());
         } else {
             files.push_back(a);
         }
@@ -264,17 +278,22 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
-        if (RenderOurs(text, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note)) r = Compare(ours, ref);
-        if (r.ok) ++pass;
-        else ++fail;
+        if (RenderOurs(text, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note))
+            r = Compare(ours, ref);
+        if (r.ok)
+            ++pass;
+        else
+            ++fail;
         if (verbose || (listFailures && !r.ok))
-            std::printf("%s %s mean=%.2f off=%.3f%% %s\n", r.ok ? "PASS" : "FAIL", file.c_str(), r.meanAlpha,
-                        r.offFraction * 100, r.note.c_str());
+            std::printf("%s %s mean=%.2f off=%.3f%% %s\n", r.ok ? "PASS" : "FAIL", file.c_str(),
+                        r.meanAlpha, r.offFraction * 100, r.note.c_str());
     }
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
-    std::printf("passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); "
-                "%d unsupported (external resources); %d without reference\n",
-                pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external, noReference);
+    std::printf(
+        "passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); "
+        "%d unsupported (external resources); %d without reference\n",
+        pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external,
+        noReference);
     return fail == 0 ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 namespace tests::fidelity {
 
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
-    static const char* const kMarkers[] = {"<text", "<image", "<mask", "mask=", "filter=", "<filter",
+    static const char* const kMarkers[] = {"<text",          "<image",   "<mask",
+                                           "mask=",          "filter=",  "<filter",
                                            "<foreignObject", "<feFlood", "mask:"};
     for (const char* m : kMarkers)
         if (text.find(m) != std::string::npos) return true;
