@@ -6,10 +6,10 @@ namespace maskfile {
 
 int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
                    int32_t imageWidth, int32_t imageHeight) {
-    // Image pixels per output pixel; "Einpassen" (1) takes the smaller ratio, the horizontal one
+    // Image pixels per output pixel; "Einpassen" takes the smaller ratio, the horizontal one
     // on a tie, every other fit the horizontal ratio alone.
     float scale = viewportWidth / static_cast<float>(imageWidth);
-    if (fileFit == 1) {
+    if (fileFit == kFitContain) {
         const float scaleY = viewportHeight / static_cast<float>(imageHeight);
         if (scaleY < scale) {
             scale = scaleY;

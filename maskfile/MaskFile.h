@@ -71,8 +71,15 @@ enum CoverageSource : int32_t {
     kSourceBrightness = 2,
 };
 
+// How the picture is laid on the viewport, numbered as the "Groesse" parameter ("Strecken",
+// "Einpassen"); the plug-in checks at compile time that the two agree.
+enum FitRule : int32_t {
+    kFitStretch = 0,
+    kFitContain = 1,
+};
+
 // The box radius in image pixels for a blur amount in output pixels, from the rounded "Groesse"
-// value `fileFit` (1 "Einpassen" takes the smaller of the two viewport-to-image ratios, anything
+// value `fileFit` (kFitContain takes the smaller of the two viewport-to-image ratios, anything
 // else the horizontal one); a scale that is not greater than 0 (or NaN) counts as 1. Inside the
 // declared ranges the result is exactly lroundf((blur / scale) / 2.56f) in single precision.
 // The blur amount is stored unclamped, so outside them: a NaN or negative quotient gives 0 (no

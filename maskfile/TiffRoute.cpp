@@ -1,6 +1,6 @@
 #include "TiffRoute.h"
 
-#include "ReadWholeFile.h"
+#include "Utf8File.h"
 #include "TiffFile.h"
 #include "maskfile/MaskFile.h"
 
@@ -18,7 +18,7 @@ bool StartsLikeTiff(FILE* file) {
 
 bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, kMaxTiffFileBytes, bytes)) return false;
+    if (!ReadRestOfFile(file, kMaxTiffFileBytes, bytes)) return false;
     return DecodeTiff(bytes.data(), bytes.size(), pixels, width, height);
 }
 

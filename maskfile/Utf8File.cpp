@@ -88,7 +88,40 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-// Reads into `bytes`; a failure is returned as its reason, success as null.
+// Reads the open file from its current position to its end into `bytes`; a failure is returned
+// as its reason, success as null. One block of the right size is reserved when the size is known
+// and within the cap, rather than doubling up to it; reading stops at the first block past the
+// cap, so a file growing while it is read costs no more than the cap and one block.
+template <typename Byte>
+const char* ReadRest(FILE* file, size_t maxBytes, std::vector<Byte>& bytes) {
+    bytes.clear();
+    const long start = std::ftell(file);
+    if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (std::fseek(file, start, SEEK_SET) != 0) {
+            return "cannot read the file";
+        }
+        if (end > start) {
+            const unsigned long length = static_cast<unsigned long>(end - start);
+            if (length > maxBytes) {
+                return "the file is too large";
+            }
+            bytes.reserve(length);
+        }
+    }
+    Byte buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof(buffer), file);
+        if (n == 0) {
+            return std::ferror(file) != 0 ? "cannot read the file" : nullptr;
+        }
+        if (n > maxBytes - bytes.size()) {
+            return "the file is too large";
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+}
+
 const char* ReadInto(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes) {
     const std::unique_ptr<FILE, FileCloser> file(OpenFileForReading(utf8Path));
     if (!file) {
@@ -97,17 +130,7 @@ const char* ReadInto(const std::string& utf8Path, size_t maxBytes, std::vector<c
     if (!IsRegularFile(file.get())) {
         return "not a regular file";
     }
-    char buffer[65536];
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof(buffer), file.get());
-        if (n == 0) {
-            return std::ferror(file.get()) != 0 ? "cannot read the file" : nullptr;
-        }
-        if (bytes.size() + n > maxBytes) {
-            return "the file is too large";
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
+    return ReadRest(file.get(), maxBytes, bytes);
 }
 
 }  // namespace
@@ -134,6 +157,10 @@ bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<cha
         }
     }
     return false;
+}
+
+bool ReadRestOfFile(FILE* file, size_t maxBytes, std::vector<uint8_t>& bytes) {
+    return ReadRest(file, maxBytes, bytes) == nullptr;
 }
 
 }  // namespace maskfile

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,8 +25,16 @@ bool IsRegularFile(FILE* file);
 // empty and the reason in `*error` when given, when the file cannot be opened (as above), is not
 // a regular file, cannot be read, holds more than `maxBytes`, or memory runs out. Never throws;
 // the file is closed on every way out. `bytes` grows as the file is read: at most `maxBytes`
-// plus one read block of 64 KiB.
+// (the file's size is reserved up front when it is known and within the cap).
 bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes,
                    std::string* error = nullptr);
+
+// Reads the open file from its current position to its end into `bytes` (replacing what it
+// held), for a route that has already opened the file to look at its first bytes. Fails (false)
+// when reading fails or the file holds more than `maxBytes` bytes from that position: the
+// storage reserved up front from the file's size is never above the cap, and reading stops at
+// the first block past it. On failure `bytes` may hold part of the file. Throws std::bad_alloc
+// when memory runs out. ReadWholeFile above reads the same way.
+bool ReadRestOfFile(FILE* file, size_t maxBytes, std::vector<uint8_t>& bytes);
 
 }  // namespace maskfile

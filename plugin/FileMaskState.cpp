@@ -13,6 +13,9 @@ static_assert(int32_t{render::SourceAutomatic} == int32_t{maskfile::kSourceAutom
                   int32_t{render::SourceTransparency} == int32_t{maskfile::kSourceTransparency} &&
                   int32_t{render::SourceBrightness} == int32_t{maskfile::kSourceBrightness},
               "\"Maske aus\" and the coverage sources number alike");
+static_assert(int32_t{render::FitStretch} == int32_t{maskfile::kFitStretch} &&
+                  int32_t{render::FitContain} == int32_t{maskfile::kFitContain},
+              "\"Groesse\" and the blur's fit rule number alike");
 
 bool FileMaskState::SetPath(const char* text) {
     try {

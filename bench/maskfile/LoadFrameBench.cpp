@@ -139,8 +139,8 @@ void LoadFrame(benchmark::State& state) {
         maskfile::ResizeForOverwrite(coverage, count);
         maskfile::BuildCoverage(mode, pixels.data(), count, coverage.data());
     });
-    const int32_t radius =
-        maskfile::BlurRadius(kBlurPixels, 0, float(kViewportWidth), float(kViewportHeight), w, h);
+    const int32_t radius = maskfile::BlurRadius(
+        kBlurPixels, maskfile::kFitStretch, float(kViewportWidth), float(kViewportHeight), w, h);
     const std::vector<uint8_t> unblurred = coverage;
     const Times blur = Best(runs, [&] {
         coverage = unblurred;
