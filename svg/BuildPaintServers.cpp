@@ -230,6 +230,16 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             p.kind = Paint::kColor;
             p.color = style.color;
             return p;
+        case PaintSpec::kContextFill:
+        case PaintSpec::kContextStroke: {
+            // Resolved on this shape's bounds, in its user space, as a paint written here.
+            if (!context.contextPaints) return p;
+            return ResolvePaint(context,
+                                request.kind == PaintSpec::kContextFill
+                                    ? context.contextPaints->fill
+                                    : context.contextPaints->stroke,
+                                opacity, style, bbox);
+        }
         case PaintSpec::kUrl: break;
     }
     const XmlElement* target = context.Find(request.url);

@@ -1,0 +1,72 @@
+// context-fill and context-stroke: the paints of the <use> whose content is drawn, and of the
+// shape a marker is drawn on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderHelper.h"
+
+namespace svg {
+namespace {
+
+struct ContextCase {
+    const char* name;
+    const char* body;  // 20 x 20 px.
+    int x, y;
+    uint8_t rgba[4];  // Within 2.
+};
+
+TEST(ContextPaint, ResolvesToTheContextElementsPaint) {
+    const std::vector<ContextCase> cases = {
+        {"context-fill in <use> content",
+         "<defs><rect id='r' width='20' height='20' fill='context-fill'/></defs>"
+         "<use href='#r' fill='#00ff00'/>",
+         10,
+         10,
+         {0, 255, 0, 255}},
+        {"context-stroke in <use> content",
+         "<defs><rect id='r' width='20' height='20' fill='context-stroke'/></defs>"
+         "<use href='#r' fill='#00ff00' stroke='#0000ff'/>",
+         10,
+         10,
+         {0, 0, 255, 255}},
+        {"currentColor is the <use>'s colour",
+         "<defs><g id='r' color='#00ff00'><rect width='20' height='20' "
+         "fill='context-fill'/></g></defs>"
+         "<use href='#r' color='#ff0000' fill='currentColor'/>",
+         10,
+         10,
+         {255, 0, 0, 255}},
+        {"nested <use>: the inner <use>'s own context paint is the outer one's",
+         "<defs><rect id='r' width='20' height='20' fill='context-fill'/>"
+         "<use id='u' href='#r' fill='context-stroke'/></defs>"
+         "<use href='#u' fill='#00ff00' stroke='#ff0000'/>",
+         10,
+         10,
+         {255, 0, 0, 255}},
+        {"context-stroke in a marker is the shape's stroke",
+         "<marker id='m' markerWidth='10' markerHeight='10' refX='5' refY='5' "
+         "markerUnits='userSpaceOnUse'>"
+         "<rect width='10' height='10' fill='context-stroke'/></marker>"
+         "<line x1='10' y1='10' x2='19' y2='10' stroke='#0000ff' stroke-width='1' "
+         "marker-start='url(#m)'/>",
+         8,
+         7,
+         {0, 0, 255, 255}},
+        {"context-fill outside any context paints nothing",
+         "<rect width='20' height='20' fill='context-fill'/>",
+         10,
+         10,
+         {0, 0, 0, 0}},
+    };
+    for (const ContextCase& c : cases) {
+        const auto r = testing::RenderBody(c.body, 20, 20);
+        ASSERT_TRUE(r.parsed && r.drawn) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r.At(c.x, c.y)[i], c.rgba[i], 2) << c.name << " " << i;
+    }
+}
+
+}  // namespace
+}  // namespace svg
