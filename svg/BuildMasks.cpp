@@ -18,6 +18,18 @@ float RegionLength(const BuildContext& context, const XmlElement& e, const char*
     return context.Len(e, name, axis, fraction * side);
 }
 
+// True when the masks named by mask elements from `start` on come back to one being built or to
+// `start` itself: such a mask on a mask is not followed at all.
+bool MaskChainLoops(const BuildContext& context, const XmlElement& start) {
+    const XmlElement* e = &start;
+    for (size_t steps = 0; steps <= context.limits.maxMaskDepth; ++steps) {
+        e = context.Find(context.StyleInDocument(*e).mask);
+        if (!e || LocalName(*e) != "mask") return false;
+        if (e == &start || context.activeMasks.count(e)) return true;
+    }
+    return false;
+}
+
 std::shared_ptr<const SoftMask> BuildMask(BuildContext& context, const XmlElement& maskElement,
                                           const Matrix& m, const Box& bbox, bool* leaveOut) {
     if (context.activeMasks.size() >= context.limits.maxMaskDepth) {
@@ -70,7 +82,7 @@ std::shared_ptr<const SoftMask> BuildMask(BuildContext& context, const XmlElemen
     if (inner && !context.failed && !mask->content.children.empty()) {
         if (LocalName(*inner) != "mask")
             innerLeaveOut = true;
-        else if (!context.activeMasks.count(inner))
+        else if (!context.activeMasks.count(inner) && !MaskChainLoops(context, *inner))
             mask->content.mask = BuildMask(context, *inner, m, bbox, &innerLeaveOut);
     }
     context.activeMasks.erase(&maskElement);

@@ -411,7 +411,7 @@ void ApplyFontSize(const std::string&, const std::string& value, bool inherit,
 struct Property {
     PropertyParser parse;
     // Only style sheets and style="" may set it (`transform` as a property, the `marker`
-    // shorthand); as an attribute it is not a presentation attribute.
+    // shorthand, mix-blend-mode, isolation); as an attribute it is not a presentation attribute.
     bool styleOnly;
 };
 
@@ -441,8 +441,8 @@ const Property* FindProperty(const std::string& name) {
         {"clip-path", {ApplyClipPath, false}},
         {"mask", {ApplyMask, false}},
         {"mask-type", {ApplyMaskType, false}},
-        {"mix-blend-mode", {ApplyBlendMode, false}},
-        {"isolation", {ApplyIsolation, false}},
+        {"mix-blend-mode", {ApplyBlendMode, true}},
+        {"isolation", {ApplyIsolation, true}},
         {"marker-start", {ApplyMarker, false}},
         {"marker-mid", {ApplyMarker, false}},
         {"marker-end", {ApplyMarker, false}},

@@ -107,10 +107,15 @@ TEST(BlendModes, GroupsBlendOntoTheNearestIsolatedGroup) {
          "<rect width='10' height='10' fill='#ff0000'/>"
          "<rect width='10' height='10' fill='#808080' style='mix-blend-mode:multiply'/>",
          {128, 0, 0, 255}},
-        {"screen as a presentation attribute",
+        {"screen from a style sheet",
+         "<style>.s { mix-blend-mode: screen }</style>"
+         "<rect width='10' height='10' fill='#0000ff'/>"
+         "<rect class='s' width='10' height='10' fill='#ff0000'/>",
+         {255, 0, 255, 255}},
+        {"not a presentation attribute",
          "<rect width='10' height='10' fill='#0000ff'/>"
          "<rect width='10' height='10' fill='#ff0000' mix-blend-mode='screen'/>",
-         {255, 0, 255, 255}},
+         {255, 0, 0, 255}},
         {"an unknown mode is normal",
          "<rect width='10' height='10' fill='#0000ff'/>"
          "<rect width='10' height='10' fill='#ff0000' style='mix-blend-mode:shiny'/>",
@@ -124,6 +129,11 @@ TEST(BlendModes, GroupsBlendOntoTheNearestIsolatedGroup) {
          "<g style='isolation:isolate'>"
          "<rect width='10' height='10' fill='#ffffff' style='mix-blend-mode:multiply'/></g>",
          {255, 255, 255, 255}},
+        {"isolation is not a presentation attribute",
+         "<rect width='10' height='10' fill='#0000ff'/>"
+         "<g isolation='isolate'>"
+         "<rect width='10' height='10' fill='#ffffff' style='mix-blend-mode:multiply'/></g>",
+         {0, 0, 255, 255}},
         {"opacity isolates too",
          "<rect width='10' height='10' fill='#0000ff'/>"
          "<g opacity='0.999'>"

@@ -136,6 +136,11 @@ TEST(Mask, MasksOnMasksAndReferences) {
          "<mask id='m' mask='url(#m)'><rect width='40' height='20' fill='#808080'/></mask>"
          "<rect width='20' height='20' mask='url(#m)'/>",
          {{5, 5, 128}}},
+        {"masks on masks that name each other are not followed",
+         "<mask id='a' mask='url(#b)'><rect width='40' height='20' fill='white'/></mask>"
+         "<mask id='b' mask='url(#a)'><rect width='40' height='20' fill='#808080'/></mask>"
+         "<rect width='20' height='20' mask='url(#b)'/>",
+         {{5, 5, 128}}},
         {"a mask whose content names it is applied once",
          "<mask id='m'><rect width='40' height='20' fill='#808080' mask='url(#m)'/></mask>"
          "<rect width='20' height='20' mask='url(#m)'/>",
