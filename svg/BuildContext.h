@@ -28,9 +28,17 @@ struct Viewport {
 };
 
 // What context-fill and context-stroke stand for inside <use> content and markers: the context
-// element's fill and stroke as written, never themselves context paints nor currentColor.
+// element's fill and stroke as written, never themselves context paints nor currentColor. Paint
+// servers resolve on the context element's bounds in its user space, known only once its content
+// is built: until then the shapes painted with them wait in `pending`.
 struct ContextPaints {
+    struct Pending {
+        Shape* shape;
+        bool shapeFill;    // The shape's fill waits; else its stroke.
+        bool contextFill;  // For the context element's fill; else its stroke.
+    };
     PaintSpec fill, stroke;
+    std::vector<Pending> pending;
 };
 
 struct BuildContext {
@@ -56,7 +64,7 @@ struct BuildContext {
     std::unordered_set<const XmlElement*> activeMasks;
     std::vector<const XmlElement*> useStack;
 
-    const ContextPaints* contextPaints = nullptr;  // Null: no context element.
+    ContextPaints* contextPaints = nullptr;  // Null: no context element.
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
@@ -117,7 +125,7 @@ public:
 
 private:
     BuildContext& context_;
-    const ContextPaints* saved_;
+    ContextPaints* saved_;
     ContextPaints paints_;
 };
 

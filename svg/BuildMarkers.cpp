@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BuildPaintServers.h"
 #include "BuildStructure.h"
 #include "BuildViewports.h"
 
@@ -157,6 +158,7 @@ void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& st
         context.activeMarkers.erase(marker);
         if (context.failed) return;
     }
+    ResolveContextPaints(context, path.Bounds(), m);
 }
 
 }  // namespace svg

@@ -217,7 +217,7 @@ std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& f
 }  // namespace
 
 Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity,
-                   const ComputedStyle& style, const Box& bbox) {
+                   const ComputedStyle& style, const Box& bbox, const Matrix* space) {
     Paint p;
     p.opacity = opacity;
     switch (request.kind) {
@@ -232,13 +232,16 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             return p;
         case PaintSpec::kContextFill:
         case PaintSpec::kContextStroke: {
-            // Resolved on this shape's bounds, in its user space, as a paint written here.
             if (!context.contextPaints) return p;
-            return ResolvePaint(context,
-                                request.kind == PaintSpec::kContextFill
-                                    ? context.contextPaints->fill
-                                    : context.contextPaints->stroke,
-                                opacity, style, bbox);
+            const PaintSpec& own = request.kind == PaintSpec::kContextFill
+                                       ? context.contextPaints->fill
+                                       : context.contextPaints->stroke;
+            if (own.kind == PaintSpec::kUrl) {
+                p.kind = Paint::kColor;  // Keeps the shape until the paint server is known.
+                p.color = Rgba{0, 0, 0, 0};
+                return p;
+            }
+            return ResolvePaint(context, own, opacity, style, bbox);
         }
         case PaintSpec::kUrl: break;
     }
@@ -249,6 +252,7 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             // A gradient that paints nothing is still a valid reference: no fallback.
             auto g = BuildGradient(context, *target, bbox);
             if (!g) return p;
+            if (space) g->toUser = *space * g->toUser;
             if (g->stops.size() == 1) {
                 p.kind = Paint::kColor;
                 p.color = g->stops[0].color;
@@ -261,6 +265,7 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             bool usable = true;
             auto pattern = BuildPattern(context, *target, bbox, &usable);
             if (pattern) {
+                if (space) pattern->toUser = *space * pattern->toUser;
                 p.kind = Paint::kPattern;
                 p.pattern = std::move(pattern);
                 return p;
@@ -273,6 +278,41 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
         p.color = request.fallbackColor;
     }
     return p;
+}
+
+void NoteContextPaints(BuildContext& context, const ComputedStyle& style, Shape* shape) {
+    ContextPaints* paints = context.contextPaints;
+    if (!paints) return;
+    auto waits = [&](const PaintSpec& spec, const Paint& built) {
+        if (built.kind == Paint::kNone) return false;
+        if (spec.kind == PaintSpec::kContextFill) return paints->fill.kind == PaintSpec::kUrl;
+        if (spec.kind == PaintSpec::kContextStroke) return paints->stroke.kind == PaintSpec::kUrl;
+        return false;
+    };
+    if (waits(style.fill, shape->fill))
+        paints->pending.push_back({shape, true, style.fill.kind == PaintSpec::kContextFill});
+    if (waits(style.stroke, shape->stroke))
+        paints->pending.push_back({shape, false, style.stroke.kind == PaintSpec::kContextFill});
+}
+
+void ResolveContextPaints(BuildContext& context, const Box& bbox, const Matrix& m) {
+    ContextPaints* paints = context.contextPaints;
+    if (!paints) return;
+    // Shapes noted while the paint servers are built (inside pattern content) keep their
+    // placeholder: the list is taken before it is walked.
+    const std::vector<ContextPaints::Pending> pending = std::move(paints->pending);
+    paints->pending.clear();
+    for (const ContextPaints::Pending& w : pending) {
+        Paint& target = w.shapeFill ? w.shape->fill : w.shape->stroke;
+        Matrix inverse;
+        if (!w.shape->matrix.Invert(&inverse)) {
+            target = Paint{};
+            continue;
+        }
+        const Matrix space = inverse * m;
+        target = ResolvePaint(context, w.contextFill ? paints->fill : paints->stroke,
+                              target.opacity, ComputedStyle{}, bbox, &space);
+    }
 }
 
 }  // namespace svg

@@ -4,6 +4,8 @@
 
 #include "BuildClipPaths.h"
 #include "BuildMasks.h"
+#include "BuildPaintServers.h"
+#include "BuildGeometry.h"
 #include "BuildShapes.h"
 #include "BuildViewports.h"
 
@@ -75,6 +77,9 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     } else {
         BuildElement(context, *target, style, um, group);
     }
+    // Paint servers of context paints resolve on the <use>'s own bounds.
+    Matrix inverse;
+    ResolveContextPaints(context, m.Invert(&inverse) ? NodeBounds(*group, inverse) : Box{}, m);
     context.useStack.pop_back();
 }
 

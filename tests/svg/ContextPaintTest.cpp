@@ -54,6 +54,46 @@ TEST(ContextPaint, ResolvesToTheContextElementsPaint) {
          8,
          7,
          {0, 0, 255, 255}},
+        // A gradient red on the left half of the <use>'s bounds, blue on the right: resolved on
+        // each shape's own bounds, the left rectangle would end in blue.
+        {"a gradient spans the <use>'s bounds, left",
+         "<linearGradient id='g'><stop offset='0.5' stop-color='#ff0000'/>"
+         "<stop offset='0.5' stop-color='#0000ff'/></linearGradient>"
+         "<defs><g id='r'><rect width='10' height='20' fill='context-fill'/>"
+         "<rect x='10' width='10' height='20' fill='context-fill'/></g></defs>"
+         "<use href='#r' fill='url(#g)'/>",
+         8,
+         10,
+         {255, 0, 0, 255}},
+        {"a gradient spans the <use>'s bounds, right",
+         "<linearGradient id='g'><stop offset='0.5' stop-color='#ff0000'/>"
+         "<stop offset='0.5' stop-color='#0000ff'/></linearGradient>"
+         "<defs><g id='r'><rect width='10' height='20' fill='context-fill'/>"
+         "<rect x='10' width='10' height='20' fill='context-fill'/></g></defs>"
+         "<use href='#r' fill='url(#g)'/>",
+         12,
+         10,
+         {0, 0, 255, 255}},
+        {"a gradient in the <use>'s user space, whatever the shape's transform",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' x2='20'>"
+         "<stop offset='0.5' stop-color='#ff0000'/>"
+         "<stop offset='0.5' stop-color='#0000ff'/></linearGradient>"
+         "<defs><rect id='r' width='10' height='20' transform='translate(10)' "
+         "fill='context-fill'/></defs>"
+         "<use href='#r' fill='url(#g)'/>",
+         12,
+         10,
+         {0, 0, 255, 255}},
+        // Resolved on the marker's own content the corner would be blue.
+        {"a gradient on the marked shape's bounds",
+         "<linearGradient id='g'><stop offset='0.5' stop-color='#ff0000'/>"
+         "<stop offset='0.5' stop-color='#0000ff'/></linearGradient>"
+         "<marker id='m' markerWidth='4' markerHeight='4' refX='2' refY='2' "
+         "markerUnits='userSpaceOnUse'><rect width='4' height='4' fill='context-fill'/></marker>"
+         "<path d='M2 2H18V18H2z' fill='url(#g)' marker-start='url(#m)' marker-mid='url(#m)'/>",
+         3,
+         1,
+         {255, 0, 0, 255}},
         {"context-fill outside any context paints nothing",
          "<rect width='20' height='20' fill='context-fill'/>",
          10,
