@@ -90,6 +90,14 @@ ContextPaintScope::ContextPaintScope(BuildContext& context, const ComputedStyle&
             spec->kind = PaintSpec::kColor;
             spec->color = style.color;
         }
+    auto placeholder = [](const PaintSpec& spec) {
+        if (spec.kind != PaintSpec::kUrl) return std::shared_ptr<const Gradient>();
+        auto g = std::make_shared<Gradient>();
+        g->stops = {GradientStop{0.0f, Rgba{0, 0, 0, 0}}, GradientStop{1.0f, Rgba{0, 0, 0, 0}}};
+        return std::shared_ptr<const Gradient>(std::move(g));
+    };
+    paints_.fillPlaceholder = placeholder(paints_.fill);
+    paints_.strokePlaceholder = placeholder(paints_.stroke);
     context.contextPaints = &paints_;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,15 +31,11 @@ struct Viewport {
 // What context-fill and context-stroke stand for inside <use> content and markers: the context
 // element's fill and stroke as written, never themselves context paints nor currentColor. Paint
 // servers resolve on the context element's bounds in its user space, known only once its content
-// is built: until then the shapes painted with them wait in `pending`.
+// is built: until then shapes paint with a placeholder, a transparent gradient whose identity
+// tells which paint it stands for.
 struct ContextPaints {
-    struct Pending {
-        Shape* shape;
-        bool shapeFill;    // The shape's fill waits; else its stroke.
-        bool contextFill;  // For the context element's fill; else its stroke.
-    };
     PaintSpec fill, stroke;
-    std::vector<Pending> pending;
+    std::shared_ptr<const Gradient> fillPlaceholder, strokePlaceholder;  // For kUrl paints only.
 };
 
 struct BuildContext {
@@ -64,7 +61,7 @@ struct BuildContext {
     std::unordered_set<const XmlElement*> activeMasks;
     std::vector<const XmlElement*> useStack;
 
-    ContextPaints* contextPaints = nullptr;  // Null: no context element.
+    const ContextPaints* contextPaints = nullptr;  // Null: no context element.
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
@@ -125,7 +122,7 @@ public:
 
 private:
     BuildContext& context_;
-    ContextPaints* saved_;
+    const ContextPaints* saved_;
     ContextPaints paints_;
 };
 

@@ -158,7 +158,7 @@ void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& st
         context.activeMarkers.erase(marker);
         if (context.failed) return;
     }
-    ResolveContextPaints(context, path.Bounds(), m);
+    ResolveContextPaints(context, group, path.Bounds(), m);
 }
 
 }  // namespace svg

@@ -237,8 +237,11 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
                                        ? context.contextPaints->fill
                                        : context.contextPaints->stroke;
             if (own.kind == PaintSpec::kUrl) {
-                p.kind = Paint::kColor;  // Keeps the shape until the paint server is known.
-                p.color = Rgba{0, 0, 0, 0};
+                // Keeps the shape until the paint server is known.
+                p.kind = Paint::kGradient;
+                p.gradient = request.kind == PaintSpec::kContextFill
+                                 ? context.contextPaints->fillPlaceholder
+                                 : context.contextPaints->strokePlaceholder;
                 return p;
             }
             return ResolvePaint(context, own, opacity, style, bbox);
@@ -280,39 +283,26 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
     return p;
 }
 
-void NoteContextPaints(BuildContext& context, const ComputedStyle& style, Shape* shape) {
-    ContextPaints* paints = context.contextPaints;
-    if (!paints) return;
-    auto waits = [&](const PaintSpec& spec, const Paint& built) {
-        if (built.kind == Paint::kNone) return false;
-        if (spec.kind == PaintSpec::kContextFill) return paints->fill.kind == PaintSpec::kUrl;
-        if (spec.kind == PaintSpec::kContextStroke) return paints->stroke.kind == PaintSpec::kUrl;
-        return false;
-    };
-    if (waits(style.fill, shape->fill))
-        paints->pending.push_back({shape, true, style.fill.kind == PaintSpec::kContextFill});
-    if (waits(style.stroke, shape->stroke))
-        paints->pending.push_back({shape, false, style.stroke.kind == PaintSpec::kContextFill});
-}
-
-void ResolveContextPaints(BuildContext& context, const Box& bbox, const Matrix& m) {
-    ContextPaints* paints = context.contextPaints;
-    if (!paints) return;
-    // Shapes noted while the paint servers are built (inside pattern content) keep their
-    // placeholder: the list is taken before it is walked.
-    const std::vector<ContextPaints::Pending> pending = std::move(paints->pending);
-    paints->pending.clear();
-    for (const ContextPaints::Pending& w : pending) {
-        Paint& target = w.shapeFill ? w.shape->fill : w.shape->stroke;
-        Matrix inverse;
-        if (!w.shape->matrix.Invert(&inverse)) {
-            target = Paint{};
-            continue;
+void ResolveContextPaints(BuildContext& context, Node* built, const Box& bbox, const Matrix& m) {
+    const ContextPaints* paints = context.contextPaints;
+    if (!paints || (!paints->fillPlaceholder && !paints->strokePlaceholder)) return;
+    if (built->shape) {
+        Shape& shape = *built->shape;
+        for (Paint* target : {&shape.fill, &shape.stroke}) {
+            if (target->kind != Paint::kGradient || !target->gradient) continue;
+            const bool fill = target->gradient == paints->fillPlaceholder;
+            if (!fill && target->gradient != paints->strokePlaceholder) continue;
+            Matrix inverse;
+            if (!shape.matrix.Invert(&inverse)) {
+                *target = Paint{};
+                continue;
+            }
+            const Matrix space = inverse * m;
+            *target = ResolvePaint(context, fill ? paints->fill : paints->stroke, target->opacity,
+                                   ComputedStyle{}, bbox, &space);
         }
-        const Matrix space = inverse * m;
-        target = ResolvePaint(context, w.contextFill ? paints->fill : paints->stroke,
-                              target.opacity, ComputedStyle{}, bbox, &space);
     }
+    for (Node& child : built->children) ResolveContextPaints(context, &child, bbox, m);
 }
 
 }  // namespace svg

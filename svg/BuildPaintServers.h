@@ -12,16 +12,13 @@ namespace svg {
 // or nothing.
 // `space`, when given, maps the user space of `bbox` to the user space of the shape painted, for a
 // paint server resolved on another element's bounds. A context paint naming a paint server paints
-// transparent black until ResolveContextPaints replaces it.
+// the context's placeholder until ResolveContextPaints replaces it.
 Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity,
                    const ComputedStyle& style, const Box& bbox, const Matrix* space = nullptr);
 
-// Notes a built shape (with `style`) whose fill or stroke is a context paint naming a paint server,
-// for ResolveContextPaints. The shape must outlive that call.
-void NoteContextPaints(BuildContext& context, const ComputedStyle& style, Shape* shape);
-
-// Gives the shapes noted under the current context element the paint servers resolved on its
-// bounds `bbox` in its user space, which `m` maps to drawing pixels.
-void ResolveContextPaints(BuildContext& context, const Box& bbox, const Matrix& m);
+// Gives the shapes of `built` (not those inside paint servers or masks, which keep a transparent
+// placeholder) that paint with the current context element's paint servers those paint servers,
+// resolved on its bounds `bbox` in its user space, which `m` maps to drawing pixels.
+void ResolveContextPaints(BuildContext& context, Node* built, const Box& bbox, const Matrix& m);
 
 }  // namespace svg

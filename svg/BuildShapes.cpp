@@ -60,7 +60,6 @@ void BuildShape(BuildContext& context, const XmlElement& e, const std::string& n
     if (style.paintOrder == "fsm" ||
         (!hasMarkers && (s->fill.kind == Paint::kNone || s->stroke.kind == Paint::kNone))) {
         node.shape = std::move(s);
-        NoteContextPaints(context, style, node.shape.get());
         if (hasMarkers) {
             Node group;
             group.children.push_back(std::move(node));
@@ -81,7 +80,6 @@ void BuildShape(BuildContext& context, const XmlElement& e, const std::string& n
             else
                 piece->fill = Paint{};
             if (piece->fill.kind == Paint::kNone && piece->stroke.kind == Paint::kNone) continue;
-            NoteContextPaints(context, style, piece.get());
             Node pieceNode;
             pieceNode.shape = std::move(piece);
             node.children.push_back(std::move(pieceNode));

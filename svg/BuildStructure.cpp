@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "BuildClipPaths.h"
+#include "BuildGeometry.h"
 #include "BuildMasks.h"
 #include "BuildPaintServers.h"
-#include "BuildGeometry.h"
 #include "BuildShapes.h"
 #include "BuildViewports.h"
 
@@ -79,7 +79,8 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     }
     // Paint servers of context paints resolve on the <use>'s own bounds.
     Matrix inverse;
-    ResolveContextPaints(context, m.Invert(&inverse) ? NodeBounds(*group, inverse) : Box{}, m);
+    ResolveContextPaints(context, group, m.Invert(&inverse) ? NodeBounds(*group, inverse) : Box{},
+                         m);
     context.useStack.pop_back();
 }
 

@@ -381,8 +381,9 @@ private:
         }
     }
 
-    // Scales the mask's values by a soft mask's, its content drawn into a layer over the mask's
-    // rectangle one depth below the masked group's layer.
+    // Scales the mask's values by a soft mask's. Its content is drawn into a layer over the mask's
+    // rectangle, one depth below the masked group's layer (which is still in use); the content's
+    // own layers go deeper still.
     void ApplySoftMask(const SoftMask& softMask, Mask* mask) {
         const size_t bytes = size_t(mask->w) * size_t(mask->h) * 4;
         uint8_t* pixels = layers_.Acquire(depth_ + 1, bytes, layerLimit_);
