@@ -17,6 +17,15 @@ struct ContextCase {
     uint8_t rgba[4];  // Within 2.
 };
 
+void CheckCases(const std::vector<ContextCase>& cases) {
+    for (const ContextCase& c : cases) {
+        const auto r = testing::RenderBody(c.body, 20, 20);
+        ASSERT_TRUE(r.parsed && r.drawn) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r.At(c.x, c.y)[i], c.rgba[i], 2) << c.name << " " << i;
+    }
+}
+
 TEST(ContextPaint, ResolvesToTheContextElementsPaint) {
     const std::vector<ContextCase> cases = {
         {"context-fill in <use> content",
@@ -100,12 +109,41 @@ TEST(ContextPaint, ResolvesToTheContextElementsPaint) {
          10,
          {0, 0, 0, 0}},
     };
-    for (const ContextCase& c : cases) {
-        const auto r = testing::RenderBody(c.body, 20, 20);
-        ASSERT_TRUE(r.parsed && r.drawn) << c.name;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(r.At(c.x, c.y)[i], c.rgba[i], 2) << c.name << " " << i;
-    }
+    CheckCases(cases);
+}
+
+TEST(ContextPaint, LeftOutOrUnreachableShapesStayClean) {
+    const std::vector<ContextCase> cases = {
+        // The first rectangle is left out (its clip-path names no clip path) after its paint was
+        // chosen; the second still gets the <use>'s gradient.
+        {"a shape left out among those waiting for the context's paint server",
+         "<linearGradient id='g'><stop offset='0' stop-color='#00ff00'/>"
+         "<stop offset='1' stop-color='#00ff00'/></linearGradient>"
+         "<defs><g id='r'><rect width='20' height='10' fill='context-fill' clip-path='url(#t)'/>"
+         "<rect id='t' y='10' width='20' height='10' fill='context-fill'/></g></defs>"
+         "<use href='#r' fill='url(#g)'/>",
+         10,
+         15,
+         {0, 255, 0, 255}},
+        // Pattern content is built before the <use>'s bounds are known: it stays transparent.
+        {"a context paint inside a pattern inside <use> content",
+         "<linearGradient id='g'><stop offset='0' stop-color='#00ff00'/>"
+         "<stop offset='1' stop-color='#00ff00'/></linearGradient>"
+         "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'>"
+         "<rect width='20' height='20' fill='context-fill'/></pattern>"
+         "<rect id='r' width='20' height='20' fill='url(#p)'/></defs>"
+         "<use href='#r' fill='url(#g)'/>",
+         10,
+         10,
+         {0, 0, 0, 0}},
+        {"a missing paint server on the <use> paints nothing",
+         "<defs><rect id='r' width='20' height='20' fill='context-fill'/></defs>"
+         "<use href='#r' fill='url(#none)'/>",
+         10,
+         10,
+         {0, 0, 0, 0}},
+    };
+    CheckCases(cases);
 }
 
 }  // namespace
