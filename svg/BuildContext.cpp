@@ -73,4 +73,32 @@ Matrix BuildContext::AboutOrigin(const Matrix& m, const ComputedStyle& style) co
     return Matrix::Translate(origin[0], origin[1]) * m * Matrix::Translate(-origin[0], -origin[1]);
 }
 
+ContextPaintScope::ContextPaintScope(BuildContext& context, const ComputedStyle& style)
+    : context_(context), saved_(context.contextPaints) {
+    auto own = [&](const PaintSpec& spec) {
+        if (spec.kind == PaintSpec::kContextFill || spec.kind == PaintSpec::kContextStroke) {
+            if (!saved_) return PaintSpec{};
+            return spec.kind == PaintSpec::kContextFill ? saved_->fill : saved_->stroke;
+        }
+        return spec;
+    };
+    paints_.fill = own(style.fill);
+    paints_.stroke = own(style.stroke);
+    // currentColor is the context element's colour, not the colour where the paint is used.
+    for (PaintSpec* spec : {&paints_.fill, &paints_.stroke})
+        if (spec->kind == PaintSpec::kCurrentColor) {
+            spec->kind = PaintSpec::kColor;
+            spec->color = style.color;
+        }
+    auto placeholder = [](const PaintSpec& spec) {
+        if (spec.kind != PaintSpec::kUrl) return std::shared_ptr<const Gradient>();
+        auto g = std::make_shared<Gradient>();
+        g->stops = {GradientStop{0.0f, Rgba{0, 0, 0, 0}}, GradientStop{1.0f, Rgba{0, 0, 0, 0}}};
+        return std::shared_ptr<const Gradient>(std::move(g));
+    };
+    paints_.fillPlaceholder = placeholder(paints_.fill);
+    paints_.strokePlaceholder = placeholder(paints_.stroke);
+    context.contextPaints = &paints_;
+}
+
 }  // namespace svg

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,6 +28,16 @@ struct Viewport {
     float Diagonal() const { return std::sqrt((w * w + h * h) / 2.0f); }
 };
 
+// What context-fill and context-stroke stand for inside <use> content and markers: the context
+// element's fill and stroke as written, never themselves context paints nor currentColor. Paint
+// servers resolve on the context element's bounds in its user space, known only once its content
+// is built: until then shapes paint with a placeholder, a transparent gradient whose identity
+// tells which paint it stands for.
+struct ContextPaints {
+    PaintSpec fill, stroke;
+    std::shared_ptr<const Gradient> fillPlaceholder, strokePlaceholder;  // For kUrl paints only.
+};
+
 struct BuildContext {
     BuildContext(float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
                  std::string* error)
@@ -47,7 +58,10 @@ struct BuildContext {
     std::unordered_set<const XmlElement*> activeClips;
     std::unordered_set<const XmlElement*> activePatterns;
     std::unordered_set<const XmlElement*> activeMarkers;
+    std::unordered_set<const XmlElement*> activeMasks;
     std::vector<const XmlElement*> useStack;
+
+    const ContextPaints* contextPaints = nullptr;  // Null: no context element.
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
@@ -95,6 +109,21 @@ public:
 private:
     BuildContext& context_;
     Viewport saved_;
+};
+
+// Makes an element with `style` the context element of what is built during the object's
+// lifetime; its own context paints stand for the enclosing context element's.
+class ContextPaintScope {
+public:
+    ContextPaintScope(BuildContext& context, const ComputedStyle& style);
+    ~ContextPaintScope() { context_.contextPaints = saved_; }
+    ContextPaintScope(const ContextPaintScope&) = delete;
+    ContextPaintScope& operator=(const ContextPaintScope&) = delete;
+
+private:
+    BuildContext& context_;
+    const ContextPaints* saved_;
+    ContextPaints paints_;
 };
 
 }  // namespace svg

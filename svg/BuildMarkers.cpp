@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BuildPaintServers.h"
 #include "BuildStructure.h"
 #include "BuildViewports.h"
 
@@ -143,6 +144,7 @@ void DrawMarker(BuildContext& context, const XmlElement& marker, const MarkerVer
 void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& style,
                 float strokeWidth, const Matrix& m, Node* group) {
     const std::vector<MarkerVertex> vertices = MarkerVertices(path);
+    const ContextPaintScope contextPaints(context, style);
     for (size_t i = 0; i < vertices.size(); ++i) {
         const std::string& id = i == 0                     ? style.markerStart
                                 : i + 1 == vertices.size() ? style.markerEnd
@@ -156,6 +158,7 @@ void AddMarkers(BuildContext& context, const Path& path, const ComputedStyle& st
         context.activeMarkers.erase(marker);
         if (context.failed) return;
     }
+    ResolveContextPaints(context, group, path.Bounds(), m);
 }
 
 }  // namespace svg

@@ -217,7 +217,7 @@ std::shared_ptr<Pattern> BuildPattern(BuildContext& context, const XmlElement& f
 }  // namespace
 
 Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacity,
-                   const ComputedStyle& style, const Box& bbox) {
+                   const ComputedStyle& style, const Box& bbox, const Matrix* space) {
     Paint p;
     p.opacity = opacity;
     switch (request.kind) {
@@ -230,6 +230,22 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             p.kind = Paint::kColor;
             p.color = style.color;
             return p;
+        case PaintSpec::kContextFill:
+        case PaintSpec::kContextStroke: {
+            if (!context.contextPaints) return p;
+            const PaintSpec& own = request.kind == PaintSpec::kContextFill
+                                       ? context.contextPaints->fill
+                                       : context.contextPaints->stroke;
+            if (own.kind == PaintSpec::kUrl) {
+                // Keeps the shape until the paint server is known.
+                p.kind = Paint::kGradient;
+                p.gradient = request.kind == PaintSpec::kContextFill
+                                 ? context.contextPaints->fillPlaceholder
+                                 : context.contextPaints->strokePlaceholder;
+                return p;
+            }
+            return ResolvePaint(context, own, opacity, style, bbox);
+        }
         case PaintSpec::kUrl: break;
     }
     const XmlElement* target = context.Find(request.url);
@@ -239,6 +255,7 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             // A gradient that paints nothing is still a valid reference: no fallback.
             auto g = BuildGradient(context, *target, bbox);
             if (!g) return p;
+            if (space) g->toUser = *space * g->toUser;
             if (g->stops.size() == 1) {
                 p.kind = Paint::kColor;
                 p.color = g->stops[0].color;
@@ -251,6 +268,7 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
             bool usable = true;
             auto pattern = BuildPattern(context, *target, bbox, &usable);
             if (pattern) {
+                if (space) pattern->toUser = *space * pattern->toUser;
                 p.kind = Paint::kPattern;
                 p.pattern = std::move(pattern);
                 return p;
@@ -263,6 +281,28 @@ Paint ResolvePaint(BuildContext& context, const PaintSpec& request, float opacit
         p.color = request.fallbackColor;
     }
     return p;
+}
+
+void ResolveContextPaints(BuildContext& context, Node* built, const Box& bbox, const Matrix& m) {
+    const ContextPaints* paints = context.contextPaints;
+    if (!paints || (!paints->fillPlaceholder && !paints->strokePlaceholder)) return;
+    if (built->shape) {
+        Shape& shape = *built->shape;
+        for (Paint* target : {&shape.fill, &shape.stroke}) {
+            if (target->kind != Paint::kGradient || !target->gradient) continue;
+            const bool fill = target->gradient == paints->fillPlaceholder;
+            if (!fill && target->gradient != paints->strokePlaceholder) continue;
+            Matrix inverse;
+            if (!shape.matrix.Invert(&inverse)) {
+                *target = Paint{};
+                continue;
+            }
+            const Matrix space = inverse * m;
+            *target = ResolvePaint(context, fill ? paints->fill : paints->stroke, target->opacity,
+                                   ComputedStyle{}, bbox, &space);
+        }
+    }
+    for (Node& child : built->children) ResolveContextPaints(context, &child, bbox, m);
 }
 
 }  // namespace svg

@@ -3,6 +3,9 @@
 #include <cctype>
 
 #include "BuildClipPaths.h"
+#include "BuildGeometry.h"
+#include "BuildMasks.h"
+#include "BuildPaintServers.h"
 #include "BuildShapes.h"
 #include "BuildViewports.h"
 
@@ -63,6 +66,7 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     const Matrix um =
         m * Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
     context.useStack.push_back(target);
+    const ContextPaintScope contextPaints(context, style);
     const std::string targetName = LocalName(*target);
     if (targetName == "symbol") {
         BuildViewport(context, *target, style, um, &e, group);
@@ -73,6 +77,10 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     } else {
         BuildElement(context, *target, style, um, group);
     }
+    // Paint servers of context paints resolve on the <use>'s own bounds.
+    Matrix inverse;
+    ResolveContextPaints(context, group, m.Invert(&inverse) ? NodeBounds(*group, inverse) : Box{},
+                         m);
     context.useStack.pop_back();
 }
 
@@ -146,7 +154,8 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
 
 void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
                     Node* parent) {
-    if (style.opacity >= 1.0f && style.clipPath.empty()) {
+    if (style.opacity >= 1.0f && style.clipPath.empty() && style.mask.empty() &&
+        style.blendMode == BlendMode::kNormal && !style.isolate) {
         parent->children.push_back(std::move(node));
         return;
     }
@@ -154,6 +163,11 @@ void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style
     group.opacity = style.opacity;
     group.clip = ResolveClip(context, style, m, &node);
     if (!style.clipPath.empty() && !group.clip && context.Find(style.clipPath)) return;
+    bool leaveOut = false;
+    group.mask = ResolveMask(context, style, m, node, &leaveOut);
+    if (leaveOut) return;
+    group.blend = style.blendMode;
+    group.isolate = style.isolate;
     group.children.push_back(std::move(node));
     parent->children.push_back(std::move(group));
 }

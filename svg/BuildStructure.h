@@ -17,8 +17,9 @@ void BuildChildren(BuildContext& context, const XmlElement& e, const ComputedSty
 void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle,
                   const Matrix& parentMatrix, Node* parent);
 
-// Adds `node` to `parent`, inside a group when the element's style asks for opacity or a clip
-// path. A clip-path naming an element that is not a clip path leaves the element out.
+// Adds `node` to `parent`, inside a group when the element's style asks for opacity, a clip
+// path, a mask, a blend mode or isolation. A clip-path naming an element that is not a clip path
+// leaves the element out, and so does a mask that leaves it out (see ResolveMask).
 void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
                     Node* parent);
 

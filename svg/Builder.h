@@ -17,6 +17,7 @@ struct BuildLimits {
     size_t maxPathPoints = 1 << 22;   // Points in one path.
     size_t maxTotalPoints = 1 << 24;  // Points in the whole drawing.
     size_t maxUseDepth = 32;          // Nested <use> instantiations.
+    size_t maxMaskDepth = 16;         // Masks applied inside the content of other masks.
 };
 
 struct BuildResult {

@@ -1,8 +1,9 @@
 // Walks the render tree and composites it into the caller's buffer. Drawing happens in
 // premultiplied alpha inside the caller's own buffer (no full-size copy); the last pass turns it
-// into straight alpha. Groups that need isolation (opacity below 1, a clip) get a layer covering
-// only their bounds. Every layer remembers the rectangle drawn into it, so compositing, clip masks
-// and the final pass touch only pixels that were drawn.
+// into straight alpha. Groups that need isolation (opacity below 1, a clip, a mask, a blend mode,
+// isolation) get a layer covering only their bounds; a blended group meets the layer it is drawn
+// into, which is its nearest isolated ancestor's. Every layer remembers the rectangle drawn into
+// it, so compositing, clip masks and the final pass touch only pixels that were drawn.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,8 +13,10 @@
 #include <new>
 
 #include "Blend.h"
+#include "BlendModes.h"
 #include "Contours.h"
 #include "Flatten.h"
+#include "MaskLayer.h"
 #include "Paint.h"
 #include "RenderTree.h"
 #include "ScanConverter.h"
@@ -197,7 +200,8 @@ public:
         if (failed_) return false;
         if (node.shape) {
             DrawShape(*node.shape, target);
-        } else if (node.opacity >= 1.0f && !node.clip) {
+        } else if (node.opacity >= 1.0f && !node.clip && !node.mask &&
+                   node.blend == BlendMode::kNormal && !node.isolate) {
             for (const Node& child : node.children) Draw(child, target);
         } else if (node.opacity > 0.0f) {
             DrawIsolated(node, target);
@@ -377,6 +381,25 @@ private:
         }
     }
 
+    // Scales the mask's values by a soft mask's. Its content is drawn into a layer over the mask's
+    // rectangle, one depth below the masked group's layer (which is still in use); the content's
+    // own layers go deeper still.
+    void ApplySoftMask(const SoftMask& softMask, Mask* mask) {
+        const size_t bytes = size_t(mask->w) * size_t(mask->h) * 4;
+        uint8_t* pixels = layers_.Acquire(depth_ + 1, bytes, layerLimit_);
+        if (!pixels) {
+            failed_ = true;
+            return;
+        }
+        Layer layer(mask->x0, mask->y0, mask->w, mask->h, pixels, size_t(mask->w) * 4);
+        depth_ += 2;
+        Draw(softMask.content, layer);
+        depth_ -= 2;
+        MultiplyByMaskLayer(pixels, layer.stride, mask->w, mask->h, softMask.alpha,
+                            mask->values.data());
+        layers_.Release(depth_ + 1, layer);
+    }
+
     void DrawIsolated(const Node& node, Layer& target) {
         int x0, y0, x1, y1;
         if (!BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1)) return;
@@ -401,13 +424,16 @@ private:
         const int dx0 = layer.dirtyX0, dy0 = layer.dirtyY0, dx1 = layer.dirtyX1,
                   dy1 = layer.dirtyY1;
         Mask mask;
-        if (node.clip) {
+        const bool masked = node.clip || node.mask;
+        if (masked) {
             mask.x0 = dx0;
             mask.y0 = dy0;
             mask.w = dx1 - dx0;
             mask.h = dy1 - dy0;
-            mask.values.resize(size_t(mask.w) * size_t(mask.h));
-            BuildClipMask(*node.clip, &mask, 0);
+            mask.values.resize(size_t(mask.w) * size_t(mask.h), 1.0f);
+            if (node.clip) BuildClipMask(*node.clip, &mask, 0);
+            if (node.mask) ApplySoftMask(*node.mask, &mask);
+            if (failed_) return;
         }
         const float opacity = std::clamp(node.opacity, 0.0f, 1.0f);
         const uint32_t factor = CoverageToFactor(opacity);
@@ -416,10 +442,13 @@ private:
             if (first >= last) continue;
             const uint8_t* s = layer.At(first, y);
             uint8_t* d = target.At(first, y);
-            if (node.clip)
-                BlendMaskedLayerSpan(
-                    d, s, &mask.values[size_t(y - dy0) * size_t(mask.w) + size_t(first - dx0)],
-                    opacity, last - first);
+            const float* coverage =
+                masked ? &mask.values[size_t(y - dy0) * size_t(mask.w) + size_t(first - dx0)]
+                       : nullptr;
+            if (node.blend != BlendMode::kNormal)
+                BlendModeSpan(node.blend, d, s, coverage, opacity, last - first);
+            else if (masked)
+                BlendMaskedLayerSpan(d, s, coverage, opacity, last - first);
             else
                 BlendLayerSpan(d, s, last - first, factor);
             target.Touch(y, first, last);

@@ -15,6 +15,25 @@ enum class FillRule { kNonZero, kEvenOdd };
 enum class LineCap { kButt, kRound, kSquare };
 enum class LineJoin { kMiter, kRound, kBevel, kMiterClip, kArcs };
 enum class Spread { kPad, kReflect, kRepeat };
+// How a group's layer meets what lies beneath it (mix-blend-mode).
+enum class BlendMode {
+    kNormal,
+    kMultiply,
+    kScreen,
+    kOverlay,
+    kDarken,
+    kLighten,
+    kColorDodge,
+    kColorBurn,
+    kHardLight,
+    kSoftLight,
+    kDifference,
+    kExclusion,
+    kHue,
+    kSaturation,
+    kColor,
+    kLuminosity
+};
 
 struct GradientStop {
     float offset = 0.0f;
@@ -75,12 +94,25 @@ struct ClipPath {
     std::shared_ptr<const ClipPath> clip;
 };
 
+struct SoftMask;
+
 struct Node {
     // A node is a shape when `shape` is set, else a group of `children`.
     std::unique_ptr<Shape> shape;
     std::vector<Node> children;
     float opacity = 1.0f;
     std::shared_ptr<const ClipPath> clip;
+    std::shared_ptr<const SoftMask> mask;
+    BlendMode blend = BlendMode::kNormal;
+    bool isolate = false;  // Drawn as a layer of its own even when nothing else asks for one.
+};
+
+// A <mask>: its content, drawn as a layer, scales what the masked group draws by the content's
+// luminance (or its alpha). The mask region is a clip on `content`; a mask on the <mask> element
+// is a mask on `content`. Shape matrices map to drawing pixels, like the masked group's.
+struct SoftMask {
+    bool alpha = false;  // mask-type: alpha; else luminance.
+    Node content;
 };
 
 // A tile repeated over the plane: the content drawn in [0, width] x [0, height] of pattern space.

@@ -54,6 +54,11 @@ bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpe
         *out = p;
         return true;
     }
+    if (v == "context-fill" || v == "context-stroke") {
+        *out = PaintSpec{};
+        out->kind = v == "context-fill" ? PaintSpec::kContextFill : PaintSpec::kContextStroke;
+        return true;
+    }
     Rgba c;
     switch (ParseColor(v, &c)) {
         case ColorParse::Invalid: return false;
@@ -280,6 +285,54 @@ void ApplyClipPath(const std::string&, const std::string& value, bool, const Com
         s->clipPath = id;
 }
 
+void ApplyMask(const std::string&, const std::string& value, bool, const ComputedStyle&,
+               ComputedStyle* s) {
+    std::string id, rest;
+    if (value == "none")
+        s->mask.clear();
+    else if (ParseUrlReference(value, &id, &rest))
+        s->mask = id;
+}
+
+void ApplyMaskType(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                   ComputedStyle* s) {
+    if (value == "alpha")
+        s->maskAlpha = true;
+    else if (value == "luminance")
+        s->maskAlpha = false;
+}
+
+void ApplyBlendMode(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                    ComputedStyle* s) {
+    static const std::pair<const char*, BlendMode> kModes[] = {
+        {"normal", BlendMode::kNormal},
+        {"multiply", BlendMode::kMultiply},
+        {"screen", BlendMode::kScreen},
+        {"overlay", BlendMode::kOverlay},
+        {"darken", BlendMode::kDarken},
+        {"lighten", BlendMode::kLighten},
+        {"color-dodge", BlendMode::kColorDodge},
+        {"color-burn", BlendMode::kColorBurn},
+        {"hard-light", BlendMode::kHardLight},
+        {"soft-light", BlendMode::kSoftLight},
+        {"difference", BlendMode::kDifference},
+        {"exclusion", BlendMode::kExclusion},
+        {"hue", BlendMode::kHue},
+        {"saturation", BlendMode::kSaturation},
+        {"color", BlendMode::kColor},
+        {"luminosity", BlendMode::kLuminosity}};
+    for (const auto& mode : kModes)
+        if (value == mode.first) s->blendMode = mode.second;
+}
+
+void ApplyIsolation(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                    ComputedStyle* s) {
+    if (value == "isolate")
+        s->isolate = true;
+    else if (value == "auto")
+        s->isolate = false;
+}
+
 // marker-start, marker-mid, marker-end, and `marker` setting all three.
 void ApplyMarker(const std::string& name, const std::string& value, bool inherit,
                  const ComputedStyle& parent, ComputedStyle* s) {
@@ -358,7 +411,7 @@ void ApplyFontSize(const std::string&, const std::string& value, bool inherit,
 struct Property {
     PropertyParser parse;
     // Only style sheets and style="" may set it (`transform` as a property, the `marker`
-    // shorthand); as an attribute it is not a presentation attribute.
+    // shorthand, mix-blend-mode, isolation); as an attribute it is not a presentation attribute.
     bool styleOnly;
 };
 
@@ -386,6 +439,10 @@ const Property* FindProperty(const std::string& name) {
         {"display", {ApplyDisplay, false}},
         {"overflow", {ApplyOverflow, false}},
         {"clip-path", {ApplyClipPath, false}},
+        {"mask", {ApplyMask, false}},
+        {"mask-type", {ApplyMaskType, false}},
+        {"mix-blend-mode", {ApplyBlendMode, true}},
+        {"isolation", {ApplyIsolation, true}},
         {"marker-start", {ApplyMarker, false}},
         {"marker-mid", {ApplyMarker, false}},
         {"marker-end", {ApplyMarker, false}},
@@ -415,6 +472,10 @@ void ComputedStyle::ResetNonInherited() {
     display = true;
     opacity = 1.0f;
     clipPath.clear();
+    mask.clear();
+    maskAlpha = false;
+    blendMode = BlendMode::kNormal;
+    isolate = false;
     stopColor = Rgba{0, 0, 0, 255};
     stopOpacity = 1.0f;
     overflowVisible = false;

@@ -16,7 +16,9 @@ namespace svg {
 
 // A paint as written: resolved to a Paint only once the shape's bounds are known.
 struct PaintSpec {
-    enum Kind { kNone, kColor, kCurrentColor, kUrl } kind = kNone;
+    // kContextFill, kContextStroke: the fill or stroke of the context element (the <use> the
+    // content is drawn for, the shape a marker is drawn on).
+    enum Kind { kNone, kColor, kCurrentColor, kUrl, kContextFill, kContextStroke } kind = kNone;
     Rgba color;
     std::string url;            // Element id for kUrl.
     Kind fallbackKind = kNone;  // For kUrl: what to paint when the reference is unusable.
@@ -64,6 +66,11 @@ struct ComputedStyle {
     bool display = true;
     float opacity = 1.0f;
     std::string clipPath;  // Element id, empty for none.
+    // mask: an element id, empty for none.
+    std::string mask;
+    bool maskAlpha = false;  // mask-type: alpha (on a <mask>); else luminance.
+    BlendMode blendMode = BlendMode::kNormal;
+    bool isolate = false;  // isolation: isolate.
     Rgba stopColor{0, 0, 0, 255};
     float stopOpacity = 1.0f;
     // Content outside a viewport or marker shows: any overflow but hidden and scroll (an
