@@ -71,6 +71,8 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     tree->root.opacity = rootStyle.opacity;
     tree->root.clip = ResolveClip(context, rootStyle, base, nullptr);
     if (rootStyle.display) BuildChildren(context, root, rootStyle, base, &tree->root);
+    if (context.sheet.Exhausted())
+        return context.Fail("matching the style sheet takes more than its work limit");
     if (context.failed) return false;
     if (fromBounds) {
         const Box b = NodeBounds(tree->root, Matrix{});

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Css.h"
+#include "HostileSheets.h"
 #include "Xml.h"
+#include "svg/Svg.h"
 
 namespace svg {
 namespace {
@@ -152,6 +154,67 @@ TEST(Css, NegationCountsAsItsMostSpecificArgument) {
     std::vector<std::string> values;
     for (const auto* d : matched) values.push_back(d->value);
     EXPECT_EQ(values, (std::vector<std::string>{"class", "classes", "id"}));
+}
+
+// Rules filed by the keys their ancestors need still cascade by specificity, then source order,
+// whichever key filed them.
+TEST(Css, RulesFiledByAncestorKeysKeepCascadeOrder) {
+    const std::string doc =
+        "<svg><g id='top' class='a b'><g><rect class='r'/></g></g><g class='b'><rect/></g></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    const XmlElement& inA = *root->children[0]->children[0]->children[0];
+    const XmlElement& inB = *root->children[1]->children[0];
+    StyleSheet sheet;
+    sheet.Parse(
+        ".a rect{fill:1} .b rect{fill:2} g rect{fill:3} .a rect{fill:4} #top rect{fill:5} "
+        "rect{fill:6} .b .r{fill:7} .a > rect{fill:no} svg > g > g rect{fill:8} .c rect{fill:no} "
+        "#top g > .r{fill:9} .b g rect{fill:10}");
+    struct Case {
+        const XmlElement* element;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {&inA, {"6", "3", "8", "1", "2", "4", "10", "7", "5", "9"}},
+        {&inB, {"6", "3", "2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(*c.element, &matched);
+        std::vector<std::string> values;
+        for (const auto* d : matched) values.push_back(d->value);
+        EXPECT_EQ(values, c.expected);
+    }
+    EXPECT_FALSE(sheet.Exhausted());
+}
+
+// A long sheet of descendant rules over as many elements: each element meets only the rules its
+// ancestors allow, so the drawing loads, with every rectangle in its own rule's colour.
+TEST(Css, LongSheetsOfDescendantRulesLoad) {
+    const int kCount = 20000;
+    const std::string doc = tests::svg::ManyDescendantRules(kCount);
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    StyleSheet sheet;
+    for (const auto& child : root->children)
+        if (child->name == "style") sheet.Parse(child->text);
+    for (int i : {0, 1, 4321, kCount - 1}) {
+        const XmlElement& rect = *root->children[size_t(i) + 1]->children[0]->children[0];
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(rect, &matched);
+        ASSERT_EQ(matched.size(), 1u) << i;
+        EXPECT_EQ(matched[0]->value, "rgb(0,0," + std::to_string(i % 256) + ")") << i;
+    }
+    std::string error;
+    EXPECT_TRUE(ParseSvg(doc.data(), doc.size(), 96.0f, &error)) << error;
+}
+
+// When every rule can match every element, matching stops at the work limit and the drawing
+// fails cleanly instead of taking minutes.
+TEST(Css, MatchingStopsAtTheWorkLimit) {
+    const std::string doc = tests::svg::IndistinctDescendantRules(20000);
+    std::string error;
+    EXPECT_FALSE(ParseSvg(doc.data(), doc.size(), 96.0f, &error));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
 }
 
 }  // namespace
