@@ -44,6 +44,11 @@ bool HasSvgExtension(const std::string& path);
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height);
 
+// DecodeRasterFile for `size` bytes in memory (the pictures of SVG files), with the same formats,
+// limits and failure contract; the bytes pass through an anonymous temporary file.
+bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
+                       int32_t& height);
+
 // The raster size of an SVG drawing of W x H pixels that covers a viewport, capped to
 // kMaxSvgSide on its larger side. Single precision, one operation at a time in this order:
 // sx = vw / W, sy = vh / H, s = (sy > sx ? sy : sx), L = (H > W ? H : W) * s,
@@ -60,7 +65,9 @@ SvgRasterSize ComputeSvgRasterSize(float drawingWidth, float drawingHeight, floa
                                    float viewportHeight);
 
 // Parses and rasterises an SVG file so that it covers the viewport (sizes as above). Same result
-// contract as DecodeRasterFile.
+// contract as DecodeRasterFile. Pictures of <image> come from data: URIs, decoded as
+// DecodeRasterBytes does, and from files the drawing links to as LinkedFile.h allows; others are
+// left out.
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
                       std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "maskfile/LinkedFile.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
@@ -16,8 +17,19 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
                std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     std::vector<char> bytes;
     if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes)) return false;
+    svg::ParseOptions options;
+    options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
+        int32_t w = 0, h = 0;
+        if (!DecodeRasterBytes(data, size, picture->rgba, w, h)) return false;
+        picture->width = w;
+        picture->height = h;
+        return true;
+    };
+    options.readLinkedFile = [&path](const std::string& reference, std::vector<char>* linked) {
+        return ReadLinkedFile(path, reference, linked);
+    };
     std::unique_ptr<svg::Drawing> drawing =
-        svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, nullptr);
+        svg::ParseSvg(bytes.data(), bytes.size(), options, nullptr);
     if (!drawing) return false;
     const float w = drawing->width, h = drawing->height;
     if (!(w > 0.0f) || !(h > 0.0f)) return false;

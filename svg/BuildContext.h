@@ -49,6 +49,9 @@ struct BuildContext {
     std::unordered_set<const XmlElement*> activeMarkers;
     std::vector<const XmlElement*> useStack;
 
+    PictureSources pictures;     // Always with a byte count once the build starts.
+    size_t ownPictureBytes = 0;  // The count when the caller shares none.
+
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
 

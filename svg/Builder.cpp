@@ -36,8 +36,11 @@ bool AbsoluteSide(const XmlElement& root, const char* name, float dpi, float* v)
 }  // namespace
 
 bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::string>& languages,
-                     const BuildLimits& limits, BuildResult* out, std::string* error) {
+                     const BuildLimits& limits, BuildResult* out, std::string* error,
+                     const PictureSources& pictures) {
     BuildContext context(dpi, languages, limits, error);
+    context.pictures = pictures;
+    if (!context.pictures.pictureBytes) context.pictures.pictureBytes = &context.ownPictureBytes;
     if (LocalName(root) != "svg") return context.Fail("the root element is not <svg>");
     Index(context, root);
     const ComputedStyle rootStyle = ComputeStyle(root, ComputedStyle{}, context.sheet);
@@ -84,6 +87,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     out->tree = std::move(tree);
     out->width = w;
     out->height = h;
+    out->elements = context.elements;
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Files that need what the SVG library does not draw (text, raster images, masks, filters) are
+// Files that need what the SVG library does not draw (text, masks, filters) are
 // counted apart by the fidelity comparison and left out of the speed comparison with librsvg.
 #pragma once
 
@@ -7,9 +7,8 @@
 namespace tests::fidelity {
 
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
-    static const char* const kMarkers[] = {"<text",          "<image",   "<mask",
-                                           "mask=",          "filter=",  "<filter",
-                                           "<foreignObject", "<feFlood", "mask:"};
+    static const char* const kMarkers[] = {
+        "<text", "<mask", "mask=", "filter=", "<filter", "<foreignObject", "<feFlood", "mask:"};
     for (const char* m : kMarkers)
         if (text.find(m) != std::string::npos) return true;
     return false;
