@@ -1,6 +1,7 @@
 // <image>: the picture from a data: URI or a linked file (through the caller's reader), decoded
-// by the caller's decoder or, for SVG pictures, by this library; placed by x, y, width, height
-// (auto sizes from the picture) and preserveAspectRatio.
+// by the caller's decoder, or for SVG pictures parsed by this library and built into the drawing
+// as vector content; placed by x, y, width, height (auto sizes from the picture) and
+// preserveAspectRatio. Allocates the picture's pixels and, for SVG pictures, their render tree.
 #pragma once
 
 #include <string>

@@ -76,13 +76,12 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
 // Compressed input inflates to at most this many bytes.
 constexpr size_t kMaxInflatedBytes = size_t(32) << 20;
 
-// Pictures of <image> elements take at most this many bytes of decoded pixels per drawing
-// (nested SVG pictures included); further pictures are left out.
+// Pictures of <image> elements take at most this many bytes per drawing: the bytes read or taken
+// from data: URIs plus decoded pixels, nested SVG pictures included; further pictures are left
+// out.
 constexpr size_t kMaxPictureBytes = size_t(256) << 20;
 // SVG pictures inside SVG pictures nest at most this deep; deeper ones are left out.
 constexpr int kMaxPictureNesting = 4;
-// An SVG picture is drawn into a raster of at most this many pixels a side.
-constexpr int kMaxSvgPictureSide = 4096;
 
 // Fills RGBA buffers with drawings. Holds its scratch memory between calls, so one object should
 // serve a series of calls; not shareable between threads.

@@ -1,0 +1,172 @@
+// Files an SVG mask file links to: the references the rule refuses and the ones it lets through,
+// on a real folder with symbolic links, and pictures reaching the raster through the SVG route.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PngEncoder.h"
+#include "maskfile/LinkedFile.h"
+#include "maskfile/MaskFile.h"
+
+namespace maskfile {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A w x h PNG of one colour (straight RGBA).
+std::vector<uint8_t> SolidPng(uint32_t w, uint32_t h, const uint8_t rgba[4]) {
+    tests::png::PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    std::vector<uint8_t> rows;
+    for (uint32_t i = 0; i < w * h; ++i) rows.insert(rows.end(), rgba, rgba + 4);
+    return tests::png::Assemble(layout, tests::png::CompressRows(layout, rows));
+}
+
+// folder/outside.png, folder/dir/{drawing.svg, pic.png, sub/pic2.png}, and links in dir: one
+// to a file inside, one to the file outside, one to the folder above.
+class LinkedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ =
+            fs::temp_directory_path() /
+            ("velcora-linked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        dir_ = root_ / "dir";
+        fs::create_directories(dir_ / "sub");
+        const uint8_t red[4] = {255, 0, 0, 255};
+        WriteFile(root_ / "outside.png", SolidPng(2, 2, red));
+        WriteFile(dir_ / "pic.png", SolidPng(2, 2, red));
+        WriteFile(dir_ / "sub" / "pic2.png", SolidPng(2, 2, red));
+        WriteFile(dir_ / "drawing.svg", {'<', 's', 'v', 'g', '/', '>'});
+        fs::create_symlink("pic.png", dir_ / "in-link");
+        fs::create_symlink("../outside.png", dir_ / "out-link");
+        fs::create_directory_symlink("..", dir_ / "up");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string Svg() const { return (dir_ / "drawing.svg").string(); }
+
+    fs::path root_, dir_;
+};
+
+TEST_F(LinkedFileTest, RefusesEverythingButRelativePathsToFilesInsideTheFolder) {
+    struct Case {
+        const char* reference;
+        const char* why;  // Null: allowed.
+    } cases[] = {
+        {"pic.png", nullptr},
+        {"./pic.png", nullptr},
+        {"sub/pic2.png", nullptr},
+        {"sub\\pic2.png", nullptr},
+        {"sub/../pic.png", nullptr},
+        {"in-link", nullptr},
+        {"", "empty"},
+        {"/etc/passwd", "absolute"},
+        {"\\Windows\\win.ini", "absolute"},
+        {"\\\\server\\share\\pic.png", "UNC"},
+        {"//server/share/pic.png", "UNC"},
+        {"C:\\Windows\\win.ini", "drive"},
+        {"c:pic.png", "drive"},
+        {"CON", "device"},
+        {"nul.png", "device"},
+        {"sub/com1.txt", "device"},
+        {"LPT9", "device"},
+        {"sub/pic2.png:stream", "':'"},
+        {"pic.png:stream", "scheme"},
+        {"file:///etc/passwd", "scheme"},
+        {"http://example.com/pic.png", "scheme"},
+        {"https://example.com/pic.png", "scheme"},
+        {"../outside.png", "leaves"},
+        {"sub/../../outside.png", "leaves"},
+        {"..\\outside.png", "leaves"},
+        {"out-link", "outside"},
+        {"up/outside.png", "outside"},
+        {"drawing.svg", "itself"},
+        {"sub/../drawing.svg", "itself"},
+        {"sub", "regular"},
+        {".", "folder"},
+        {"missing.png", "no such file"},
+    };
+    for (const Case& c : cases) {
+        std::string resolved, why;
+        const bool allowed = ResolveLinkedFile(Svg(), c.reference, &resolved, &why);
+        EXPECT_EQ(allowed, c.why == nullptr) << c.reference << ": " << why;
+        if (c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.reference << ": " << why;
+        }
+        std::vector<char> bytes{'x'};
+        EXPECT_EQ(ReadLinkedFile(Svg(), c.reference, &bytes), allowed) << c.reference;
+        EXPECT_EQ(bytes.empty(), !allowed) << c.reference;
+    }
+}
+
+TEST_F(LinkedFileTest, RefusesFilesOverTheSizeLimit) {
+    { std::ofstream(dir_ / "big.png", std::ios::binary).put('x'); }
+    fs::resize_file(dir_ / "big.png", kMaxLinkedFileBytes + 1);
+    std::vector<char> bytes;
+    EXPECT_FALSE(ReadLinkedFile(Svg(), "big.png", &bytes));
+    EXPECT_TRUE(bytes.empty());
+    fs::resize_file(dir_ / "big.png", kMaxLinkedFileBytes);
+    EXPECT_TRUE(ReadLinkedFile(Svg(), "big.png", &bytes));
+    EXPECT_EQ(bytes.size(), kMaxLinkedFileBytes);
+}
+
+// The SVG route draws linked pictures the rule allows and leaves the others out, and the drawing
+// loads either way.
+TEST_F(LinkedFileTest, SvgMaskFilesDrawOnlyAllowedPictures) {
+    struct Case {
+        const char* href;
+        bool drawn;
+    } cases[] = {
+        {"pic.png", true},         {"sub/pic2.png", true},        {"sub%2Fpic2.png", true},
+        {"../outside.png", false}, {"%2E%2E/outside.png", false}, {"out-link", false},
+        {"drawing.svg", false},
+    };
+    for (const Case& c : cases) {
+        const std::string svg =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>") +
+            "<rect width='4' height='4' fill='#00f'/><image width='4' height='4' href='" + c.href +
+            "'/></svg>";
+        WriteFile(dir_ / "drawing.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(RasteriseSvgFile(Svg(), 4.0f, 4.0f, pixels, w, h)) << c.href;
+        ASSERT_EQ(w, 4);
+        const uint8_t* centre = &pixels[(size_t(2) * size_t(w) + 2) * 4];
+        EXPECT_EQ(centre[0], c.drawn ? 255 : 0) << c.href;
+        EXPECT_EQ(centre[2], c.drawn ? 0 : 255) << c.href;
+    }
+}
+
+TEST(RasterBytes, DecodeLikeFilesAndRefuseDamage) {
+    const uint8_t colour[4] = {10, 20, 30, 40};
+    const std::vector<uint8_t> png = SolidPng(3, 2, colour);
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(
+        DecodeRasterBytes(reinterpret_cast<const char*>(png.data()), png.size(), pixels, w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    ASSERT_EQ(pixels.size(), 24u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4),
+              std::vector<uint8_t>(colour, colour + 4));
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_FALSE(
+        DecodeRasterBytes(reinterpret_cast<const char*>(cut.data()), cut.size(), pixels, w, h));
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_FALSE(DecodeRasterBytes(nullptr, 0, pixels, w, h));
+}
+
+}  // namespace
+}  // namespace maskfile
