@@ -49,56 +49,63 @@ protected:
         WriteFile(dir_ / "pic.png", SolidPng(2, 2, red));
         WriteFile(dir_ / "sub" / "pic2.png", SolidPng(2, 2, red));
         WriteFile(dir_ / "drawing.svg", {'<', 's', 'v', 'g', '/', '>'});
-        fs::create_symlink("pic.png", dir_ / "in-link");
-        fs::create_symlink("../outside.png", dir_ / "out-link");
-        fs::create_directory_symlink("..", dir_ / "up");
+        // Windows makes symbolic links only with the right privilege; without it the cases
+        // that need them are left out.
+        std::error_code a, b, c;
+        fs::create_symlink("pic.png", dir_ / "in-link", a);
+        fs::create_symlink("../outside.png", dir_ / "out-link", b);
+        fs::create_directory_symlink("..", dir_ / "up", c);
+        links_ = !a && !b && !c;
     }
     void TearDown() override { fs::remove_all(root_); }
 
     std::string Svg() const { return (dir_ / "drawing.svg").string(); }
 
     fs::path root_, dir_;
+    bool links_ = false;
 };
 
 TEST_F(LinkedFileTest, RefusesEverythingButRelativePathsToFilesInsideTheFolder) {
     struct Case {
         const char* reference;
         const char* why;  // Null: allowed.
+        bool needsLinks;
     } cases[] = {
-        {"pic.png", nullptr},
-        {"./pic.png", nullptr},
-        {"sub/pic2.png", nullptr},
-        {"sub\\pic2.png", nullptr},
-        {"sub/../pic.png", nullptr},
-        {"in-link", nullptr},
-        {"", "empty"},
-        {"/etc/passwd", "absolute"},
-        {"\\Windows\\win.ini", "absolute"},
-        {"\\\\server\\share\\pic.png", "UNC"},
-        {"//server/share/pic.png", "UNC"},
-        {"C:\\Windows\\win.ini", "drive"},
-        {"c:pic.png", "drive"},
-        {"CON", "device"},
-        {"nul.png", "device"},
-        {"sub/com1.txt", "device"},
-        {"LPT9", "device"},
-        {"sub/pic2.png:stream", "':'"},
-        {"pic.png:stream", "scheme"},
-        {"file:///etc/passwd", "scheme"},
-        {"http://example.com/pic.png", "scheme"},
-        {"https://example.com/pic.png", "scheme"},
-        {"../outside.png", "leaves"},
-        {"sub/../../outside.png", "leaves"},
-        {"..\\outside.png", "leaves"},
-        {"out-link", "outside"},
-        {"up/outside.png", "outside"},
-        {"drawing.svg", "itself"},
-        {"sub/../drawing.svg", "itself"},
-        {"sub", "regular"},
-        {".", "folder"},
-        {"missing.png", "no such file"},
+        {"pic.png", nullptr, false},
+        {"./pic.png", nullptr, false},
+        {"sub/pic2.png", nullptr, false},
+        {"sub\\pic2.png", nullptr, false},
+        {"sub/../pic.png", nullptr, false},
+        {"in-link", nullptr, true},
+        {"", "empty", false},
+        {"/etc/passwd", "absolute", false},
+        {"\\Windows\\win.ini", "absolute", false},
+        {"\\\\server\\share\\pic.png", "UNC", false},
+        {"//server/share/pic.png", "UNC", false},
+        {"C:\\Windows\\win.ini", "drive", false},
+        {"c:pic.png", "drive", false},
+        {"CON", "device", false},
+        {"nul.png", "device", false},
+        {"sub/com1.txt", "device", false},
+        {"LPT9", "device", false},
+        {"sub/pic2.png:stream", "':'", false},
+        {"pic.png:stream", "scheme", false},
+        {"file:///etc/passwd", "scheme", false},
+        {"http://example.com/pic.png", "scheme", false},
+        {"https://example.com/pic.png", "scheme", false},
+        {"../outside.png", "leaves", false},
+        {"sub/../../outside.png", "leaves", false},
+        {"..\\outside.png", "leaves", false},
+        {"out-link", "outside", true},
+        {"up/outside.png", "outside", true},
+        {"drawing.svg", "itself", false},
+        {"sub/../drawing.svg", "itself", false},
+        {"sub", "regular", false},
+        {".", "folder", false},
+        {"missing.png", "no such file", false},
     };
     for (const Case& c : cases) {
+        if (c.needsLinks && !links_) continue;
         std::string resolved, why;
         const bool allowed = ResolveLinkedFile(Svg(), c.reference, &resolved, &why);
         EXPECT_EQ(allowed, c.why == nullptr) << c.reference << ": " << why;
