@@ -67,9 +67,14 @@ SvgRasterSize ComputeSvgRasterSize(float drawingWidth, float drawingHeight, floa
 // Parses and rasterises an SVG file so that it covers the viewport (sizes as above). Same result
 // contract as DecodeRasterFile. Pictures of <image> come from data: URIs, decoded as
 // DecodeRasterBytes does, and from files the drawing links to as LinkedFile.h allows; others are
-// left out.
+// left out. When `refusedLinks` is given, it receives a line ("reference: reason") for each of
+// the first kMaxRefusedLinkNotes linked files left out, and one more saying that there were more.
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
-                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                      std::vector<std::string>* refusedLinks = nullptr);
+
+// Lines about linked files left out that RasteriseSvgFile gives at most (plus one for the rest).
+constexpr size_t kMaxRefusedLinkNotes = 8;
 
 // How the coverage is taken from the image ("Maske aus").
 enum CoverageSource : int32_t {

@@ -148,12 +148,30 @@ TEST_F(LinkedFileTest, SvgMaskFilesDrawOnlyAllowedPictures) {
         WriteFile(dir_ / "drawing.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
         std::vector<uint8_t> pixels;
         int32_t w = 0, h = 0;
-        ASSERT_TRUE(RasteriseSvgFile(Svg(), 4.0f, 4.0f, pixels, w, h)) << c.href;
+        std::vector<std::string> refused;
+        ASSERT_TRUE(RasteriseSvgFile(Svg(), 4.0f, 4.0f, pixels, w, h, &refused)) << c.href;
+        EXPECT_EQ(refused.size(), c.drawn ? 0u : 1u) << c.href;
         ASSERT_EQ(w, 4);
         const uint8_t* centre = &pixels[(size_t(2) * size_t(w) + 2) * 4];
         EXPECT_EQ(centre[0], c.drawn ? 255 : 0) << c.href;
         EXPECT_EQ(centre[2], c.drawn ? 0 : 255) << c.href;
     }
+}
+
+// One line per refused link, up to the limit, then one for the rest.
+TEST_F(LinkedFileTest, RefusedLinksAreNotedWithinALimit) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>";
+    for (int i = 0; i < 20; ++i)
+        svg += "<image width='4' height='4' href='/abs" + std::to_string(i) + ".png'/>";
+    svg += "</svg>";
+    WriteFile(dir_ / "drawing.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    std::vector<std::string> refused;
+    ASSERT_TRUE(RasteriseSvgFile(Svg(), 4.0f, 4.0f, pixels, w, h, &refused));
+    ASSERT_EQ(refused.size(), kMaxRefusedLinkNotes + 1);
+    EXPECT_EQ(refused[0], "/abs0.png: absolute path");
+    EXPECT_EQ(refused.back(), "more linked files left out");
 }
 
 TEST(RasterBytes, DecodeLikeFilesAndRefuseDamage) {
