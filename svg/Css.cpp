@@ -611,12 +611,35 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
             matched.push_back(&r);
     }
     if (Exhausted()) return;
-    // Candidates are in source order; a stable sort by specificity keeps it among equals.
-    std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
+    AddInCascadeOrder(&matched, out);
+}
+
+void StyleSheet::AddInCascadeOrder(std::vector<const Rule*>* matched,
+                                   std::vector<const CssDeclaration*>* out) {
+    // Rules come in source order; a stable sort by specificity keeps it among equals.
+    std::stable_sort(matched->begin(), matched->end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;
     });
-    for (const Rule* r : matched)
+    for (const Rule* r : *matched)
         for (const auto& d : r->declarations) out->push_back(&d);
+}
+
+void StyleSheet::MatchEveryRule(const XmlElement& element,
+                                std::vector<const CssDeclaration*>* out) const {
+    std::vector<const Rule*> matched;
+    for (const Rule& r : rules_)
+        if (MatchPlain(r.selector, r.selector.compounds.size() - 1, element)) matched.push_back(&r);
+    AddInCascadeOrder(&matched, out);
+}
+
+// Every ancestor tried for every descendant combinator, without the early stop of MatchFrom.
+bool StyleSheet::MatchPlain(const Selector& s, size_t index, const XmlElement& e) const {
+    if (!MatchCompound(s.compounds[index], e)) return false;
+    if (index == 0) return true;
+    if (s.combinators[index - 1] == '>') return e.parent && MatchPlain(s, index - 1, *e.parent);
+    for (const XmlElement* p = e.parent; p; p = p->parent)
+        if (MatchPlain(s, index - 1, *p)) return true;
+    return false;
 }
 
 }  // namespace svg

@@ -32,6 +32,10 @@ public:
     // nothing and Exhausted() is true, which the caller must treat as a failure.
     void Match(const XmlElement& element, std::vector<const CssDeclaration*>* out) const;
 
+    // The plain form of Match for the differential tests: every rule tested, no index, no work
+    // limit; the same declarations in the same order.
+    void MatchEveryRule(const XmlElement& element, std::vector<const CssDeclaration*>* out) const;
+
     bool Empty() const { return rules_.empty(); }
     bool Exhausted() const { return work_ > kMaxMatchWork; }
 
@@ -82,6 +86,10 @@ private:
     bool MatchCompound(const Compound& c, const XmlElement& e) const;
     bool MatchPseudoClass(const PseudoClass& p, const XmlElement& e) const;
     MatchResult MatchFrom(const Selector& s, size_t index, const XmlElement& e) const;
+    bool MatchPlain(const Selector& s, size_t index, const XmlElement& e) const;
+    // Appends the declarations of `matched` (in source order) in cascade order.
+    static void AddInCascadeOrder(std::vector<const Rule*>* matched,
+                                  std::vector<const CssDeclaration*>* out);
 
     // The element's position (from 0) and count among its parent's children of the same type.
     struct TypePosition {

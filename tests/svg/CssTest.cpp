@@ -1,6 +1,8 @@
 // Style sheets: declaration lists, selectors and how matches cascade.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,63 @@ TEST(Css, MatchingStopsAtTheWorkLimit) {
     std::string error;
     EXPECT_FALSE(ParseSvg(doc.data(), doc.size(), 96.0f, &error));
     EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+}
+
+// The indexed Match against the plain form that tests every rule, on random trees and sheets of
+// type, id, class and universal compounds joined by both combinators.
+TEST(Css, IndexedMatchingEqualsTestingEveryRule) {
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return int(random() % uint32_t(n)); };
+    const char* const kTags[] = {"g", "rect", "circle"};
+    const char* const kNames[] = {"a", "b", "c", "d"};
+    for (int round = 0; round < 200; ++round) {
+        // A tree of up to 40 elements, each a child of a random earlier one.
+        std::vector<std::string> open(1, "<svg>");
+        std::vector<int> parent(1, -1);
+        const int count = 1 + pick(40);
+        for (int i = 1; i < count; ++i) {
+            std::string e = std::string("<") + kTags[pick(3)];
+            if (pick(3) == 0) e += std::string(" id='") + kNames[pick(4)] + "'";
+            if (pick(2) == 0)
+                e += std::string(" class='") + kNames[pick(4)] + " " + kNames[pick(4)] + "'";
+            open.push_back(e + ">");
+            parent.push_back(pick(i));
+        }
+        std::function<std::string(int)> write = [&](int i) {
+            std::string out = open[size_t(i)];
+            for (int k = 0; k < count; ++k)
+                if (parent[size_t(k)] == i) out += write(k);
+            const std::string& tag = open[size_t(i)];
+            return out + "</" + tag.substr(1, tag.find_first_of(" >") - 1) + ">";
+        };
+        const std::string doc = write(0);
+        auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+        ASSERT_TRUE(root) << doc;
+        std::string sheetText;
+        for (int r = 0; r < 30; ++r) {
+            const int compounds = 1 + pick(3);
+            for (int c = 0; c < compounds; ++c) {
+                if (c > 0) sheetText += pick(2) ? " > " : " ";
+                std::string compound;
+                if (pick(2)) compound += kTags[pick(3)];
+                if (pick(4) == 0) compound += std::string("#") + kNames[pick(4)];
+                if (pick(2)) compound += std::string(".") + kNames[pick(4)];
+                sheetText += compound.empty() ? "*" : compound;
+            }
+            sheetText += "{fill:" + std::to_string(r) + "}";
+        }
+        StyleSheet sheet;
+        sheet.Parse(sheetText);
+        std::function<void(const XmlElement&)> check = [&](const XmlElement& e) {
+            std::vector<const CssDeclaration*> indexed, plain;
+            sheet.Match(e, &indexed);
+            sheet.MatchEveryRule(e, &plain);
+            EXPECT_EQ(indexed, plain) << doc << "\n" << sheetText;
+            for (const auto& child : e.children) check(*child);
+        };
+        check(*root);
+        EXPECT_FALSE(sheet.Exhausted());
+    }
 }
 
 }  // namespace
