@@ -44,6 +44,11 @@ bool HasSvgExtension(const std::string& path);
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height);
 
+// DecodeRasterFile for `size` bytes in memory (the pictures of SVG files), with the same formats,
+// limits and failure contract; the bytes pass through an anonymous temporary file.
+bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
+                       int32_t& height);
+
 // The raster size of an SVG drawing of W x H pixels that covers a viewport, capped to
 // kMaxSvgSide on its larger side. Single precision, one operation at a time in this order:
 // sx = vw / W, sy = vh / H, s = (sy > sx ? sy : sx), L = (H > W ? H : W) * s,
@@ -60,9 +65,16 @@ SvgRasterSize ComputeSvgRasterSize(float drawingWidth, float drawingHeight, floa
                                    float viewportHeight);
 
 // Parses and rasterises an SVG file so that it covers the viewport (sizes as above). Same result
-// contract as DecodeRasterFile.
+// contract as DecodeRasterFile. Pictures of <image> come from data: URIs, decoded as
+// DecodeRasterBytes does, and from files the drawing links to as LinkedFile.h allows; others are
+// left out. When `refusedLinks` is given, it receives a line ("reference: reason") for each of
+// the first kMaxRefusedLinkNotes linked files left out, and one more saying that there were more.
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
-                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                      std::vector<std::string>* refusedLinks = nullptr);
+
+// Lines about linked files left out that RasteriseSvgFile gives at most (plus one for the rest).
+constexpr size_t kMaxRefusedLinkNotes = 8;
 
 // How the coverage is taken from the image ("Maske aus").
 enum CoverageSource : int32_t {

@@ -196,6 +196,31 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
 
 }  // namespace
 
+bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
+                       int32_t& height) {
+    pixels.clear();
+    width = 0;
+    height = 0;
+    bool loaded = false;
+    try {
+        // The decoders read files; an anonymous temporary file lets the bytes take exactly the
+        // path (and every check) that a picture file takes.
+        std::unique_ptr<FILE, FileCloser> file(std::tmpfile());
+        if (file && data && size > 0 && std::fwrite(data, 1, size, file.get()) == size &&
+            std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
+            loaded = DecodeOpenFile(file.get(), pixels, width, height);
+        }
+    } catch (const std::bad_alloc&) {
+        loaded = false;
+    }
+    if (!loaded) {
+        pixels.clear();
+        width = 0;
+        height = 0;
+    }
+    return loaded;
+}
+
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height) {
     pixels.clear();

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "maskfile/LinkedFile.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
@@ -12,12 +13,46 @@ namespace maskfile {
 
 namespace {
 
+// Notes one linked file left out, within kMaxRefusedLinkNotes lines.
+void NoteRefusal(std::vector<std::string>* notes, const std::string& reference,
+                 const std::string& why) {
+    if (!notes || notes->size() > kMaxRefusedLinkNotes) return;
+    try {
+        if (notes->size() == kMaxRefusedLinkNotes)
+            notes->push_back("more linked files left out");
+        else
+            notes->push_back(reference + ": " + why);
+    } catch (...) {
+        // Out of memory: the note is lost, the drawing is not.
+    }
+}
+
 bool Rasterise(const std::string& path, float viewportWidth, float viewportHeight,
-               std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+               std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+               std::vector<std::string>* refusedLinks) {
     std::vector<char> bytes;
     if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes)) return false;
+    svg::ParseOptions options;
+    options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
+        int32_t w = 0, h = 0;
+        if (!DecodeRasterBytes(data, size, picture->rgba, w, h)) return false;
+        picture->width = w;
+        picture->height = h;
+        return true;
+    };
+    options.readLinkedFile = [&path, refusedLinks](const std::string& reference,
+                                                   std::vector<char>* linked) {
+        try {
+            std::string why;
+            if (ReadLinkedFile(path, reference, linked, &why)) return true;
+            NoteRefusal(refusedLinks, reference, why);
+        } catch (...) {
+            // Out of memory while noting the reason: the picture is left out all the same.
+        }
+        return false;
+    };
     std::unique_ptr<svg::Drawing> drawing =
-        svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, nullptr);
+        svg::ParseSvg(bytes.data(), bytes.size(), options, nullptr);
     if (!drawing) return false;
     const float w = drawing->width, h = drawing->height;
     if (!(w > 0.0f) || !(h > 0.0f)) return false;
@@ -36,12 +71,13 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
 }  // namespace
 
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
-                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+                      std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                      std::vector<std::string>* refusedLinks) {
     width = 0;
     height = 0;
     bool ok = false;
     try {
-        ok = Rasterise(path, viewportWidth, viewportHeight, pixels, width, height);
+        ok = Rasterise(path, viewportWidth, viewportHeight, pixels, width, height, refusedLinks);
     } catch (...) {
         ok = false;
     }

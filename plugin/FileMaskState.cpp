@@ -97,10 +97,13 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
     isSvg = maskfile::HasSvgExtension(path);
     if (path.empty()) return;
 
+    std::vector<std::string> refusedLinks;
     const bool loaded =
         isSvg ? maskfile::RasteriseSvgFile(path, viewportWidth, viewportHeight, imagePixels,
-                                           imageWidth, imageHeight)
+                                           imageWidth, imageHeight, &refusedLinks)
               : maskfile::DecodeRasterFile(path, imagePixels, imageWidth, imageHeight);
+    for (const std::string& note : refusedLinks)
+        log("Velcora: verknuepfte Datei nicht geladen (%s): %s", note.c_str(), path.c_str());
     if (!loaded) {
         DropPicture();
         log("Velcora: FEHLER - Datei konnte nicht geladen werden: %s", path.c_str());

@@ -62,6 +62,8 @@ struct BuildContext {
     std::vector<const XmlElement*> useStack;
 
     const ContextPaints* contextPaints = nullptr;  // Null: no context element.
+    PictureSources pictures;     // Always with a byte count once the build starts.
+    size_t ownPictureBytes = 0;  // The count when the caller shares none.
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.

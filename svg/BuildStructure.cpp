@@ -4,6 +4,7 @@
 
 #include "BuildClipPaths.h"
 #include "BuildGeometry.h"
+#include "BuildImages.h"
 #include "BuildMasks.h"
 #include "BuildPaintServers.h"
 #include "BuildShapes.h"
@@ -98,6 +99,12 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
         return;
     }
     const Matrix m = parentMatrix * context.ElementTransform(e, style);
+    if (name == "image") {
+        Node image;
+        if (BuildImage(context, e, style, m, &image))
+            AddWithEffects(context, std::move(image), style, m, parent);
+        return;
+    }
     if (shape) {
         BuildShape(context, e, name, style, m, parent);
         return;
@@ -133,8 +140,8 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
                   const Matrix& parentMatrix, Node* parent) {
     const std::string name = LocalName(e);
     static const char* const kContainers[] = {"g", "a", "switch", "svg", "use"};
-    static const char* const kShapes[] = {"path", "rect",     "circle", "ellipse",
-                                          "line", "polyline", "polygon"};
+    static const char* const kShapes[] = {"path", "rect",     "circle",  "ellipse",
+                                          "line", "polyline", "polygon", "image"};
     bool container = false, shape = false;
     for (const char* n : kContainers) container = container || name == n;
     for (const char* n : kShapes) shape = shape || name == n;

@@ -36,8 +36,11 @@ bool AbsoluteSide(const XmlElement& root, const char* name, float dpi, float* v)
 }  // namespace
 
 bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::string>& languages,
-                     const BuildLimits& limits, BuildResult* out, std::string* error) {
+                     const BuildLimits& limits, BuildResult* out, std::string* error,
+                     const PictureSources& pictures) {
     BuildContext context(dpi, languages, limits, error);
+    context.pictures = pictures;
+    if (!context.pictures.pictureBytes) context.pictures.pictureBytes = &context.ownPictureBytes;
     if (LocalName(root) != "svg") return context.Fail("the root element is not <svg>");
     Index(context, root);
     const ComputedStyle rootStyle = ComputeStyle(root, ComputedStyle{}, context.sheet);
@@ -71,6 +74,8 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     tree->root.opacity = rootStyle.opacity;
     tree->root.clip = ResolveClip(context, rootStyle, base, nullptr);
     if (rootStyle.display) BuildChildren(context, root, rootStyle, base, &tree->root);
+    if (context.sheet.Exhausted())
+        return context.Fail("matching the style sheet takes more than its work limit");
     if (context.failed) return false;
     if (fromBounds) {
         const Box b = NodeBounds(tree->root, Matrix{});
@@ -82,6 +87,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     out->tree = std::move(tree);
     out->width = w;
     out->height = h;
+    out->elements = context.elements;
     return true;
 }
 

@@ -44,6 +44,25 @@ bool IsIdentChar(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// LocalName(e) == name without building the local name.
+bool HasLocalName(const XmlElement& e, const std::string& name) {
+    const size_t skip = e.name.compare(0, 4, "svg:") == 0 ? 4 : 0;
+    return e.name.size() - skip == name.size() && e.name.compare(skip, name.size(), name) == 0;
+}
+
+// Calls `visit` with each class name in a class attribute.
+template <typename Visit>
+void ForEachClass(const std::string& classes, Visit visit) {
+    size_t i = 0;
+    while (i < classes.size()) {
+        while (i < classes.size() && IsSpace(classes[i])) ++i;
+        size_t j = i;
+        while (j < classes.size() && !IsSpace(classes[j])) ++j;
+        if (j > i) visit(classes.substr(i, j - i));
+        i = j;
+    }
+}
+
 }  // namespace
 
 std::string LocalName(const XmlElement& e) {
@@ -377,7 +396,7 @@ void StyleSheet::Parse(const std::string& input) {
 }
 
 bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) const {
-    if (!c.tag.empty() && c.tag != LocalName(e)) return false;
+    if (!c.tag.empty() && !HasLocalName(e, c.tag)) return false;
     if (!c.id.empty()) {
         const std::string* id = e.Attribute("id");
         if (!id || *id != c.id) return false;
@@ -506,6 +525,7 @@ StyleSheet::TypePosition StyleSheet::PositionOfType(const XmlElement& e) const {
 // would make exponential).
 StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index,
                                               const XmlElement& e) const {
+    if (!Spend(1)) return MatchResult::kFailsCompletely;
     if (!MatchCompound(s.compounds[index], e)) return MatchResult::kFailsHere;
     if (index == 0) return MatchResult::kMatches;
     if (s.combinators[index - 1] == '>')
@@ -517,39 +537,70 @@ StyleSheet::MatchResult StyleSheet::MatchFrom(const Selector& s, size_t index,
     return MatchResult::kFailsCompletely;
 }
 
+bool StyleSheet::Spend(size_t amount) const {
+    if (work_ > kMaxMatchWork) return false;
+    work_ += amount;
+    return work_ <= kMaxMatchWork;
+}
+
 void StyleSheet::IndexRule(size_t index) {
-    const Compound& last = rules_[index].selector.compounds.back();
-    if (!last.id.empty())
-        byId_[last.id].push_back(index);
-    else if (!last.classes.empty())
-        byClass_[last.classes[0]].push_back(index);
-    else if (!last.tag.empty())
-        byTag_[last.tag].push_back(index);
+    const Selector& selector = rules_[index].selector;
+    const Compound& last = selector.compounds.back();
+    Bucket& bucket = !last.id.empty()        ? byId_[last.id]
+                     : !last.classes.empty() ? byClass_[last.classes[0]]
+                     : !last.tag.empty()     ? byTag_[last.tag]
+                                             : universal_;
+    // Every compound left of the rightmost matches a proper ancestor, whichever the combinator;
+    // the most telling of their keys decides where the rule is filed.
+    std::string key;
+    for (size_t i = 0; i + 1 < selector.compounds.size(); ++i) {
+        const Compound& c = selector.compounds[i];
+        if (!c.id.empty()) {
+            key = "#" + c.id;
+            break;
+        }
+        if (!c.classes.empty() && (key.empty() || key[0] != '.'))
+            key = "." + c.classes[0];
+        else if (!c.tag.empty() && key.empty())
+            key = c.tag;
+    }
+    if (key.empty())
+        bucket.anyAncestors.push_back(index);
     else
-        universal_.push_back(index);
+        bucket.byAncestorKey[key].push_back(index);
+}
+
+void StyleSheet::AddCandidates(const Bucket& bucket, const XmlElement& element,
+                               std::vector<size_t>* candidates) const {
+    candidates->insert(candidates->end(), bucket.anyAncestors.begin(), bucket.anyAncestors.end());
+    if (bucket.byAncestorKey.empty()) return;
+    auto add = [&](const std::string& key) {
+        auto it = bucket.byAncestorKey.find(key);
+        if (it != bucket.byAncestorKey.end())
+            candidates->insert(candidates->end(), it->second.begin(), it->second.end());
+    };
+    for (const XmlElement* a = element.parent; a; a = a->parent) {
+        if (!Spend(1)) return;
+        if (const std::string* id = a->Attribute("id")) add("#" + *id);
+        if (const std::string* cls = a->Attribute("class"))
+            ForEachClass(*cls, [&](const std::string& c) { add("." + c); });
+        add(LocalName(*a));
+    }
 }
 
 void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclaration*>* out) const {
-    std::vector<size_t> candidates = universal_;
-    auto add = [&](const std::unordered_map<std::string, std::vector<size_t>>& map,
-                   const std::string& key) {
+    if (!Spend(1)) return;
+    std::vector<size_t> candidates;
+    AddCandidates(universal_, element, &candidates);
+    auto add = [&](const BucketMap& map, const std::string& key) {
         auto it = map.find(key);
-        if (it != map.end())
-            candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        if (it != map.end()) AddCandidates(it->second, element, &candidates);
     };
     if (const std::string* id = element.Attribute("id")) add(byId_, *id);
-    if (const std::string* cls = element.Attribute("class")) {
-        size_t i = 0;
-        while (i < cls->size()) {
-            while (i < cls->size() && IsSpace((*cls)[i])) ++i;
-            size_t j = i;
-            while (j < cls->size() && !IsSpace((*cls)[j])) ++j;
-            if (j > i) add(byClass_, cls->substr(i, j - i));
-            i = j;
-        }
-    }
+    if (const std::string* cls = element.Attribute("class"))
+        ForEachClass(*cls, [&](const std::string& c) { add(byClass_, c); });
     add(byTag_, LocalName(element));
-    if (candidates.empty()) return;
+    if (candidates.empty() || !Spend(candidates.size())) return;
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<const Rule*> matched;
@@ -559,12 +610,36 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
             MatchResult::kMatches)
             matched.push_back(&r);
     }
-    // Candidates are in source order; a stable sort by specificity keeps it among equals.
-    std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
+    if (Exhausted()) return;
+    AddInCascadeOrder(&matched, out);
+}
+
+void StyleSheet::AddInCascadeOrder(std::vector<const Rule*>* matched,
+                                   std::vector<const CssDeclaration*>* out) {
+    // Rules come in source order; a stable sort by specificity keeps it among equals.
+    std::stable_sort(matched->begin(), matched->end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;
     });
-    for (const Rule* r : matched)
+    for (const Rule* r : *matched)
         for (const auto& d : r->declarations) out->push_back(&d);
+}
+
+void StyleSheet::MatchEveryRule(const XmlElement& element,
+                                std::vector<const CssDeclaration*>* out) const {
+    std::vector<const Rule*> matched;
+    for (const Rule& r : rules_)
+        if (MatchPlain(r.selector, r.selector.compounds.size() - 1, element)) matched.push_back(&r);
+    AddInCascadeOrder(&matched, out);
+}
+
+// Every ancestor tried for every descendant combinator, without the early stop of MatchFrom.
+bool StyleSheet::MatchPlain(const Selector& s, size_t index, const XmlElement& e) const {
+    if (!MatchCompound(s.compounds[index], e)) return false;
+    if (index == 0) return true;
+    if (s.combinators[index - 1] == '>') return e.parent && MatchPlain(s, index - 1, *e.parent);
+    for (const XmlElement* p = e.parent; p; p = p->parent)
+        if (MatchPlain(s, index - 1, *p)) return true;
+    return false;
 }
 
 }  // namespace svg

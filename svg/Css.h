@@ -27,10 +27,20 @@ public:
     void Parse(const std::string& text);
 
     // The declarations that apply to `element`, in cascade order (later wins): ordered by
-    // specificity, then by source order.
+    // specificity, then by source order. Each compound selector tested and each ancestor looked
+    // at counts against kMaxMatchWork for the sheet's lifetime; once that is spent, Match adds
+    // nothing and Exhausted() is true, which the caller must treat as a failure.
     void Match(const XmlElement& element, std::vector<const CssDeclaration*>* out) const;
 
+    // The plain form of Match for the differential tests: every rule tested, no index, no work
+    // limit; the same declarations in the same order.
+    void MatchEveryRule(const XmlElement& element, std::vector<const CssDeclaration*>* out) const;
+
     bool Empty() const { return rules_.empty(); }
+    bool Exhausted() const { return work_ > kMaxMatchWork; }
+
+    // Selector matching work allowed for one document (see Match).
+    static constexpr size_t kMaxMatchWork = size_t(1) << 24;
 
 private:
     struct AttributeTest {
@@ -76,6 +86,10 @@ private:
     bool MatchCompound(const Compound& c, const XmlElement& e) const;
     bool MatchPseudoClass(const PseudoClass& p, const XmlElement& e) const;
     MatchResult MatchFrom(const Selector& s, size_t index, const XmlElement& e) const;
+    bool MatchPlain(const Selector& s, size_t index, const XmlElement& e) const;
+    // Appends the declarations of `matched` (in source order) in cascade order.
+    static void AddInCascadeOrder(std::vector<const Rule*>* matched,
+                                  std::vector<const CssDeclaration*>* out);
 
     // The element's position (from 0) and count among its parent's children of the same type.
     struct TypePosition {
@@ -83,13 +97,27 @@ private:
     };
     TypePosition PositionOfType(const XmlElement& e) const;
 
+    // Rules whose rightmost compound shares one key (its id, first class or tag, or none), split
+    // again by one key that some ancestor of the element must have ("#id", ".class" or a tag
+    // name taken from a compound further left), so that an element of a long sheet of
+    // descendant rules only tests the rules whose ancestors it has.
+    struct Bucket {
+        std::vector<size_t> anyAncestors;
+        std::unordered_map<std::string, std::vector<size_t>> byAncestorKey;
+    };
+    using BucketMap = std::unordered_map<std::string, Bucket>;
+
     void IndexRule(size_t index);
+    // Adds the bucket's rules that the element's ancestors allow to `candidates`.
+    void AddCandidates(const Bucket& bucket, const XmlElement& element,
+                       std::vector<size_t>* candidates) const;
+    // Counts `amount` of work; false once the budget is spent.
+    bool Spend(size_t amount) const;
 
     std::vector<Rule> rules_;
-    // Rules by the id, first class or tag of their rightmost compound, so matching an element
-    // only looks at rules that can apply to it.
-    std::unordered_map<std::string, std::vector<size_t>> byId_, byClass_, byTag_;
-    std::vector<size_t> universal_;
+    BucketMap byId_, byClass_, byTag_;
+    Bucket universal_;
+    mutable size_t work_ = 0;
     // PositionOfType results, filled a parent's children at a time on first use, so that
     // :nth-of-type rules stay linear in the number of siblings. A sheet serves one document.
     mutable std::unordered_map<const XmlElement*, TypePosition> typePositions_;

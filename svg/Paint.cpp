@@ -41,6 +41,7 @@ bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice,
     gradient_ = nullptr;
     solid_ = true;
     usePattern_ = false;
+    useImage_ = false;
     const float opacity = std::clamp(paint.opacity, 0.0f, 1.0f);
     if (paint.kind == Paint::kNone || !(opacity > 0)) return false;
     if (paint.kind == Paint::kPattern) {
@@ -48,6 +49,11 @@ bool PaintSource::Prepare(const Paint& paint, const Matrix& userToDevice,
         usePattern_ = drawTile && paint.pattern &&
                       pattern_.Prepare(*paint.pattern, opacity, userToDevice, *drawTile);
         return usePattern_;
+    }
+    if (paint.kind == Paint::kImage) {
+        solid_ = false;
+        useImage_ = paint.image && image_.Prepare(*paint.image, opacity, userToDevice);
+        return useImage_;
     }
     if (paint.kind == Paint::kColor) {
         solidColor_ = Premultiply(paint.color, opacity);
@@ -104,6 +110,10 @@ void PaintSource::Row(int y, int x0, int x1, uint8_t* out) const {
     }
     if (usePattern_) {
         pattern_.Row(y, x0, x1, out);
+        return;
+    }
+    if (useImage_) {
+        image_.Row(y, x0, x1, out);
         return;
     }
     const Gradient& g = *gradient_;

@@ -1,11 +1,13 @@
-// Colour sources for the compositor: a solid colour (premultiplied RGBA floats in [0, 1]) or a
-// gradient evaluated per pixel (premultiplied RGBA bytes, from a table of 256 steps).
+// Colour sources for the compositor: a solid colour (premultiplied RGBA floats in [0, 1]), a
+// gradient evaluated per pixel (premultiplied RGBA bytes, from a table of 256 steps), a pattern
+// tile or a picture.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "ImageSampler.h"
 #include "Pattern.h"
 #include "RenderTree.h"
 
@@ -40,6 +42,8 @@ private:
     bool solid_ = true;
     bool usePattern_ = false;
     PatternSource pattern_;
+    bool useImage_ = false;
+    ImageSampler image_;
     PremultipliedColor solidColor_;
     const Gradient* gradient_ = nullptr;
     Matrix deviceToGradient_;

@@ -2,6 +2,7 @@
 // with its geometry in its own user space and the matrix from there to drawing pixels.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -53,11 +54,22 @@ struct Gradient {
 
 struct Pattern;
 
+// A picture shown by <image>: premultiplied RGBA, rows top-down, `width` x `height` pixels.
+// `toUser` maps picture pixels to the user space of the shape that shows it (whose path is the
+// picture's placed rectangle).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Matrix toUser;
+    bool smooth = true;  // Bilinear sampling; false: the nearest pixel.
+};
+
 struct Paint {
-    enum Kind { kNone, kColor, kGradient, kPattern } kind = kNone;
+    enum Kind { kNone, kColor, kGradient, kPattern, kImage } kind = kNone;
     Rgba color;
     std::shared_ptr<const Gradient> gradient;
     std::shared_ptr<const Pattern> pattern;
+    std::shared_ptr<const Image> image;
     float opacity = 1.0f;  // fill-opacity or stroke-opacity.
 };
 

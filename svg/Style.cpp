@@ -266,6 +266,17 @@ void ApplyVisibility(const std::string&, const std::string& value, bool inherit,
         s->visible = false;
 }
 
+// optimizeSpeed, pixelated and crisp-edges ask for the nearest pixel; anything else (auto,
+// optimizeQuality, smooth) for smooth sampling.
+void ApplyImageRendering(const std::string&, const std::string& value, bool inherit,
+                         const ComputedStyle& parent, ComputedStyle* s) {
+    if (inherit)
+        s->smoothImages = parent.smoothImages;
+    else
+        s->smoothImages =
+            !(value == "optimizeSpeed" || value == "pixelated" || value == "crisp-edges");
+}
+
 void ApplyDisplay(const std::string&, const std::string& value, bool, const ComputedStyle&,
                   ComputedStyle* s) {
     s->display = value != "none";
@@ -436,6 +447,7 @@ const Property* FindProperty(const std::string& name) {
         {"stroke-dasharray", {ApplyDashArray, false}},
         {"stroke-dashoffset", {ApplyDashOffset, false}},
         {"visibility", {ApplyVisibility, false}},
+        {"image-rendering", {ApplyImageRendering, false}},
         {"display", {ApplyDisplay, false}},
         {"overflow", {ApplyOverflow, false}},
         {"clip-path", {ApplyClipPath, false}},

@@ -57,6 +57,7 @@ struct ComputedStyle {
     std::vector<Length> dashArray;  // Empty: solid.
     Length dashOffset;
     bool visible = true;
+    bool smoothImages = true;  // image-rendering: false samples pictures at the nearest pixel.
     Rgba color{0, 0, 0, 255};
     float fontSize = kFontSizePx;                   // Pixels; em units of lengths refer to it.
     std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.

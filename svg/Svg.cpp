@@ -36,14 +36,32 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOptions& options,
                                   std::string* error) {
     try {
+        PictureSources pictures;
+        pictures.decode = options.decodePicture;
+        pictures.readLinkedFile = options.readLinkedFile;
+        BuildResult result;
+        if (!ParseDrawing(data, size, options, pictures, &result, error)) return nullptr;
+        auto drawing = std::make_unique<Drawing>(std::move(result.tree));
+        drawing->width = result.width;
+        drawing->height = result.height;
+        return drawing;
+    } catch (...) {
+        SetError(error, "out of memory");
+        return nullptr;
+    }
+}
+
+bool ParseDrawing(const char* data, size_t size, const ParseOptions& options,
+                  const PictureSources& pictures, BuildResult* out, std::string* error) {
+    try {
         const float dpi = options.dpi;
         if (!data && size) {
             SetError(error, "no data");
-            return nullptr;
+            return false;
         }
         if (!(dpi > 0) || !std::isfinite(dpi)) {
             SetError(error, "bad DPI");
-            return nullptr;
+            return false;
         }
         // A compressed drawing (.svgz) is inflated first, within its own limit.
         std::vector<char> inflated;
@@ -51,26 +69,20 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
             if (!inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes,
                                   &inflated)) {
                 SetError(error, "damaged or oversized gzip data");
-                return nullptr;
+                return false;
             }
             data = inflated.data();
             size = inflated.size();
         }
         std::unique_ptr<XmlElement> root = ParseXml(data, size, XmlLimits{}, error);
-        if (!root) return nullptr;
-        BuildResult result;
-        if (!BuildRenderTree(*root, dpi, options.languages, BuildLimits{}, &result, error))
-            return nullptr;
-        auto drawing = std::make_unique<Drawing>(std::move(result.tree));
-        drawing->width = result.width;
-        drawing->height = result.height;
-        return drawing;
+        if (!root) return false;
+        return BuildRenderTree(*root, dpi, options.languages, BuildLimits{}, out, error, pictures);
     } catch (const std::bad_alloc&) {
         SetError(error, "out of memory");
-        return nullptr;
+        return false;
     } catch (...) {
         SetError(error, "unexpected failure");
-        return nullptr;
+        return false;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,22 @@ private:
     std::unique_ptr<RenderTree> tree_;
 };
 
+// A decoded raster picture: straight RGBA, 8 bits a channel, rows top-down, no padding.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes.
+};
+
+// Decodes the bytes of a raster picture (PNG, JPEG, ...). Returns false when it cannot (unknown
+// or damaged content, over its own size limits); must not throw.
+using PictureDecoder = std::function<bool(const char* data, size_t size, Picture* out)>;
+
+// Reads the file that an <image> names by a relative reference (as written in the drawing,
+// percent-escapes undone) into `bytes`. Returns false, the picture then left out, when the
+// reference is refused or the file cannot be read; must not throw.
+using LinkedFileReader =
+    std::function<bool(const std::string& reference, std::vector<char>* bytes)>;
+
 struct ParseOptions {
     // Lengths in absolute units are converted at this many dots per inch.
     float dpi = 96.0f;
@@ -39,6 +56,12 @@ struct ParseOptions {
     // or one is the other followed by '-' and more ("en" and "en-GB"), ignoring case. Empty: the
     // reader has no language, so elements that ask for one are never chosen.
     std::vector<std::string> languages{"en"};
+    // Decodes raster pictures of <image> (data: URIs and linked files). Unset: raster pictures
+    // are left out. SVG pictures are read by this library itself.
+    PictureDecoder decodePicture;
+    // Reads files that <image> links to. Unset (a drawing read from memory with no folder of
+    // its own): no linked file is ever read.
+    LinkedFileReader readLinkedFile;
 };
 
 // Parses `size` bytes of SVG (UTF-8, BOM optional, no terminator needed; the input is never
@@ -52,6 +75,13 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std:
 
 // Compressed input inflates to at most this many bytes.
 constexpr size_t kMaxInflatedBytes = size_t(32) << 20;
+
+// Pictures of <image> elements take at most this many bytes per drawing: the bytes read or taken
+// from data: URIs plus decoded pixels, nested SVG pictures included; further pictures are left
+// out.
+constexpr size_t kMaxPictureBytes = size_t(256) << 20;
+// SVG pictures inside SVG pictures nest at most this deep; deeper ones are left out.
+constexpr int kMaxPictureNesting = 4;
 
 // Fills RGBA buffers with drawings. Holds its scratch memory between calls, so one object should
 // serve a series of calls; not shareable between threads.

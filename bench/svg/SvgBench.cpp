@@ -2,9 +2,11 @@
 // the same process:
 //  - single cases: conformance cases and an icon at 512 px; two real illustrations and a dense
 //    generated drawing fitted to 2048 px;
+//  - ours-parse-only/descendant-rules: a 1.9 MB drawing of 20000 rules ".cN g rect" over 20000
+//    rectangles, the case that selector matching must not make quadratic (ours only);
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
 //    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
-//    do not draw (text, images, masks, filters), since librsvg's time would include that work.
+//    do not draw (text, masks, filters), since librsvg's time would include that work.
 // At the end the ratio ours / librsvg is summarised per file: median, and the largest.
 // Files and corpora that are not installed are skipped.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "HostileSheets.h"
 #include "fidelity/Unsupported.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
@@ -232,6 +235,10 @@ void RegisterAll() {
                                      input)
             ->Unit(benchmark::kMillisecond);
     }
+    static const Input descendantRules{"descendant-rules", tests::svg::ManyDescendantRules(20000)};
+    benchmark::RegisterBenchmark(("ours-parse-only/" + descendantRules.name).c_str(), OursParseOnly,
+                                 descendantRules)
+        ->Unit(benchmark::kMillisecond);
     for (const CorpusInput& input : CorpusInputs()) {
         benchmark::RegisterBenchmark(("ours/corpus/" + input.name).c_str(), OursParseRasterise,
                                      input.data, input.w, input.h, input.scale)

@@ -1,11 +1,15 @@
 // Style sheets: declaration lists, selectors and how matches cascade.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Css.h"
+#include "HostileSheets.h"
 #include "Xml.h"
+#include "svg/Svg.h"
 
 namespace svg {
 namespace {
@@ -152,6 +156,124 @@ TEST(Css, NegationCountsAsItsMostSpecificArgument) {
     std::vector<std::string> values;
     for (const auto* d : matched) values.push_back(d->value);
     EXPECT_EQ(values, (std::vector<std::string>{"class", "classes", "id"}));
+}
+
+// Rules filed by the keys their ancestors need still cascade by specificity, then source order,
+// whichever key filed them.
+TEST(Css, RulesFiledByAncestorKeysKeepCascadeOrder) {
+    const std::string doc =
+        "<svg><g id='top' class='a b'><g><rect class='r'/></g></g><g class='b'><rect/></g></svg>";
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    const XmlElement& inA = *root->children[0]->children[0]->children[0];
+    const XmlElement& inB = *root->children[1]->children[0];
+    StyleSheet sheet;
+    sheet.Parse(
+        ".a rect{fill:1} .b rect{fill:2} g rect{fill:3} .a rect{fill:4} #top rect{fill:5} "
+        "rect{fill:6} .b .r{fill:7} .a > rect{fill:no} svg > g > g rect{fill:8} .c rect{fill:no} "
+        "#top g > .r{fill:9} .b g rect{fill:10}");
+    struct Case {
+        const XmlElement* element;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {&inA, {"6", "3", "8", "1", "2", "4", "10", "7", "5", "9"}},
+        {&inB, {"6", "3", "2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(*c.element, &matched);
+        std::vector<std::string> values;
+        for (const auto* d : matched) values.push_back(d->value);
+        EXPECT_EQ(values, c.expected);
+    }
+    EXPECT_FALSE(sheet.Exhausted());
+}
+
+// A long sheet of descendant rules over as many elements: each element meets only the rules its
+// ancestors allow, so the drawing loads, with every rectangle in its own rule's colour.
+TEST(Css, LongSheetsOfDescendantRulesLoad) {
+    const int kCount = 20000;
+    const std::string doc = tests::svg::ManyDescendantRules(kCount);
+    auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+    ASSERT_TRUE(root);
+    StyleSheet sheet;
+    for (const auto& child : root->children)
+        if (child->name == "style") sheet.Parse(child->text);
+    for (int i : {0, 1, 4321, kCount - 1}) {
+        const XmlElement& rect = *root->children[size_t(i) + 1]->children[0]->children[0];
+        std::vector<const CssDeclaration*> matched;
+        sheet.Match(rect, &matched);
+        ASSERT_EQ(matched.size(), 1u) << i;
+        EXPECT_EQ(matched[0]->value, "rgb(0,0," + std::to_string(i % 256) + ")") << i;
+    }
+    std::string error;
+    EXPECT_TRUE(ParseSvg(doc.data(), doc.size(), 96.0f, &error)) << error;
+}
+
+// When every rule can match every element, matching stops at the work limit and the drawing
+// fails cleanly instead of taking minutes.
+TEST(Css, MatchingStopsAtTheWorkLimit) {
+    const std::string doc = tests::svg::IndistinctDescendantRules(20000);
+    std::string error;
+    EXPECT_FALSE(ParseSvg(doc.data(), doc.size(), 96.0f, &error));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+}
+
+// The indexed Match against the plain form that tests every rule, on random trees and sheets of
+// type, id, class and universal compounds joined by both combinators.
+TEST(Css, IndexedMatchingEqualsTestingEveryRule) {
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return int(random() % uint32_t(n)); };
+    const char* const kTags[] = {"g", "rect", "circle"};
+    const char* const kNames[] = {"a", "b", "c", "d"};
+    for (int round = 0; round < 200; ++round) {
+        // A tree of up to 40 elements, each a child of a random earlier one.
+        std::vector<std::string> open(1, "<svg>");
+        std::vector<int> parent(1, -1);
+        const int count = 1 + pick(40);
+        for (int i = 1; i < count; ++i) {
+            std::string e = std::string("<") + kTags[pick(3)];
+            if (pick(3) == 0) e += std::string(" id='") + kNames[pick(4)] + "'";
+            if (pick(2) == 0)
+                e += std::string(" class='") + kNames[pick(4)] + " " + kNames[pick(4)] + "'";
+            open.push_back(e + ">");
+            parent.push_back(pick(i));
+        }
+        std::function<std::string(int)> write = [&](int i) {
+            std::string out = open[size_t(i)];
+            for (int k = 0; k < count; ++k)
+                if (parent[size_t(k)] == i) out += write(k);
+            const std::string& tag = open[size_t(i)];
+            return out + "</" + tag.substr(1, tag.find_first_of(" >") - 1) + ">";
+        };
+        const std::string doc = write(0);
+        auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+        ASSERT_TRUE(root) << doc;
+        std::string sheetText;
+        for (int r = 0; r < 30; ++r) {
+            const int compounds = 1 + pick(3);
+            for (int c = 0; c < compounds; ++c) {
+                if (c > 0) sheetText += pick(2) ? " > " : " ";
+                std::string compound;
+                if (pick(2)) compound += kTags[pick(3)];
+                if (pick(4) == 0) compound += std::string("#") + kNames[pick(4)];
+                if (pick(2)) compound += std::string(".") + kNames[pick(4)];
+                sheetText += compound.empty() ? "*" : compound;
+            }
+            sheetText += "{fill:" + std::to_string(r) + "}";
+        }
+        StyleSheet sheet;
+        sheet.Parse(sheetText);
+        std::function<void(const XmlElement&)> check = [&](const XmlElement& e) {
+            std::vector<const CssDeclaration*> indexed, plain;
+            sheet.Match(e, &indexed);
+            sheet.MatchEveryRule(e, &plain);
+            EXPECT_EQ(indexed, plain) << doc << "\n" << sheetText;
+            for (const auto& child : e.children) check(*child);
+        };
+        check(*root);
+        EXPECT_FALSE(sheet.Exhausted());
+    }
 }
 
 }  // namespace

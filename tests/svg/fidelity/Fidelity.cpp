@@ -12,7 +12,7 @@
 // A file passes when the mean absolute alpha difference is at most 2/255 and at most 0.1% of
 // pixels differ by more than 64 in alpha or premultiplied colour from every value found in the
 // reference's 3x3 neighbourhood (so a one-pixel shift of an edge is not counted). Files that use
-// text, raster images, masks or filters are counted separately as unsupported, and so are files
+// text, masks or filters are counted separately as unsupported, and so are files
 // that need other files (see NeedsOtherFiles).
 //
 // The reader's languages (for systemLanguage) are those rsvg-convert takes from the environment
@@ -31,6 +31,7 @@
 
 #include "Unsupported.h"
 #include "maskfile/MaskFile.h"
+#include "maskfile/LinkedFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
 
@@ -64,10 +65,27 @@ bool ReadPng(const std::string& path, Image* out) {
     return true;
 }
 
-// An @import rule, an XInclude or a <use> of another file's element. The library never loads
-// files named inside a drawing (a drawing is input from outside; following its references would
-// let it read whatever it names), so these files cannot match a renderer that does.
-bool NeedsOtherFiles(const std::string& text) {
+// An @import rule, an XInclude, a <use> of another file's element, or an <image> of a file that
+// the mask loader's rule (maskfile/LinkedFile.h) does not let the drawing at `path` read. The
+// library never loads files named inside a drawing itself (a drawing is input from outside;
+// following its references would let it read whatever it names), so these files cannot match a
+// renderer that does.
+bool NeedsOtherFiles(const std::string& path, const std::string& text) {
+    for (size_t at = text.find("<image"); at != std::string::npos;
+         at = text.find("<image", at + 6)) {
+        const size_t end = text.find('>', at);
+        const std::string tag =
+            text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (size_t h = tag.find("href=\""); h != std::string::npos;
+             h = tag.find("href=\"", h + 6)) {
+            const size_t close = tag.find('"', h + 6);
+            const std::string href = tag.substr(h + 6, close - h - 6);
+            std::string resolved;
+            if (href.compare(0, 5, "data:") != 0 &&
+                !maskfile::ResolveLinkedFile(path, href, &resolved))
+                return true;
+        }
+    }
     if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos)
         return true;
     for (size_t at = text.find("<use"); at != std::string::npos; at = text.find("<use", at + 4)) {
@@ -251,7 +269,7 @@ int main(int argc, char** argv) {
             ++unsupported;
             continue;
         }
-        if (NeedsOtherFiles(text)) {
+        if (NeedsOtherFiles(file, text)) {
             ++external;
             continue;
         }
@@ -278,6 +296,18 @@ int main(int argc, char** argv) {
         }
         Image ours;
         Result r;
+        // Pictures as the mask loader reads them: decoded by its raster route, linked files
+        // through its rule.
+        options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
+            int32_t pw = 0, ph = 0;
+            if (!maskfile::DecodeRasterBytes(data, size, picture->rgba, pw, ph)) return false;
+            picture->width = pw;
+            picture->height = ph;
+            return true;
+        };
+        options.readLinkedFile = [&file](const std::string& reference, std::vector<char>* bytes) {
+            return maskfile::ReadLinkedFile(file, reference, bytes);
+        };
         if (RenderOurs(text, options, useRsvg ? fileZoom : 0.0, w, h, &ours, &r.note))
             r = Compare(ours, ref);
         if (r.ok)
@@ -291,7 +321,7 @@ int main(int argc, char** argv) {
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
     std::printf(
-        "passed %d of %d compared (%.1f%%); %d unsupported (text, images, filters); "
+        "passed %d of %d compared (%.1f%%); %d unsupported (text, filters); "
         "%d unsupported (external resources); %d without reference\n",
         pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external,
         noReference);

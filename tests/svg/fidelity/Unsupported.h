@@ -1,4 +1,4 @@
-// Files that need what the SVG library does not draw (text, raster images, filters) are
+// Files that need what the SVG library does not draw (text, filters) are
 // counted apart by the fidelity comparison and left out of the speed comparison with librsvg.
 #pragma once
 
@@ -8,7 +8,7 @@ namespace tests::fidelity {
 
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
     static const char* const kMarkers[] = {
-        "<text", "<image", "filter=", "<filter", "<foreignObject", "<feFlood"};
+        "<text", "filter=", "<filter", "<foreignObject", "<feFlood"};
     for (const char* m : kMarkers)
         if (text.find(m) != std::string::npos) return true;
     return false;
