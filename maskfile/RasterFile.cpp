@@ -205,7 +205,7 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
     try {
         // The decoders read files; an anonymous temporary file lets the bytes take exactly the
         // path (and every check) that a picture file takes.
-        std::unique_ptr<FILE, FileCloser> file(std::tmpfile());
+        std::unique_ptr<FILE, FileCloser> file(OpenTemporaryFile());
         if (file && data && size > 0 && std::fwrite(data, 1, size, file.get()) == size &&
             std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
             loaded = DecodeOpenFile(file.get(), pixels, width, height);

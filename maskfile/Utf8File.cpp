@@ -63,6 +63,40 @@ FILE* OpenFileForReading(const std::string& utf8Path) {
 #endif
 }
 
+FILE* OpenTemporaryFile() {
+#ifdef _WIN32
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        return nullptr;
+    }
+    wchar_t path[MAX_PATH + 1];
+    if (GetTempFileNameW(folder, L"vel", 0, path) == 0) {
+        return nullptr;
+    }
+    // GetTempFileNameW made the file; it is opened again to be deleted when its handle closes.
+    const HANDLE handle =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(path);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+#else
+    return std::tmpfile();
+#endif
+}
+
 bool IsRegularFile(FILE* file) {
     if (file == nullptr) {
         return false;

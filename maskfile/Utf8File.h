@@ -18,6 +18,13 @@ namespace maskfile {
 // opened. The caller closes the file.
 FILE* OpenFileForReading(const std::string& utf8Path);
 
+// Creates an empty temporary file for reading and writing, removed when it is closed, so that
+// bytes held in memory can take the same decoding path as a picture file. On Windows it is made
+// in the user's temporary folder (the C runtime's tmpfile() writes to the root of the drive, which
+// ordinary users may not); elsewhere it is tmpfile(). Returns null when none can be made. The
+// caller closes the file.
+FILE* OpenTemporaryFile();
+
 // True when the open file is a regular file (not a directory, pipe or device).
 bool IsRegularFile(FILE* file);
 

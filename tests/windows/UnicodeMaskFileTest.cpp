@@ -4,6 +4,8 @@
 // letters next to German ones), so a route that converted to the code page would fail as well.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "WindowsTestSupport.h"
 #include "host/ImageWriter.h"
@@ -86,6 +88,56 @@ TEST_F(UnicodeMaskFileTest, SvgFileLoadsFromANonAsciiFolderAndName) {
         EXPECT_FLOAT_EQ(pixels.At(3, y).a, 1.0f) << y;
         EXPECT_FLOAT_EQ(pixels.At(4, y).a, 0.0f) << y;
         EXPECT_FLOAT_EQ(pixels.At(7, y).a, 0.0f) << y;
+    }
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 2]));
+        out += kDigits[(group >> 18) & 63];
+        out += kDigits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    }
+    return out;
+}
+
+// Pictures inside a drawing: one embedded as a data: URI (decoded through a temporary file,
+// which must be made where an ordinary user may write) and one linked beside the drawing in a
+// folder with a non-ASCII name.
+TEST_F(UnicodeMaskFileTest, SvgPicturesEmbeddedAndLinkedBesideTheDrawingLoad) {
+    const std::string png = WriteTwoPixelPng(u8"Übergänge/bild-ü.png");
+    std::ifstream in(PathFromUtf8(png), std::ios::binary);
+    const std::string pngBytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(pngBytes.empty());
+    const struct {
+        const char* what;
+        std::string href;
+    } cases[] = {
+        {"data: URI", "data:image/png;base64," + Base64(pngBytes)},
+        {"linked file", u8"bild-ü.png"},
+    };
+    auto plugin = LoadPlugin(VELCORA_PLUGIN_PATH);
+    ASSERT_TRUE(plugin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = (scratch / PathFromUtf8(u8"Übergänge/bild-Ж.svg")).make_preferred();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"2\">"
+               "<image width=\"4\" height=\"2\" preserveAspectRatio=\"none\" href=\""
+            << c.href << "\"/></svg>";
+        plugin->Log().Clear();
+        const PixelsF pixels = RenderFile(*plugin, Utf8FromPath(path), 8, 4);
+        ASSERT_EQ(pixels.width, 8);
+        EXPECT_EQ(plugin->Log().Lines(),
+                  std::vector<std::string>{LoadedLine(8, 4, Utf8FromPath(path))});
+        EXPECT_NEAR(pixels.At(0, 1).a, 1.0f, 2.0f / 255.0f) << "the opaque picture pixel";
+        EXPECT_NEAR(pixels.At(7, 1).a, 64.0f / 255.0f, 2.0f / 255.0f) << "the translucent one";
     }
 }
 
