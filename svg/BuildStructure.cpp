@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "BuildClipPaths.h"
+#include "BuildFilters.h"
 #include "BuildShapes.h"
 #include "BuildViewports.h"
 
@@ -99,7 +100,7 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
         BuildUse(context, e, style, m, &group);
     else
         BuildChildren(context, e, style, m, &group);
-    if (group.children.empty()) return;
+    if (group.children.empty() && style.filters.empty()) return;
     AddWithEffects(context, std::move(group), style, m, parent);
 }
 
@@ -146,11 +147,12 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
 
 void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
                     Node* parent) {
-    if (style.opacity >= 1.0f && style.clipPath.empty()) {
+    if (style.opacity >= 1.0f && style.clipPath.empty() && style.filters.empty()) {
         parent->children.push_back(std::move(node));
         return;
     }
     Node group;
+    if (!ResolveFilter(context, style, m, node, &group.filter)) return;
     group.opacity = style.opacity;
     group.clip = ResolveClip(context, style, m, &node);
     if (!style.clipPath.empty() && !group.clip && context.Find(style.clipPath)) return;

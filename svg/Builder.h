@@ -17,6 +17,8 @@ struct BuildLimits {
     size_t maxPathPoints = 1 << 22;   // Points in one path.
     size_t maxTotalPoints = 1 << 24;  // Points in the whole drawing.
     size_t maxUseDepth = 32;          // Nested <use> instantiations.
+    size_t maxFilterPrimitives = 64;  // Primitives in one element's filter chain.
+    size_t maxFilterHref = 16;        // Steps of a <filter>'s `href` chain.
 };
 
 struct BuildResult {

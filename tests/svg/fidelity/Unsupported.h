@@ -1,5 +1,6 @@
-// Files that need what the SVG library does not draw (text, raster images, masks, filters) are
-// counted apart by the fidelity comparison and left out of the speed comparison with librsvg.
+// Files that need what the SVG library does not draw (text, raster images, masks, the filter
+// primitives it leaves out) are counted apart by the fidelity comparison and left out of the speed
+// comparison with librsvg.
 #pragma once
 
 #include <string>
@@ -7,9 +8,18 @@
 namespace tests::fidelity {
 
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
-    static const char* const kMarkers[] = {"<text",          "<image",   "<mask",
-                                           "mask=",          "filter=",  "<filter",
-                                           "<foreignObject", "<feFlood", "mask:"};
+    static const char* const kMarkers[] = {"<text",
+                                           "<image",
+                                           "<mask",
+                                           "mask=",
+                                           "<foreignObject",
+                                           "mask:",
+                                           "<feImage",
+                                           "<feTurbulence",
+                                           "<feDiffuseLighting",
+                                           "<feSpecularLighting",
+                                           "<feDisplacementMap",
+                                           "<feConvolveMatrix"};
     for (const char* m : kMarkers)
         if (text.find(m) != std::string::npos) return true;
     return false;
