@@ -1,0 +1,325 @@
+// Filter effects: the primitives against direct references and hand-computed pixels, the filter
+// region and its units through whole drawings, and hostile filters ending bounded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FilterImage.h"
+#include "svg/Svg.h"
+
+namespace svg {
+namespace {
+
+// One channel of a 1-D line blurred directly: the Gaussian of that deviation, or three boxes of
+// the lengths BoxBlurLength gives, with transparent pixels beyond the ends.
+std::vector<double> DirectBlur(const std::vector<double>& in, float deviation) {
+    const int n = int(in.size());
+    auto box = [n](const std::vector<double>& v, int lo, int hi) {
+        std::vector<double> out(size_t(n), 0.0);
+        for (int x = 0; x < n; ++x) {
+            for (int k = x - lo; k <= x + hi; ++k)
+                if (k >= 0 && k < n) out[size_t(x)] += v[size_t(k)];
+            out[size_t(x)] /= double(lo + hi + 1);
+        }
+        return out;
+    };
+    if (deviation >= 2.0f) {
+        const int d = BoxBlurLength(deviation);
+        if (d % 2) return box(box(box(in, d / 2, d / 2), d / 2, d / 2), d / 2, d / 2);
+        return box(box(box(in, d / 2, d / 2 - 1), d / 2 - 1, d / 2), d / 2, d / 2);
+    }
+    const int r = int(std::ceil(3.0 * deviation));
+    double sum = 0;
+    for (int k = -r; k <= r; ++k) sum += std::exp(-double(k) * k / (2.0 * deviation * deviation));
+    std::vector<double> out(size_t(n), 0.0);
+    for (int x = 0; x < n; ++x)
+        for (int k = -r; k <= r; ++k)
+            if (x + k >= 0 && x + k < n)
+                out[size_t(x)] += in[size_t(x + k)] *
+                                  std::exp(-double(k) * k / (2.0 * deviation * deviation)) / sum;
+    return out;
+}
+
+TEST(FilterBlur, MatchesTheDirectGaussianOrBoxes) {
+    for (float deviation : {0.5f, 1.0f, 1.9f, 2.0f, 2.7f, 5.0f, 12.3f}) {
+        FilterImage image(61, 1);
+        std::vector<double> line(61, 0.0);
+        for (int x : {3, 30, 31, 58}) {
+            image.At(x, 0)[3] = 1.0f;
+            line[size_t(x)] = 1.0;
+        }
+        GaussianBlur(&image, deviation, 0.0f, FilterPrimitive::kEdgeNone);
+        const std::vector<double> expected = DirectBlur(line, deviation);
+        for (int x = 0; x < 61; ++x)
+            ASSERT_NEAR(image.At(x, 0)[3], expected[size_t(x)], 1e-5)
+                << "deviation " << deviation << " x " << x;
+    }
+}
+
+TEST(FilterBlur, BoxLengthsFollowTheDeviation) {
+    struct Case {
+        float deviation;
+        int length;
+    } const kCases[] = {{2.0f, 4}, {2.4f, 5}, {5.0f, 9}, {10.0f, 19}};
+    for (const Case& c : kCases) EXPECT_EQ(BoxBlurLength(c.deviation), c.length) << c.deviation;
+}
+
+TEST(FilterBlur, EdgeModesKeepAFlatImageFlatOrDarkenItsEdges) {
+    struct Case {
+        FilterPrimitive::Edge edge;
+        float corner;  // Alpha at a corner pixel after the blur.
+    } const kCases[] = {{FilterPrimitive::kEdgeDuplicate, 1.0f},
+                        {FilterPrimitive::kEdgeWrap, 1.0f}};
+    for (const Case& c : kCases) {
+        FilterImage image(20, 20);
+        for (float& v : image.px) v = 1.0f;
+        GaussianBlur(&image, 3.0f, 1.0f, c.edge);
+        EXPECT_NEAR(image.At(0, 0)[3], c.corner, 1e-5) << int(c.edge);
+        EXPECT_NEAR(image.At(10, 10)[3], 1.0f, 1e-5) << int(c.edge);
+    }
+    FilterImage image(20, 20);
+    for (float& v : image.px) v = 1.0f;
+    GaussianBlur(&image, 3.0f, 1.0f, FilterPrimitive::kEdgeNone);
+    EXPECT_LT(image.At(0, 0)[3], 0.5f);
+}
+
+TEST(FilterComposite, OperatorsGiveHandComputedPixels) {
+    FilterImage a(1, 1), b(1, 1);
+    const float pa[4] = {0.5f, 0, 0, 0.5f}, pb[4] = {0, 0.25f, 0, 0.25f};
+    std::copy(pa, pa + 4, a.At(0, 0));
+    std::copy(pb, pb + 4, b.At(0, 0));
+    struct Case {
+        CompositeOperator op;
+        float k[4];
+        float expected[4];
+    } const kCases[] = {
+        {CompositeOperator::kOver, {}, {0.5f, 0.125f, 0, 0.625f}},
+        {CompositeOperator::kIn, {}, {0.125f, 0, 0, 0.125f}},
+        {CompositeOperator::kOut, {}, {0.375f, 0, 0, 0.375f}},
+        {CompositeOperator::kAtop, {}, {0.125f, 0.125f, 0, 0.25f}},
+        {CompositeOperator::kXor, {}, {0.375f, 0.125f, 0, 0.5f}},
+        {CompositeOperator::kArithmetic, {0, 1, 1, 0}, {0.5f, 0.25f, 0, 0.75f}},
+        // k1 a b + k4 on every channel.
+        {CompositeOperator::kArithmetic, {4, 0, 0, 0.1f}, {0.1f, 0.1f, 0.1f, 0.6f}},
+    };
+    for (const Case& c : kCases) {
+        const FilterImage out = Composite(a, b, c.op, c.k);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(out.At(0, 0)[ch], c.expected[ch], 1e-6) << int(c.op) << " ch " << ch;
+    }
+}
+
+TEST(FilterBlend, ModesGiveHandComputedPixels) {
+    FilterImage top(1, 1), bottom(1, 1);
+    const float pt[4] = {0.2f, 0.8f, 0.5f, 1}, pb[4] = {0.6f, 0.4f, 0.5f, 1};
+    std::copy(pt, pt + 4, top.At(0, 0));
+    std::copy(pb, pb + 4, bottom.At(0, 0));
+    struct Case {
+        FilterBlendMode mode;
+        float expected[3];
+    } const kCases[] = {
+        {FilterBlendMode::kNormal, {0.2f, 0.8f, 0.5f}},
+        {FilterBlendMode::kMultiply, {0.12f, 0.32f, 0.25f}},
+        {FilterBlendMode::kScreen, {0.68f, 0.88f, 0.75f}},
+        {FilterBlendMode::kDarken, {0.2f, 0.4f, 0.5f}},
+        {FilterBlendMode::kLighten, {0.6f, 0.8f, 0.5f}},
+        {FilterBlendMode::kDifference, {0.4f, 0.4f, 0.0f}},
+    };
+    for (const Case& c : kCases) {
+        const FilterImage out = Blend(top, bottom, c.mode);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(out.At(0, 0)[ch], c.expected[ch], 1e-6) << int(c.mode) << " ch " << ch;
+        EXPECT_FLOAT_EQ(out.At(0, 0)[3], 1.0f);
+    }
+}
+
+TEST(FilterColor, MatrixWorksOnUnpremultipliedColour) {
+    FilterImage image(1, 1);
+    const float p[4] = {0.25f, 0.1f, 0.0f, 0.5f};  // Straight (0.5, 0.2, 0).
+    std::copy(p, p + 4, image.At(0, 0));
+    // Swap red and green, add 0.1 to blue, keep alpha.
+    const float m[20] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0.1f, 0, 0, 0, 1, 0};
+    ColorMatrix(&image, m);
+    const float expected[4] = {0.1f, 0.25f, 0.05f, 0.5f};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(image.At(0, 0)[c], expected[c], 1e-6) << c;
+}
+
+TEST(FilterColor, TransferFunctionsMapEachChannel) {
+    using T = FilterPrimitive::Transfer;
+    struct Case {
+        T transfer;
+        float in, out;
+    } const kCases[] = {
+        {T{T::kTable, {0, 1}}, 0.3f, 0.3f},
+        {T{T::kTable, {1, 0}}, 0.3f, 0.7f},
+        {T{T::kTable, {0, 0.5f, 1}}, 0.25f, 0.25f},
+        {T{T::kDiscrete, {0, 1}}, 0.4f, 0.0f},
+        {T{T::kDiscrete, {0, 1}}, 0.6f, 1.0f},
+        {T{T::kLinear, {}, 0.5f, 0.25f}, 0.5f, 0.5f},
+        {T{T::kGamma, {}, 1, 0, 2, 2, 0.1f}, 0.5f, 0.6f},
+        {T{T::kLinear, {}, 2, 0}, 0.8f, 1.0f},  // Clamped.
+    };
+    for (const Case& c : kCases) {
+        FilterImage image(1, 1);
+        const float p[4] = {c.in, 0, 0, 1};
+        std::copy(p, p + 4, image.At(0, 0));
+        FilterPrimitive::Transfer t[4];
+        t[0] = c.transfer;
+        ComponentTransfer(&image, t);
+        EXPECT_NEAR(image.At(0, 0)[0], c.out, 1e-5) << int(c.transfer.type) << " " << c.in;
+    }
+}
+
+TEST(FilterMorphology, ErodeAndDilateTakeTheWindowExtremes) {
+    FilterImage image(9, 1);
+    image.At(4, 0)[3] = 1.0f;
+    FilterImage dilated = image;
+    Morphology(&dilated, 2, 0, true);
+    for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 2 && x <= 6 ? 1 : 0) << x;
+    Morphology(&dilated, 1, 0, false);
+    for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 3 && x <= 5 ? 1 : 0) << x;
+}
+
+// Renders a drawing at scale 1; empty when parsing or rasterising fails.
+std::vector<uint8_t> Render(const std::string& svg, int w, int h, std::string* error = nullptr) {
+    std::string why;
+    std::unique_ptr<Drawing> d = ParseSvg(svg.data(), svg.size(), 96.0f, &why);
+    if (error) *error = why;
+    if (!d) return {};
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    Rasteriser r(0.25f, 0.01f);
+    if (!r.Rasterise(*d, 0, 0, 1.0f, rgba.data(), w, h, w * 4)) return {};
+    return rgba;
+}
+
+uint8_t AlphaAt(const std::vector<uint8_t>& rgba, int w, int x, int y) {
+    return rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3];
+}
+
+const char* const kHead = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+
+TEST(FilterRegion, UnitsDecideWhereAFloodReaches) {
+    struct Case {
+        const char* filterAttributes;
+        int inside[2], outside[2];
+    } const kCases[] = {
+        // The default region: the box grown by 10% each side (rect 20..80 -> 14..86).
+        {"", {15, 15}, {12, 12}},
+        {R"(filterUnits="userSpaceOnUse" x="30" y="30" width="10" height="10")",
+         {35, 35},
+         {45, 45}},
+        {R"(x="0.5" y="0.5" width="0.5" height="0.5")", {60, 60}, {45, 45}},
+        {R"(x="50%" y="0" width="50%" height="100%")", {60, 30}, {40, 30}},
+    };
+    for (const Case& c : kCases) {
+        const std::string svg =
+            std::string(kHead) + "<filter id='f' " + c.filterAttributes +
+            "><feFlood flood-color='red'/></filter>"
+            "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/></svg>";
+        const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+        ASSERT_FALSE(rgba.empty()) << c.filterAttributes;
+        EXPECT_EQ(AlphaAt(rgba, 100, c.inside[0], c.inside[1]), 255) << c.filterAttributes;
+        EXPECT_EQ(AlphaAt(rgba, 100, c.outside[0], c.outside[1]), 0) << c.filterAttributes;
+    }
+}
+
+TEST(FilterRegion, PrimitiveSubregionsClipTheirResult) {
+    const std::string svg = std::string(kHead) +
+                            "<filter id='f' primitiveUnits='objectBoundingBox'>"
+                            "<feFlood flood-color='red' x='0' y='0' width='0.5' height='1'/>"
+                            "</filter><rect x='20' y='20' width='60' height='60' "
+                            "filter='url(#f)'/></svg>";
+    const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+    ASSERT_FALSE(rgba.empty());
+    EXPECT_EQ(AlphaAt(rgba, 100, 30, 50), 255);
+    EXPECT_EQ(AlphaAt(rgba, 100, 60, 50), 0);
+}
+
+TEST(FilterRegion, UnusableFiltersLeaveTheElementOut) {
+    const char* const kCases[] = {
+        "<rect width='50' height='50' filter='url(#missing)'/>",
+        "<rect id='r' width='50' height='50' filter='url(#r)'/>",
+        "<filter id='f'><feTurbulence baseFrequency='0.1'/></filter>"
+        "<rect width='50' height='50' filter='url(#f)'/>",
+        "<filter id='f'/><rect width='50' height='50' filter='url(#f)'/>",
+        "<filter id='f' width='0'><feOffset/></filter>"
+        "<rect width='50' height='50' filter='url(#f)'/>",
+    };
+    for (const char* body : kCases) {
+        const std::vector<uint8_t> rgba = Render(std::string(kHead) + body + "</svg>", 100, 100);
+        ASSERT_FALSE(rgba.empty()) << body;
+        EXPECT_EQ(AlphaAt(rgba, 100, 25, 25), 0) << body;
+    }
+}
+
+TEST(FilterRegion, FilterFunctionsParseOrAreIgnored) {
+    struct Case {
+        const char* filter;
+        int alpha;  // At the rect's centre.
+    } const kCases[] = {
+        {"opacity(50%)", 128},
+        {"opacity(0.25) opacity(2)", 64},
+        {"blur(2px)", 255},
+        {"opacity(-1)", 255},  // Invalid: ignored.
+        {"drop-shadow(2px 2px red)", 255},
+    };
+    for (const Case& c : kCases) {
+        const std::string svg =
+            std::string(kHead) +
+            "<rect x='20' y='20' width='60' height='60' style='filter: " + c.filter + "'/></svg>";
+        const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+        ASSERT_FALSE(rgba.empty()) << c.filter;
+        EXPECT_NEAR(AlphaAt(rgba, 100, 50, 50), c.alpha, 1) << c.filter;
+    }
+}
+
+TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
+    std::string chain = "<filter id='f'>";
+    for (int i = 0; i < 100; ++i) chain += "<feOffset dx='1'/>";
+    chain += "</filter><rect width='50' height='50' filter='url(#f)'/>";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool parses;
+    } const kCases[] = {
+        {"huge deviation",
+         "<filter id='f'><feGaussianBlur stdDeviation='1e30'/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"huge region",
+         "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' "
+         "height='2e9'><feGaussianBlur stdDeviation='3' edgeMode='wrap'/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"huge morphology",
+         "<filter id='f'><feMorphology radius='1e9' operator='dilate'/>"
+         "</filter><rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"long chain", chain, false},
+        {"self-referencing href",
+         "<filter id='f' href='#f'><feOffset/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"result used before it exists",
+         "<filter id='f'><feOffset in='a' result='a'/><feMerge><feMergeNode in='a'/>"
+         "<feMergeNode in='a'/></feMerge></filter><rect width='50' height='50' filter='url(#f)'/>",
+         true},
+    };
+    for (const Case& c : kCases) {
+        std::string error;
+        std::string svg = std::string(kHead) + c.body + "</svg>";
+        std::unique_ptr<Drawing> d = ParseSvg(svg.data(), svg.size(), 96.0f, &error);
+        ASSERT_EQ(d != nullptr, c.parses) << c.what << ": " << error;
+        if (!d) continue;
+        std::vector<uint8_t> rgba(100 * 100 * 4);
+        Rasteriser r(0.25f, 0.01f);
+        r.Rasterise(*d, 0, 0, 1.0f, rgba.data(), 100, 100, 400);  // Either outcome, bounded.
+    }
+}
+
+}  // namespace
+}  // namespace svg
