@@ -280,11 +280,12 @@ int ReadInput(const XmlElement& e, const char* attribute, const std::map<std::st
               int previous) {
     const std::string* in = e.Attribute(attribute);
     if (!in) return previous;
-    if (*in == "SourceGraphic") return Primitive::kSourceGraphic;
-    if (*in == "SourceAlpha") return Primitive::kSourceAlpha;
-    if (*in == "BackgroundImage" || *in == "BackgroundAlpha" || *in == "FillPaint" ||
+    // No background is kept and paints are not drawn apart, so the element's own drawing stands
+    // in for the background and for its paints.
+    if (*in == "SourceGraphic" || *in == "BackgroundImage" || *in == "FillPaint" ||
         *in == "StrokePaint")
-        return Primitive::kTransparent;
+        return Primitive::kSourceGraphic;
+    if (*in == "SourceAlpha" || *in == "BackgroundAlpha") return Primitive::kSourceAlpha;
     const auto it = results.find(*in);
     return it == results.end() ? previous : it->second;
 }

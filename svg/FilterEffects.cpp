@@ -129,11 +129,9 @@ private:
             image = source_;
             for (size_t i = 0; i < image.px.size(); i += 4)
                 std::fill(&image.px[i], &image.px[i] + 3, 0.0f);
-        } else if (index >= 0) {
+        } else {
             image = results_[size_t(index)].image;
             isLinear = results_[size_t(index)].linear;
-        } else {
-            return FilterImage(source_.w, source_.h);
         }
         if (isLinear != linear) ConvertColorSpace(&image, linear);
         return image;

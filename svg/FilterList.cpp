@@ -84,13 +84,13 @@ bool ParseShadowLength(const std::string& text, Length* out) {
 // drop-shadow(<color>? <offset-x> <offset-y> <std-deviation>? <color>?)
 bool ParseDropShadow(const std::string& args, Rgba currentColor, FilterFunction* f) {
     f->color = currentColor;
-    bool haveColor = false;
+    bool haveColor = false, colorAfter = false;
     std::vector<Length> lengths;
     for (const std::string& word : Words(args)) {
         Length l;
         if (ParseShadowLength(word, &l)) {
-            if (lengths.size() == 3 || (haveColor && !lengths.empty() && lengths.size() < 2))
-                return false;
+            // The lengths stand together, before or after the colour.
+            if (lengths.size() == 3 || (haveColor && colorAfter)) return false;
             lengths.push_back(l);
             continue;
         }
@@ -99,6 +99,7 @@ bool ParseDropShadow(const std::string& args, Rgba currentColor, FilterFunction*
         if (haveColor || r == ColorParse::Invalid) return false;
         if (!lengths.empty() && lengths.size() < 2) return false;
         haveColor = true;
+        colorAfter = !lengths.empty();
         f->color = r == ColorParse::Color ? c : currentColor;
     }
     if (lengths.size() < 2) return false;

@@ -110,9 +110,8 @@ struct FilterPrimitive {
         kMorphology,
         kTile
     } kind = kFlood;
-    // The source graphic, its alpha, nothing (a transparent image: BackgroundImage, FillPaint
-    // and the like), or an earlier primitive's result by index.
-    enum Input : int { kSourceGraphic = -1, kSourceAlpha = -2, kTransparent = -3 };
+    // The source graphic, its alpha, or an earlier primitive's result by index.
+    enum Input : int { kSourceGraphic = -1, kSourceAlpha = -2 };
     std::vector<int> inputs;  // in, in2; every feMergeNode.
     Box subregion;            // User space; the output is transparent outside it.
     bool linearRgb = true;    // color-interpolation-filters.

@@ -259,13 +259,16 @@ TEST(FilterRegion, UnusableFiltersLeaveTheElementOut) {
 TEST(FilterRegion, FilterFunctionsParseOrAreIgnored) {
     struct Case {
         const char* filter;
-        int alpha;  // At the rect's centre.
+        int x, alpha;  // Alpha at (x, 50); the rect covers 20..80.
     } const kCases[] = {
-        {"opacity(50%)", 128},
-        {"opacity(0.25) opacity(2)", 64},
-        {"blur(2px)", 255},
-        {"opacity(-1)", 255},  // Invalid: ignored.
-        {"drop-shadow(2px 2px red)", 255},
+        {"opacity(50%)", 50, 128},
+        {"opacity(0.25) opacity(2)", 50, 64},
+        {"blur(2px)", 50, 255},
+        {"opacity(-1)", 50, 255},  // Invalid: ignored.
+        {"drop-shadow(2px 2px red)", 50, 255},
+        {"drop-shadow(blue 30 0 0)", 95, 255},  // Only the shadow reaches x = 95.
+        {"drop-shadow(30 0 blue)", 95, 255},
+        {"drop-shadow(30 blue 0)", 95, 0},  // Invalid: the lengths are split.
     };
     for (const Case& c : kCases) {
         const std::string svg =
@@ -273,7 +276,7 @@ TEST(FilterRegion, FilterFunctionsParseOrAreIgnored) {
             "<rect x='20' y='20' width='60' height='60' style='filter: " + c.filter + "'/></svg>";
         const std::vector<uint8_t> rgba = Render(svg, 100, 100);
         ASSERT_FALSE(rgba.empty()) << c.filter;
-        EXPECT_NEAR(AlphaAt(rgba, 100, 50, 50), c.alpha, 1) << c.filter;
+        EXPECT_NEAR(AlphaAt(rgba, 100, c.x, 50), c.alpha, 1) << c.filter;
     }
 }
 
