@@ -245,14 +245,15 @@ bool ReadParameters(const XmlElement& e, const std::string& name, const Computed
         p->kind = Primitive::kColorMatrix;
         const std::string* type = e.Attribute("type");
         const std::vector<float> values = Numbers(e, "values");
-        if (!type || *type == "matrix") {
-            if (values.size() == 20) std::copy(values.begin(), values.end(), p->matrix);
-        } else if (*type == "saturate") {
+        // An unknown type is the default one, matrix.
+        if (type && *type == "saturate") {
             Saturate(values.size() == 1 ? std::max(values[0], 0.0f) : 1.0f, p->matrix);
-        } else if (*type == "hueRotate") {
+        } else if (type && *type == "hueRotate") {
             HueRotate(values.size() == 1 ? values[0] : 0.0f, p->matrix);
-        } else if (*type == "luminanceToAlpha") {
+        } else if (type && *type == "luminanceToAlpha") {
             LuminanceToAlpha(p->matrix);
+        } else if (values.size() == 20) {
+            std::copy(values.begin(), values.end(), p->matrix);
         }
     } else if (name == "feComponentTransfer") {
         p->kind = Primitive::kComponentTransfer;

@@ -154,7 +154,9 @@ private:
             }
             case Primitive::kOffset: {
                 const Point d = device_.ApplyVector({p.dx, p.dy});
-                return Offset(input(0), int(std::lround(d.x)), int(std::lround(d.y)));
+                // Whole pixels, the fraction dropped: tiles and offsets line up with the edges
+                // of subregions, which are whole pixels too.
+                return Offset(input(0), int(std::trunc(d.x)), int(std::trunc(d.y)));
             }
             case Primitive::kFlood: {
                 float color[4];
@@ -197,7 +199,7 @@ private:
                 FloodColor(p.color, r.linear, color);
                 GaussianBlur(&shadow, p.sx * scaleX_, p.sy * scaleY_, Primitive::kEdgeNone);
                 const Point d = device_.ApplyVector({p.dx, p.dy});
-                shadow = Offset(shadow, int(std::lround(d.x)), int(std::lround(d.y)));
+                shadow = Offset(shadow, int(std::trunc(d.x)), int(std::trunc(d.y)));
                 for (size_t i = 0; i < shadow.px.size(); i += 4) {
                     const float a = shadow.px[i + 3];
                     for (int c = 0; c < 4; ++c) shadow.px[i + size_t(c)] = color[c] * a;
