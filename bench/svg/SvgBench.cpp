@@ -4,7 +4,8 @@
 //    generated drawing fitted to 2048 px;
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
 //    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
-//    do not draw (text, images, masks, filters), since librsvg's time would include that work.
+//    do not draw (text, images, masks, some filter primitives), since librsvg's time would
+//    include that work.
 // At the end the ratio ours / librsvg is summarised per file: median, and the largest.
 // Files and corpora that are not installed are skipped.
 #include <benchmark/benchmark.h>

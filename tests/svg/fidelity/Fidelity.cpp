@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
     std::printf(
-        "passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, filters); "
+        "passed %d of %d compared (%.1f%%); %d unsupported (text, images, masks, some filters); "
         "%d unsupported (external resources); %d without reference\n",
         pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external,
         noReference);
