@@ -232,15 +232,11 @@ bool ReadParameters(const XmlElement& e, const std::string& name, const Computed
         p->kind = Primitive::kBlend;
         static const char* const kModes[] = {
             "normal",      "multiply",   "screen",     "darken",     "lighten",    "overlay",
-            "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion"};
-        if (const std::string* mode = e.Attribute("mode")) {
-            bool known = false;
-            for (int i = 0; i < 12; ++i)
-                if (*mode == kModes[i]) p->mode = i, known = true;
-            if (!known && (*mode == "hue" || *mode == "saturation" || *mode == "color" ||
-                           *mode == "luminosity"))
-                return false;
-        }
+            "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion",
+            "hue",         "saturation", "color",      "luminosity"};
+        if (const std::string* mode = e.Attribute("mode"))
+            for (int i = 0; i < 16; ++i)
+                if (*mode == kModes[i]) p->mode = i;
     } else if (name == "feColorMatrix") {
         p->kind = Primitive::kColorMatrix;
         const std::string* type = e.Attribute("type");

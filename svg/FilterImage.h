@@ -50,7 +50,7 @@ void ConvertColorSpace(FilterImage* image, bool toLinear);
 float SrgbToLinear(float v);
 
 // FilterCompositing.cpp: `a` (in) with `b` (in2) by a Porter-Duff operator or arithmetic
-// (k1..k4), and `top` (in) blended over `bottom` (in2) by a separable blend mode.
+// (k1..k4), and `top` (in) blended over `bottom` (in2) by a blend mode.
 FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOperator op,
                       const float (&k)[4]);
 FilterImage Blend(const FilterImage& top, const FilterImage& bottom, FilterBlendMode mode);

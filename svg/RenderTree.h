@@ -143,7 +143,11 @@ enum class FilterBlendMode {
     kHardLight,
     kSoftLight,
     kDifference,
-    kExclusion
+    kExclusion,
+    kHue,
+    kSaturation,
+    kColor,
+    kLuminosity
 };
 
 // A filter: primitives run in order over the filter region; the last one's result replaces the

@@ -128,6 +128,9 @@ TEST(FilterBlend, ModesGiveHandComputedPixels) {
         {FilterBlendMode::kDarken, {0.2f, 0.4f, 0.5f}},
         {FilterBlendMode::kLighten, {0.6f, 0.8f, 0.5f}},
         {FilterBlendMode::kDifference, {0.4f, 0.4f, 0.0f}},
+        // Luminosities: top 0.587, bottom 0.471; each colour moved to the other's.
+        {FilterBlendMode::kLuminosity, {0.716f, 0.516f, 0.616f}},
+        {FilterBlendMode::kColor, {0.084f, 0.684f, 0.384f}},
     };
     for (const Case& c : kCases) {
         const FilterImage out = Blend(top, bottom, c.mode);
