@@ -34,18 +34,34 @@ struct Line {
         }
     }
 
-    // out[x] = the mean of in[x - lo .. x + hi]; lo, hi <= reach.
-    void Box(int lo, int hi, FilterPrimitive::Edge edge) {
-        Extend(edge);
-        const int total = n + 2 * reach;
-        sums.assign(size_t(total + 1) * 4, 0.0);
-        for (size_t i = 0; i < size_t(total) * 4; ++i) sums[i + 4] = sums[i] + double(px[i]);
-        const double scale = 1.0 / double(lo + hi + 1);
-        for (int x = 0; x < n; ++x) {
-            const size_t first = size_t(reach + x - lo) * 4, end = size_t(reach + x + hi + 1) * 4;
-            float* p = Pixel(x);
-            for (size_t c = 0; c < 4; ++c) p[c] = float((sums[end + c] - sums[first + c]) * scale);
+    // The sum of the pixels before position k (k < 0: minus those from k to 0) of the line
+    // continued by the edge mode; `sums` holds the running sums of the line itself.
+    double Before(int64_t k, size_t c, FilterPrimitive::Edge edge) const {
+        const double total = sums[size_t(n) * 4 + c];
+        if (edge == FilterPrimitive::kEdgeWrap) {
+            const int64_t q = k >= 0 ? k / n : -((-k + n - 1) / n);
+            return double(q) * total + sums[size_t(k - q * n) * 4 + c];
         }
+        const bool duplicate = edge == FilterPrimitive::kEdgeDuplicate;
+        if (k <= 0) return duplicate ? double(k) * double(px[size_t(reach) * 4 + c]) : 0.0;
+        if (k >= n)
+            return total +
+                   (duplicate ? double(k - n) * double(px[size_t(reach + n - 1) * 4 + c]) : 0.0);
+        return sums[size_t(k) * 4 + c];
+    }
+
+    // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length.
+    void Box(int64_t lo, int64_t hi, FilterPrimitive::Edge edge) {
+        sums.assign(size_t(n + 1) * 4, 0.0);
+        const float* line = Pixel(0);
+        for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
+        const double scale = 1.0 / double(lo + hi + 1);
+        out.assign(size_t(n) * 4, 0.0f);
+        for (int x = 0; x < n; ++x)
+            for (size_t c = 0; c < 4; ++c)
+                out[size_t(x) * 4 + c] =
+                    float((Before(x + hi + 1, c, edge) - Before(x - lo, c, edge)) * scale);
+        std::copy(out.begin(), out.end(), Pixel(0));
     }
 
     // out[x] = sum of kernel[k] in[x - r + k], r the kernel's half length (<= reach).
@@ -83,14 +99,12 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
     const int n = vertical ? image->h : image->w, lines = vertical ? image->w : image->h;
     if (n == 0 || !(deviation > 0)) return;
     const bool box = deviation >= 2.0f;
-    // Boxes longer than twice the line take in nothing new (for wrap: nearly nothing); holding
-    // them to that keeps the work proportional to the image.
-    const int d = std::min(BoxBlurLength(deviation), 2 * n + 1);
+    const int64_t d = BoxBlurLength(deviation);
     if (box && d < 1) return;
     const std::vector<float> kernel = box ? std::vector<float>{} : GaussianKernel(deviation);
     Line line;
     line.n = n;
-    line.reach = box ? d / 2 + 1 : int(kernel.size() / 2);
+    line.reach = box ? 0 : int(kernel.size() / 2);
     line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
     for (int l = 0; l < lines; ++l) {
         for (int i = 0; i < n; ++i)
@@ -118,9 +132,11 @@ void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge 
     BlurAxis(image, sy, true, edge);
 }
 
-int BoxBlurLength(float deviation) {
-    return int(
-        std::floor(double(deviation) * 3.0 * std::sqrt(2.0 * 3.14159265358979323846) / 4.0 + 0.5));
+int64_t BoxBlurLength(float deviation) {
+    const double d =
+        std::floor(double(deviation) * 3.0 * std::sqrt(2.0 * 3.14159265358979323846) / 4.0 + 0.5);
+    // Beyond this a box averages so much emptiness (or repetition) that the cap changes nothing.
+    return int64_t(std::min(d, double(kMaxBoxBlurLength)));
 }
 
 }  // namespace svg

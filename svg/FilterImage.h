@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "RenderTree.h"
@@ -34,8 +35,10 @@ struct PixelRect {
 // the nearest edge pixel, or the opposite side's, by `edge`. A zero deviation leaves that axis
 // alone.
 void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
-// The box lengths of the three passes for a deviation (d, d, d or, for an even d, d, d, d + 1).
-int BoxBlurLength(float deviation);
+// The box lengths of the three passes for a deviation (d, d, d or, for an even d, d, d, d + 1),
+// at most kMaxBoxBlurLength.
+constexpr int64_t kMaxBoxBlurLength = int64_t(1) << 40;
+int64_t BoxBlurLength(float deviation);
 
 // FilterMorphology.cpp: erode (minimum) or dilate (maximum) of every channel over a window of
 // 2 rx + 1 by 2 ry + 1 pixels; pixels beyond the image are transparent.

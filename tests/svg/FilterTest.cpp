@@ -15,20 +15,26 @@ namespace svg {
 namespace {
 
 // One channel of a 1-D line blurred directly: the Gaussian of that deviation, or three boxes of
-// the lengths BoxBlurLength gives, with transparent pixels beyond the ends.
-std::vector<double> DirectBlur(const std::vector<double>& in, float deviation) {
+// the lengths BoxBlurLength gives, the line continued beyond its ends by the edge mode.
+std::vector<double> DirectBlur(const std::vector<double>& in, float deviation,
+                               FilterPrimitive::Edge edge) {
     const int n = int(in.size());
-    auto box = [n](const std::vector<double>& v, int lo, int hi) {
+    auto at = [&](const std::vector<double>& v, int k) {
+        if (k >= 0 && k < n) return v[size_t(k)];
+        if (edge == FilterPrimitive::kEdgeDuplicate) return v[size_t(k < 0 ? 0 : n - 1)];
+        if (edge == FilterPrimitive::kEdgeWrap) return v[size_t(((k % n) + n) % n)];
+        return 0.0;
+    };
+    auto box = [&](const std::vector<double>& v, int lo, int hi) {
         std::vector<double> out(size_t(n), 0.0);
         for (int x = 0; x < n; ++x) {
-            for (int k = x - lo; k <= x + hi; ++k)
-                if (k >= 0 && k < n) out[size_t(x)] += v[size_t(k)];
+            for (int k = x - lo; k <= x + hi; ++k) out[size_t(x)] += at(v, k);
             out[size_t(x)] /= double(lo + hi + 1);
         }
         return out;
     };
     if (deviation >= 2.0f) {
-        const int d = BoxBlurLength(deviation);
+        const int d = int(BoxBlurLength(deviation));
         if (d % 2) return box(box(box(in, d / 2, d / 2), d / 2, d / 2), d / 2, d / 2);
         return box(box(box(in, d / 2, d / 2 - 1), d / 2 - 1, d / 2), d / 2, d / 2);
     }
@@ -38,26 +44,36 @@ std::vector<double> DirectBlur(const std::vector<double>& in, float deviation) {
     std::vector<double> out(size_t(n), 0.0);
     for (int x = 0; x < n; ++x)
         for (int k = -r; k <= r; ++k)
-            if (x + k >= 0 && x + k < n)
-                out[size_t(x)] += in[size_t(x + k)] *
-                                  std::exp(-double(k) * k / (2.0 * deviation * deviation)) / sum;
+            out[size_t(x)] +=
+                at(in, x + k) * std::exp(-double(k) * k / (2.0 * deviation * deviation)) / sum;
     return out;
 }
 
 TEST(FilterBlur, MatchesTheDirectGaussianOrBoxes) {
-    for (float deviation : {0.5f, 1.0f, 1.9f, 2.0f, 2.7f, 5.0f, 12.3f}) {
-        FilterImage image(61, 1);
-        std::vector<double> line(61, 0.0);
-        for (int x : {3, 30, 31, 58}) {
-            image.At(x, 0)[3] = 1.0f;
-            line[size_t(x)] = 1.0;
+    const FilterPrimitive::Edge kEdges[] = {
+        FilterPrimitive::kEdgeNone, FilterPrimitive::kEdgeDuplicate, FilterPrimitive::kEdgeWrap};
+    // Up to boxes far longer than the line.
+    for (float deviation : {0.5f, 1.0f, 1.9f, 2.0f, 2.7f, 5.0f, 12.3f, 80.0f})
+        for (FilterPrimitive::Edge edge : kEdges) {
+            FilterImage image(61, 1);
+            std::vector<double> line(61, 0.0);
+            for (int x : {0, 3, 30, 31, 58}) {
+                image.At(x, 0)[3] = 1.0f;
+                line[size_t(x)] = 1.0;
+            }
+            GaussianBlur(&image, deviation, 0.0f, edge);
+            const std::vector<double> expected = DirectBlur(line, deviation, edge);
+            for (int x = 0; x < 61; ++x)
+                ASSERT_NEAR(image.At(x, 0)[3], expected[size_t(x)], 1e-5)
+                    << "deviation " << deviation << " edge " << int(edge) << " x " << x;
         }
-        GaussianBlur(&image, deviation, 0.0f, FilterPrimitive::kEdgeNone);
-        const std::vector<double> expected = DirectBlur(line, deviation);
-        for (int x = 0; x < 61; ++x)
-            ASSERT_NEAR(image.At(x, 0)[3], expected[size_t(x)], 1e-5)
-                << "deviation " << deviation << " x " << x;
-    }
+}
+
+TEST(FilterBlur, HugeDeviationsEmptyAnUnrepeatedImage) {
+    FilterImage image(40, 40);
+    for (float& v : image.px) v = 1.0f;
+    GaussianBlur(&image, 1e30f, 1e30f, FilterPrimitive::kEdgeNone);
+    for (float v : image.px) ASSERT_LT(v, 1e-6f);
 }
 
 TEST(FilterBlur, BoxLengthsFollowTheDeviation) {
