@@ -52,11 +52,12 @@ struct Line {
 
     // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length.
     void Box(int64_t lo, int64_t hi, FilterPrimitive::Edge edge) {
-        sums.assign(size_t(n + 1) * 4, 0.0);
+        sums.resize(size_t(n + 1) * 4);
+        std::fill(sums.begin(), sums.begin() + 4, 0.0);
         const float* line = Pixel(0);
         for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
         const double scale = 1.0 / double(lo + hi + 1);
-        out.assign(size_t(n) * 4, 0.0f);
+        out.resize(size_t(n) * 4);
         for (int x = 0; x < n; ++x)
             for (size_t c = 0; c < 4; ++c)
                 out[size_t(x) * 4 + c] =
@@ -68,7 +69,7 @@ struct Line {
     void Kernel(const std::vector<float>& kernel, FilterPrimitive::Edge edge) {
         Extend(edge);
         const int r = int(kernel.size() / 2);
-        out.assign(size_t(n) * 4, 0.0f);
+        out.resize(size_t(n) * 4);
         for (int x = 0; x < n; ++x) {
             const float* in = Pixel(x - r);
             for (size_t c = 0; c < 4; ++c) {

@@ -90,6 +90,10 @@ public:
     Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source)
         : filter_(filter), device_(device), rect_(rect), source_(std::move(source)) {
         AxisScales(device, &scaleX_, &scaleY_);
+        readers_.assign(filter.primitives.size(), 0);
+        for (const Primitive& p : filter.primitives)
+            for (int input : p.inputs)
+                if (input >= 0) ++readers_[size_t(input)];
         const PixelRect whole{rect.x0, rect.y0, rect.x1, rect.y1};
         region_ = Local(ToPixels(filter.region, device, whole));
         ClearOutside(&source_, region_);
@@ -120,7 +124,7 @@ private:
     }
 
     // An input in the colour space `linear`.
-    FilterImage Input(int index, bool linear) const {
+    FilterImage Input(int index, bool linear) {
         FilterImage image;
         bool isLinear = false;
         if (index == Primitive::kSourceGraphic) {
@@ -130,8 +134,10 @@ private:
             for (size_t i = 0; i < image.px.size(); i += 4)
                 std::fill(&image.px[i], &image.px[i] + 3, 0.0f);
         } else {
-            image = results_[size_t(index)].image;
-            isLinear = results_[size_t(index)].linear;
+            // A result's last reader takes it over instead of copying it.
+            Result& result = results_[size_t(index)];
+            image = --readers_[size_t(index)] == 0 ? std::move(result.image) : result.image;
+            isLinear = result.linear;
         }
         if (isLinear != linear) ConvertColorSpace(&image, linear);
         return image;
@@ -141,7 +147,7 @@ private:
         return index >= 0 ? results_[size_t(index)].subregion : region_;
     }
 
-    FilterImage Apply(const Primitive& p, const Result& r) const {
+    FilterImage Apply(const Primitive& p, const Result& r) {
         const int w = source_.w, h = source_.h;
         auto input = [&](size_t i) {
             return Input(i < p.inputs.size() ? p.inputs[i] : Primitive::kSourceGraphic, r.linear);
@@ -217,6 +223,7 @@ private:
     FilterImage source_;
     float scaleX_ = 1, scaleY_ = 1;
     std::vector<Result> results_;
+    std::vector<size_t> readers_;  // Primitives still to read each result.
 };
 
 }  // namespace

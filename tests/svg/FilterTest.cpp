@@ -2,9 +2,11 @@
 // region and its units through whole drawings, and hostile filters ending bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,34 @@ TEST(FilterMorphology, ErodeAndDilateTakeTheWindowExtremes) {
     for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 2 && x <= 6 ? 1 : 0) << x;
     Morphology(&dilated, 1, 0, false);
     for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 3 && x <= 5 ? 1 : 0) << x;
+}
+
+TEST(FilterMorphology, MatchesTheNaiveWindowOnRandomImages) {
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int w = 1 + int(rng() % 23), h = 1 + int(rng() % 17);
+        const int rx = int(rng() % 9), ry = int(rng() % 9);
+        const bool dilate = trial % 2 == 1;
+        FilterImage image(w, h);
+        for (float& v : image.px) v = float(rng() % 256) / 255.0f;
+        FilterImage fast = image;
+        Morphology(&fast, rx, ry, dilate);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    // Pixels beyond the image are transparent.
+                    float expected = dilate ? 0.0f : 1.0f;
+                    for (int dy = -ry; dy <= ry; ++dy)
+                        for (int dx = -rx; dx <= rx; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            const float v =
+                                sx < 0 || sy < 0 || sx >= w || sy >= h ? 0.0f : image.At(sx, sy)[c];
+                            expected = dilate ? std::max(expected, v) : std::min(expected, v);
+                        }
+                    ASSERT_EQ(fast.At(x, y)[c], expected)
+                        << "trial " << trial << " at " << x << "," << y << " channel " << c;
+                }
+    }
 }
 
 // Renders a drawing at scale 1; empty when parsing or rasterising fails.
