@@ -258,6 +258,12 @@ float FilterReach(const Filter& filter, const Matrix& base) {
     return std::isfinite(reach) ? reach : -1.0f;
 }
 
+size_t FilterPrimitiveCount(const Filter& filter) {
+    size_t count = 0;
+    for (const Filter* f = &filter; f; f = f->next.get()) count += f->primitives.size();
+    return count;
+}
+
 bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
                  size_t stride) {
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;

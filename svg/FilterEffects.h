@@ -12,6 +12,12 @@ namespace svg {
 
 // Filter region pixels times (primitives + 2) in one filter: the working images' budget.
 constexpr int64_t kMaxFilterPixels = int64_t(1) << 25;
+// Filtered pixels times primitives over one whole rendering (pattern tiles included), so that
+// many filtered elements cannot add up to unbounded work.
+constexpr int64_t kMaxFilterWork = int64_t(1) << 28;
+
+// The primitives of the whole chain.
+size_t FilterPrimitiveCount(const Filter& filter);
 
 // The device rectangle covering the regions of the whole chain under `base` (drawing pixels to
 // device), held within ±`limit`. Empty when a region does not map to a finite box.

@@ -187,9 +187,11 @@ public:
             Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1,
                           layerLimit_ - layers_.Total());
             tile.tilePixels_ = tilePixels_;
+            tile.filterWork_ = filterWork_;
             Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
             const bool ok = tile.Draw(content, layer);
             tilePixels_ = tile.tilePixels_;
+            filterWork_ = tile.filterWork_;
             return ok;
         };
     }
@@ -406,9 +408,13 @@ private:
         if (node.filter ? !FilterRect(*node.filter, target, &x0, &y0, &x1, &y1)
                         : !BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1))
             return;
-        if (node.filter && int64_t(x1 - x0) * (y1 - y0) > kMaxFilterPixels) {
-            failed_ = true;
-            return;
+        if (node.filter) {
+            const int64_t area = int64_t(x1 - x0) * (y1 - y0);
+            filterWork_ += area * int64_t(FilterPrimitiveCount(*node.filter));
+            if (area > kMaxFilterPixels || filterWork_ > kMaxFilterWork) {
+                failed_ = true;
+                return;
+            }
         }
         const size_t bytes = size_t(x1 - x0) * size_t(y1 - y0) * 4;
         uint8_t* pixels = layers_.Acquire(depth_, bytes, layerLimit_);
@@ -474,6 +480,7 @@ private:
     int patternDepth_ = 0;
     size_t layerLimit_;
     int64_t tilePixels_ = 0;
+    int64_t filterWork_ = 0;  // Filtered pixels times primitives so far.
     TileDrawer drawTile_;
     bool failed_ = false;
     size_t depth_ = 0;

@@ -373,5 +373,22 @@ TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
     }
 }
 
+TEST(FilterHostile, ManyFilteredElementsExhaustTheDrawingsBudget) {
+    // Each filter is within its own budget (1 Mi pixels, 29 primitives, uncropped because of the
+    // wrapping edge); ten of them together pass the drawing's.
+    std::string filter =
+        "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='1000' "
+        "height='1000'><feGaussianBlur stdDeviation='0' edgeMode='wrap'/>";
+    for (int i = 0; i < 28; ++i) filter += "<feOffset/>";
+    filter += "</filter>";
+    std::string one =
+        std::string(kHead) + filter + "<rect width='10' height='10' filter='url(#f)'/></svg>";
+    std::string ten = std::string(kHead) + filter;
+    for (int i = 0; i < 10; ++i) ten += "<rect width='10' height='10' filter='url(#f)'/>";
+    ten += "</svg>";
+    EXPECT_FALSE(Render(one, 100, 100).empty());
+    EXPECT_TRUE(Render(ten, 100, 100).empty());
+}
+
 }  // namespace
 }  // namespace svg
