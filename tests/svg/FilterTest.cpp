@@ -333,6 +333,12 @@ TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
     std::string chain = "<filter id='f'>";
     for (int i = 0; i < 100; ++i) chain += "<feOffset dx='1'/>";
     chain += "</filter><rect width='50' height='50' filter='url(#f)'/>";
+    // Each filter names the next; the last one holds the primitive.
+    std::string hrefs;
+    for (int i = 0; i < 20; ++i)
+        hrefs += "<filter id='h" + std::to_string(i) + "' href='#h" + std::to_string(i + 1) + "'/>";
+    hrefs +=
+        "<filter id='h20'><feOffset/></filter><rect width='50' height='50' filter='url(#h0)'/>";
     struct Case {
         const char* what;
         std::string body;
@@ -352,6 +358,7 @@ TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
          "</filter><rect width='50' height='50' filter='url(#f)'/>",
          true},
         {"long chain", chain, false},
+        {"long href chain", hrefs, false},
         {"self-referencing href",
          "<filter id='f' href='#f'><feOffset/></filter>"
          "<rect width='50' height='50' filter='url(#f)'/>",
