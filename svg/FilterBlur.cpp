@@ -58,10 +58,17 @@ struct Line {
         for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
         const double scale = 1.0 / double(lo + hi + 1);
         out.resize(size_t(n) * 4);
-        for (int x = 0; x < n; ++x)
+        for (int x = 0; x < n; ++x) {
+            const int64_t end = x + hi + 1, first = x - lo;
+            float* o = &out[size_t(x) * 4];
+            if (first >= 0 && end <= n) {  // Inside the line: no edge to continue.
+                for (size_t c = 0; c < 4; ++c)
+                    o[c] = float((sums[size_t(end) * 4 + c] - sums[size_t(first) * 4 + c]) * scale);
+                continue;
+            }
             for (size_t c = 0; c < 4; ++c)
-                out[size_t(x) * 4 + c] =
-                    float((Before(x + hi + 1, c, edge) - Before(x - lo, c, edge)) * scale);
+                o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
+        }
         std::copy(out.begin(), out.end(), Pixel(0));
     }
 

@@ -281,9 +281,10 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
         const float* p = image.At(0, y);
         for (size_t i = 0; i < size_t(w) * 4; i += 4) {
             const float a = std::clamp(p[i + 3], 0.0f, 1.0f);
-            row[i + 3] = uint8_t(std::lround(a * 255.0f));
+            // Values are in [0, 1]: adding a half and truncating rounds them.
+            row[i + 3] = uint8_t(a * 255.0f + 0.5f);
             for (size_t c = 0; c < 3; ++c)
-                row[i + c] = uint8_t(std::lround(std::clamp(p[i + c], 0.0f, a) * 255.0f));
+                row[i + c] = uint8_t(std::clamp(p[i + c], 0.0f, a) * 255.0f + 0.5f);
         }
     }
     return true;

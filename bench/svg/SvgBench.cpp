@@ -1,6 +1,7 @@
 // Parse + rasterise timings of our SVG library, next to librsvg (+ cairo) doing the same work in
 // the same process:
-//  - single cases: conformance cases and an icon at 512 px; two real illustrations and a dense
+//  - single cases: conformance cases (two with filters) and an icon at 512 px; two real
+//  illustrations and a dense
 //    generated drawing fitted to 2048 px;
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
 //    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
@@ -150,6 +151,10 @@ std::vector<Input>& Inputs() {
             // it.
             {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.2.svg"},
             {"suite-dasharray", "/work/shared/svg-suite/painting/stroke-dasharray/on-a-circle.svg"},
+            // Filters: a blur, and a chain of primitives between named results.
+            {"suite-blur", "/work/shared/svg-suite/filters/feGaussianBlur/simple-case.svg"},
+            {"suite-filter-chain",
+             "/work/shared/svg-suite/filters/filter/multiple-primitives-1.svg"},
             {"icon",
              "/usr/share/icons/Adwaita/scalable/legacy/"
              "preferences-desktop-appearance-symbolic.svg"},
