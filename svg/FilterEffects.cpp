@@ -92,8 +92,7 @@ public:
         AxisScales(device, &scaleX_, &scaleY_);
         readers_.assign(filter.primitives.size(), 0);
         for (const Primitive& p : filter.primitives)
-            for (int input : p.inputs)
-                if (input >= 0) ++readers_[size_t(input)];
+            for (int input : p.inputs) ++(input >= 0 ? readers_[size_t(input)] : sourceReaders_);
         const PixelRect whole{rect.x0, rect.y0, rect.x1, rect.y1};
         region_ = Local(ToPixels(filter.region, device, whole));
         ClearOutside(&source_, region_);
@@ -127,13 +126,14 @@ private:
     FilterImage Input(int index, bool linear) {
         FilterImage image;
         bool isLinear = false;
-        if (index == Primitive::kSourceGraphic) {
-            image = source_;
-        } else if (index == Primitive::kSourceAlpha) {
-            image = source_;
+        if (index < 0) {
+            // The source's last reader takes it over (its size stays behind).
+            image = --sourceReaders_ == 0 ? std::move(source_) : source_;
+        }
+        if (index == Primitive::kSourceAlpha) {
             for (size_t i = 0; i < image.px.size(); i += 4)
                 std::fill(&image.px[i], &image.px[i] + 3, 0.0f);
-        } else {
+        } else if (index >= 0) {
             // A result's last reader takes it over instead of copying it.
             Result& result = results_[size_t(index)];
             image = --readers_[size_t(index)] == 0 ? std::move(result.image) : result.image;
@@ -150,7 +150,7 @@ private:
     FilterImage Apply(const Primitive& p, const Result& r) {
         const int w = source_.w, h = source_.h;
         auto input = [&](size_t i) {
-            return Input(i < p.inputs.size() ? p.inputs[i] : Primitive::kSourceGraphic, r.linear);
+            return i < p.inputs.size() ? Input(p.inputs[i], r.linear) : FilterImage(w, h);
         };
         switch (p.kind) {
             case Primitive::kBlur: {
@@ -224,6 +224,7 @@ private:
     float scaleX_ = 1, scaleY_ = 1;
     std::vector<Result> results_;
     std::vector<size_t> readers_;  // Primitives still to read each result.
+    size_t sourceReaders_ = 0;     // Primitives still to read the source graphic or its alpha.
 };
 
 }  // namespace
