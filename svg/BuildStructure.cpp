@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "BuildClipPaths.h"
+#include "BuildFilters.h"
 #include "BuildGeometry.h"
 #include "BuildImages.h"
 #include "BuildMasks.h"
@@ -114,7 +115,7 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
         BuildUse(context, e, style, m, &group);
     else
         BuildChildren(context, e, style, m, &group);
-    if (group.children.empty()) return;
+    if (group.children.empty() && style.filters.empty()) return;
     AddWithEffects(context, std::move(group), style, m, parent);
 }
 
@@ -162,11 +163,12 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
 void AddWithEffects(BuildContext& context, Node node, const ComputedStyle& style, const Matrix& m,
                     Node* parent) {
     if (style.opacity >= 1.0f && style.clipPath.empty() && style.mask.empty() &&
-        style.blendMode == BlendMode::kNormal && !style.isolate) {
+        style.filters.empty() && style.blendMode == BlendMode::kNormal && !style.isolate) {
         parent->children.push_back(std::move(node));
         return;
     }
     Node group;
+    if (!ResolveFilter(context, style, m, node, &group.filter)) return;
     group.opacity = style.opacity;
     group.clip = ResolveClip(context, style, m, &node);
     if (!style.clipPath.empty() && !group.clip && context.Find(style.clipPath)) return;

@@ -19,6 +19,8 @@ struct BuildLimits {
     size_t maxTotalPoints = 1 << 24;  // Points in the whole drawing.
     size_t maxUseDepth = 32;          // Nested <use> instantiations.
     size_t maxMaskDepth = 16;         // Masks applied inside the content of other masks.
+    size_t maxFilterPrimitives = 64;  // Primitives in one element's filter chain.
+    size_t maxFilterHref = 16;        // Steps of a <filter>'s `href` chain.
 };
 
 // Where the pictures of <image> come from, and what they have used so far.

@@ -15,6 +15,7 @@
 #include "Blend.h"
 #include "BlendModes.h"
 #include "Contours.h"
+#include "FilterEffects.h"
 #include "Flatten.h"
 #include "MaskLayer.h"
 #include "Paint.h"
@@ -189,9 +190,11 @@ public:
             Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1,
                           layerLimit_ - layers_.Total());
             tile.tilePixels_ = tilePixels_;
+            tile.filterWork_ = filterWork_;
             Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
             const bool ok = tile.Draw(content, layer);
             tilePixels_ = tile.tilePixels_;
+            filterWork_ = tile.filterWork_;
             return ok;
         };
     }
@@ -200,7 +203,7 @@ public:
         if (failed_) return false;
         if (node.shape) {
             DrawShape(*node.shape, target);
-        } else if (node.opacity >= 1.0f && !node.clip && !node.mask &&
+        } else if (node.opacity >= 1.0f && !node.clip && !node.mask && !node.filter &&
                    node.blend == BlendMode::kNormal && !node.isolate) {
             for (const Node& child : node.children) Draw(child, target);
         } else if (node.opacity > 0.0f) {
@@ -306,7 +309,10 @@ private:
     // Conservative device bounds of what a node draws.
     Box Bounds(const Node& node) const {
         Box box;
-        if (node.shape) {
+        if (node.filter) {
+            const PixelRect r = FilterDeviceRect(*node.filter, base_, kMaxDeviceCoordinate);
+            if (!r.Empty()) box = Box{float(r.x0), float(r.y0), float(r.x1), float(r.y1)};
+        } else if (node.shape) {
             const Shape& s = *node.shape;
             Box user = s.path.Bounds();
             if (user.Empty()) return box;
@@ -400,9 +406,39 @@ private:
         layers_.Release(depth_ + 1, layer);
     }
 
+    // The device rectangle a filtered node is drawn and filtered in: its filter regions, cropped
+    // to the target grown by how far the filter can move content. False when nothing shows.
+    bool FilterRect(const Filter& filter, const Layer& target, int* x0, int* y0, int* x1,
+                    int* y1) const {
+        PixelRect r = FilterDeviceRect(filter, base_, kMaxDeviceCoordinate);
+        const float reach = FilterReach(filter, base_);
+        if (reach >= 0) {
+            const float grow = std::min(reach, kMaxDeviceCoordinate);
+            r.x0 = std::max(r.x0, int(float(target.x0) - grow));
+            r.y0 = std::max(r.y0, int(float(target.y0) - grow));
+            r.x1 = std::min(r.x1, int(float(target.x0 + target.w) + grow));
+            r.y1 = std::min(r.y1, int(float(target.y0 + target.h) + grow));
+        }
+        if (r.Empty() || r.x1 <= target.x0 || r.y1 <= target.y0 || r.x0 >= target.x0 + target.w ||
+            r.y0 >= target.y0 + target.h)
+            return false;
+        *x0 = r.x0, *y0 = r.y0, *x1 = r.x1, *y1 = r.y1;
+        return true;
+    }
+
     void DrawIsolated(const Node& node, Layer& target) {
         int x0, y0, x1, y1;
-        if (!BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1)) return;
+        if (node.filter ? !FilterRect(*node.filter, target, &x0, &y0, &x1, &y1)
+                        : !BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1))
+            return;
+        if (node.filter) {
+            const int64_t area = int64_t(x1 - x0) * (y1 - y0);
+            filterWork_ += area * int64_t(FilterPrimitiveCount(*node.filter));
+            if (area > kMaxFilterPixels || filterWork_ > kMaxFilterWork) {
+                failed_ = true;
+                return;
+            }
+        }
         const size_t bytes = size_t(x1 - x0) * size_t(y1 - y0) * 4;
         uint8_t* pixels = layers_.Acquire(depth_, bytes, layerLimit_);
         if (!pixels) {
@@ -419,10 +455,23 @@ private:
             Layer& layer;
             ~ReleaseOnExit() { pool.Release(depth, layer); }
         } release{layers_, depth_, layer};
+        if (node.filter) {
+            // The result covers the whole rectangle, wherever the source was drawn.
+            if (!ApplyFilter(*node.filter, base_, PixelRect{x0, y0, x1, y1}, pixels,
+                             layer.stride)) {
+                failed_ = true;
+                return;
+            }
+            for (int y = y0; y < y1; ++y) layer.Touch(y, x0, x1);
+        }
         if (layer.Clean()) return;
-        // Only what was drawn is composited; the clip mask covers the drawn rectangle.
-        const int dx0 = layer.dirtyX0, dy0 = layer.dirtyY0, dx1 = layer.dirtyX1,
-                  dy1 = layer.dirtyY1;
+        // Only what was drawn is composited (a filter's layer may reach past the target); the
+        // clip mask covers the drawn rectangle.
+        const int tx1 = target.x0 + target.w, ty1 = target.y0 + target.h;
+        const int dx0 = std::max(layer.dirtyX0, target.x0),
+                  dy0 = std::max(layer.dirtyY0, target.y0), dx1 = std::min(layer.dirtyX1, tx1),
+                  dy1 = std::min(layer.dirtyY1, ty1);
+        if (dx1 <= dx0 || dy1 <= dy0) return;
         Mask mask;
         const bool masked = node.clip || node.mask;
         if (masked) {
@@ -438,7 +487,7 @@ private:
         const float opacity = std::clamp(node.opacity, 0.0f, 1.0f);
         const uint32_t factor = CoverageToFactor(opacity);
         for (int y = dy0; y < dy1; ++y) {
-            const int first = layer.First(y), last = layer.Last(y);
+            const int first = std::max(layer.First(y), dx0), last = std::min(layer.Last(y), dx1);
             if (first >= last) continue;
             const uint8_t* s = layer.At(first, y);
             uint8_t* d = target.At(first, y);
@@ -460,6 +509,7 @@ private:
     int patternDepth_ = 0;
     size_t layerLimit_;
     int64_t tilePixels_ = 0;
+    int64_t filterWork_ = 0;  // Filtered pixels times primitives so far.
     TileDrawer drawTile_;
     bool failed_ = false;
     size_t depth_ = 0;

@@ -92,6 +92,7 @@ struct Shape {
 };
 
 struct ClipPath;
+struct Filter;
 
 struct ClipShape {
     Path path;
@@ -117,6 +118,8 @@ struct Node {
     std::shared_ptr<const SoftMask> mask;
     BlendMode blend = BlendMode::kNormal;
     bool isolate = false;  // Drawn as a layer of its own even when nothing else asks for one.
+    // Applied to the drawn children first, before the clip, the mask, the opacity and the blend.
+    std::shared_ptr<const Filter> filter;
 };
 
 // A <mask>: its content, drawn as a layer, scales what the masked group draws by the content's
@@ -133,6 +136,71 @@ struct Pattern {
                     // patternTransform).
     float width = 0, height = 0;
     Node content;  // Shape matrices map to pattern space.
+};
+
+// One filter primitive, its lengths in the filtered element's user units (primitiveUnits and
+// the bounding box already resolved).
+struct FilterPrimitive {
+    enum Kind {
+        kBlur,
+        kOffset,
+        kFlood,
+        kComposite,
+        kMerge,
+        kBlend,
+        kColorMatrix,
+        kComponentTransfer,
+        kDropShadow,
+        kMorphology,
+        kTile
+    } kind = kFlood;
+    // The source graphic, its alpha, or an earlier primitive's result by index.
+    enum Input : int { kSourceGraphic = -1, kSourceAlpha = -2 };
+    std::vector<int> inputs;  // in, in2; every feMergeNode.
+    Box subregion;            // User space; the output is transparent outside it.
+    bool linearRgb = true;    // color-interpolation-filters.
+
+    float sx = 0, sy = 0;  // stdDeviation (blur, drop shadow), radius (morphology).
+    float dx = 0, dy = 0;  // Offset, drop shadow.
+    enum Edge { kEdgeNone, kEdgeDuplicate, kEdgeWrap } edge = kEdgeNone;
+    int mode = 0;     // Composite operator, blend mode or morphology operator (below).
+    float k[4] = {};  // Arithmetic composite.
+    float matrix[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    Rgba color;  // Flood, drop shadow: straight sRGB, flood-opacity applied.
+    struct Transfer {
+        enum Type { kIdentity, kTable, kDiscrete, kLinear, kGamma } type = kIdentity;
+        std::vector<float> values;
+        float slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
+    } transfer[4];  // R, G, B, A.
+};
+
+enum class CompositeOperator { kOver, kIn, kOut, kAtop, kXor, kArithmetic };
+enum class FilterBlendMode {
+    kNormal,
+    kMultiply,
+    kScreen,
+    kDarken,
+    kLighten,
+    kOverlay,
+    kColorDodge,
+    kColorBurn,
+    kHardLight,
+    kSoftLight,
+    kDifference,
+    kExclusion,
+    kHue,
+    kSaturation,
+    kColor,
+    kLuminosity
+};
+
+// A filter: primitives run in order over the filter region; the last one's result replaces the
+// element. `next` is the following filter of a list, applied to this one's result.
+struct Filter {
+    Matrix matrix;                            // The element's user space to drawing pixels.
+    Box region;                               // User space.
+    std::vector<FilterPrimitive> primitives;  // At least one.
+    std::shared_ptr<const Filter> next;
 };
 
 struct RenderTree {

@@ -134,6 +134,7 @@ float ComputedStyle::*OpacityOf(const std::string& name) {
     if (name == "fill-opacity") return &ComputedStyle::fillOpacity;
     if (name == "stroke-opacity") return &ComputedStyle::strokeOpacity;
     if (name == "stop-opacity") return &ComputedStyle::stopOpacity;
+    if (name == "flood-opacity") return &ComputedStyle::floodOpacity;
     return &ComputedStyle::opacity;
 }
 
@@ -155,16 +156,35 @@ void ApplyColor(const std::string&, const std::string& value, bool inherit,
         s->color = c;
 }
 
-void ApplyStopColor(const std::string&, const std::string& value, bool inherit,
+// stop-color and flood-color.
+void ApplyStopColor(const std::string& name, const std::string& value, bool inherit,
                     const ComputedStyle& parent, ComputedStyle* s) {
+    Rgba ComputedStyle::*color =
+        name == "flood-color" ? &ComputedStyle::floodColor : &ComputedStyle::stopColor;
     Rgba c;
     const ColorParse r = ParseColor(value, &c);
     if (inherit)
-        s->stopColor = parent.stopColor;
+        s->*color = parent.*color;
     else if (r == ColorParse::Color)
-        s->stopColor = c;
+        s->*color = c;
     else if (r == ColorParse::CurrentColor)
-        s->stopColor = s->color;
+        s->*color = s->color;
+}
+
+void ApplyColorInterpolationFilters(const std::string&, const std::string& value, bool inherit,
+                                    const ComputedStyle& parent, ComputedStyle* s) {
+    if (inherit)
+        s->linearRgbFilters = parent.linearRgbFilters;
+    else if (value == "sRGB")
+        s->linearRgbFilters = false;
+    else if (value == "linearRGB" || value == "auto")
+        s->linearRgbFilters = true;
+}
+
+void ApplyFilter(const std::string&, const std::string& value, bool, const ComputedStyle&,
+                 ComputedStyle* s) {
+    std::vector<FilterFunction> list;
+    if (value == "none" || ParseFilterList(value, s->color, &list)) s->filters = std::move(list);
 }
 
 void ApplyRule(const std::string& name, const std::string& value, bool inherit,
@@ -455,6 +475,10 @@ const Property* FindProperty(const std::string& name) {
         {"mask-type", {ApplyMaskType, false}},
         {"mix-blend-mode", {ApplyBlendMode, true}},
         {"isolation", {ApplyIsolation, true}},
+        {"filter", {ApplyFilter, false}},
+        {"flood-color", {ApplyStopColor, false}},
+        {"flood-opacity", {ApplyOpacity, false}},
+        {"color-interpolation-filters", {ApplyColorInterpolationFilters, false}},
         {"marker-start", {ApplyMarker, false}},
         {"marker-mid", {ApplyMarker, false}},
         {"marker-end", {ApplyMarker, false}},
@@ -490,6 +514,9 @@ void ComputedStyle::ResetNonInherited() {
     isolate = false;
     stopColor = Rgba{0, 0, 0, 255};
     stopOpacity = 1.0f;
+    filters.clear();
+    floodColor = Rgba{0, 0, 0, 255};
+    floodOpacity = 1.0f;
     overflowVisible = false;
     hasCssTransform = false;
     cssTransform = Matrix{};

@@ -9,6 +9,7 @@
 
 #include "Color.h"
 #include "Css.h"
+#include "FilterList.h"
 #include "RenderTree.h"
 #include "Values.h"
 
@@ -62,6 +63,7 @@ struct ComputedStyle {
     float fontSize = kFontSizePx;                   // Pixels; em units of lengths refer to it.
     std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.
     std::string paintOrder{"fsm"};                  // f(ill), s(troke), m(arkers) in drawing order.
+    bool linearRgbFilters = true;                   // color-interpolation-filters.
 
     // Not inherited.
     bool display = true;
@@ -74,6 +76,9 @@ struct ComputedStyle {
     bool isolate = false;  // isolation: isolate.
     Rgba stopColor{0, 0, 0, 255};
     float stopOpacity = 1.0f;
+    std::vector<FilterFunction> filters;  // Empty: none. Applied in order.
+    Rgba floodColor{0, 0, 0, 255};
+    float floodOpacity = 1.0f;
     // Content outside a viewport or marker shows: any overflow but hidden and scroll (an
     // unrecognised value too); unset, viewports clip.
     bool overflowVisible = false;

@@ -99,7 +99,8 @@ public:
     // w x h pixels, 8 bits a channel, straight (not premultiplied) alpha, rows top-down, `stride`
     // bytes apart. Every pixel of the w x h block is overwritten; pixels the drawing does not touch
     // become 0. Returns false (buffer contents then unspecified) for bad arguments, a raster over
-    // the size limits, or when memory runs out.
+    // the size limits, a filter past its pixel budget (FilterEffects.h), or when memory runs
+    // out.
     bool Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
                    int h, int stride);
 

@@ -1,12 +1,13 @@
 // Parse + rasterise timings of our SVG library, next to librsvg (+ cairo) doing the same work in
 // the same process:
-//  - single cases: conformance cases and an icon at 512 px; two real illustrations and a dense
+//  - single cases: conformance cases (two with filters) and an icon at 512 px; two real
+//  illustrations and a dense
 //    generated drawing fitted to 2048 px;
 //  - ours-parse-only/descendant-rules: a 1.9 MB drawing of 20000 rules ".cN g rect" over 20000
 //    rectangles, the case that selector matching must not make quadratic (ours only);
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
 //    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
-//    do not draw (text, masks, filters), since librsvg's time would include that work.
+//    do not draw (text, some filter primitives), since librsvg's time would include that work.
 // At the end the ratio ours / librsvg is summarised per file: median, and the largest.
 // Files and corpora that are not installed are skipped.
 #include <benchmark/benchmark.h>
@@ -152,6 +153,10 @@ std::vector<Input>& Inputs() {
             // it.
             {"suite-radial", "/work/shared/svg-suite/paint-servers/radialGradient/fr=0.2.svg"},
             {"suite-dasharray", "/work/shared/svg-suite/painting/stroke-dasharray/on-a-circle.svg"},
+            // Filters: a blur, and a chain of primitives between named results.
+            {"suite-blur", "/work/shared/svg-suite/filters/feGaussianBlur/simple-case.svg"},
+            {"suite-filter-chain",
+             "/work/shared/svg-suite/filters/filter/multiple-primitives-1.svg"},
             {"icon",
              "/usr/share/icons/Adwaita/scalable/legacy/"
              "preferences-desktop-appearance-symbolic.svg"},

@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
     if (made) fs::remove_all(tmpDir);
     const int compared = pass + fail;
     std::printf(
-        "passed %d of %d compared (%.1f%%); %d unsupported (text, filters); "
+        "passed %d of %d compared (%.1f%%); %d unsupported (text, some filter primitives); "
         "%d unsupported (external resources); %d without reference\n",
         pass, compared, compared ? 100.0 * pass / compared : 0.0, unsupported, external,
         noReference);

@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cmath>
+
+#include "FilterImage.h"
+
+namespace svg {
+
+namespace {
+
+// A line of n pixels at px[reach * 4...] with `reach` pixels of room on both sides, refilled by
+// the edge mode before every pass.
+struct Line {
+    int n = 0, reach = 0;
+    std::vector<float> px;     // (reach + n + reach) * 4.
+    std::vector<double> sums;  // Running sums of the box passes.
+    std::vector<float> out;    // Kernel pass results.
+
+    float* Pixel(int i) { return &px[size_t(reach + i) * 4]; }
+
+    void Extend(FilterPrimitive::Edge edge) {
+        for (int i = 1; i <= reach; ++i) {
+            float* l = Pixel(-i);
+            float* r = Pixel(n - 1 + i);
+            if (edge == FilterPrimitive::kEdgeNone) {
+                std::fill(l, l + 4, 0.0f);
+                std::fill(r, r + 4, 0.0f);
+            } else if (edge == FilterPrimitive::kEdgeDuplicate) {
+                std::copy_n(Pixel(0), 4, l);
+                std::copy_n(Pixel(n - 1), 4, r);
+            } else {
+                std::copy_n(Pixel(((-i % n) + n) % n), 4, l);
+                std::copy_n(Pixel((n - 1 + i) % n), 4, r);
+            }
+        }
+    }
+
+    // The sum of the pixels before position k (k < 0: minus those from k to 0) of the line
+    // continued by the edge mode; `sums` holds the running sums of the line itself.
+    double Before(int64_t k, size_t c, FilterPrimitive::Edge edge) const {
+        const double total = sums[size_t(n) * 4 + c];
+        if (edge == FilterPrimitive::kEdgeWrap) {
+            const int64_t q = k >= 0 ? k / n : -((-k + n - 1) / n);
+            return double(q) * total + sums[size_t(k - q * n) * 4 + c];
+        }
+        const bool duplicate = edge == FilterPrimitive::kEdgeDuplicate;
+        if (k <= 0) return duplicate ? double(k) * double(px[size_t(reach) * 4 + c]) : 0.0;
+        if (k >= n)
+            return total +
+                   (duplicate ? double(k - n) * double(px[size_t(reach + n - 1) * 4 + c]) : 0.0);
+        return sums[size_t(k) * 4 + c];
+    }
+
+    // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length.
+    void Box(int64_t lo, int64_t hi, FilterPrimitive::Edge edge) {
+        sums.resize(size_t(n + 1) * 4);
+        std::fill(sums.begin(), sums.begin() + 4, 0.0);
+        const float* line = Pixel(0);
+        for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
+        const double scale = 1.0 / double(lo + hi + 1);
+        out.resize(size_t(n) * 4);
+        for (int x = 0; x < n; ++x) {
+            const int64_t end = x + hi + 1, first = x - lo;
+            float* o = &out[size_t(x) * 4];
+            if (first >= 0 && end <= n) {  // Inside the line: no edge to continue.
+                for (size_t c = 0; c < 4; ++c)
+                    o[c] = float((sums[size_t(end) * 4 + c] - sums[size_t(first) * 4 + c]) * scale);
+                continue;
+            }
+            for (size_t c = 0; c < 4; ++c)
+                o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
+        }
+        std::copy(out.begin(), out.end(), Pixel(0));
+    }
+
+    // out[x] = sum of kernel[k] in[x - r + k], r the kernel's half length (<= reach).
+    void Kernel(const std::vector<float>& kernel, FilterPrimitive::Edge edge) {
+        Extend(edge);
+        const int r = int(kernel.size() / 2);
+        out.resize(size_t(n) * 4);
+        for (int x = 0; x < n; ++x) {
+            const float* in = Pixel(x - r);
+            for (size_t c = 0; c < 4; ++c) {
+                float sum = 0;
+                for (size_t k = 0; k < kernel.size(); ++k) sum += kernel[k] * in[k * 4 + c];
+                out[size_t(x) * 4 + c] = sum;
+            }
+        }
+        std::copy(out.begin(), out.end(), Pixel(0));
+    }
+};
+
+std::vector<float> GaussianKernel(float deviation) {
+    const int radius = int(std::ceil(3.0f * deviation));
+    std::vector<float> k(size_t(2 * radius + 1));
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const double v = std::exp(-double(i) * i / (2.0 * double(deviation) * deviation));
+        k[size_t(i + radius)] = float(v);
+        sum += v;
+    }
+    for (float& v : k) v = float(double(v) / sum);
+    return k;
+}
+
+// Blurs every line of the image along one axis.
+void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitive::Edge edge) {
+    const int n = vertical ? image->h : image->w, lines = vertical ? image->w : image->h;
+    if (n == 0 || !(deviation > 0)) return;
+    const bool box = deviation >= 2.0f;
+    const int64_t d = BoxBlurLength(deviation);
+    if (box && d < 1) return;
+    const std::vector<float> kernel = box ? std::vector<float>{} : GaussianKernel(deviation);
+    Line line;
+    line.n = n;
+    line.reach = box ? 0 : int(kernel.size() / 2);
+    line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
+    for (int l = 0; l < lines; ++l) {
+        for (int i = 0; i < n; ++i)
+            std::copy_n(vertical ? image->At(l, i) : image->At(i, l), 4, line.Pixel(i));
+        if (!box) {
+            line.Kernel(kernel, edge);
+        } else if (d % 2) {
+            for (int pass = 0; pass < 3; ++pass) line.Box(d / 2, d / 2, edge);
+        } else {
+            // An even box has no centre pixel: the first leans left, the second right, and a
+            // third one pixel longer is centred.
+            line.Box(d / 2, d / 2 - 1, edge);
+            line.Box(d / 2 - 1, d / 2, edge);
+            line.Box(d / 2, d / 2, edge);
+        }
+        for (int i = 0; i < n; ++i)
+            std::copy_n(line.Pixel(i), 4, vertical ? image->At(l, i) : image->At(i, l));
+    }
+}
+
+}  // namespace
+
+void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge) {
+    BlurAxis(image, sx, false, edge);
+    BlurAxis(image, sy, true, edge);
+}
+
+int64_t BoxBlurLength(float deviation) {
+    const double d =
+        std::floor(double(deviation) * 3.0 * std::sqrt(2.0 * 3.14159265358979323846) / 4.0 + 0.5);
+    // Beyond this a box averages so much emptiness (or repetition) that the cap changes nothing.
+    return int64_t(std::min(d, double(kMaxBoxBlurLength)));
+}
+
+}  // namespace svg

@@ -1,0 +1,102 @@
+#include <algorithm>
+#include <cmath>
+
+#include "FilterImage.h"
+
+namespace svg {
+
+namespace {
+
+constexpr int kTableSize = 4096;
+
+// Conversion tables sampled at kTableSize + 1 points, read with linear interpolation.
+struct ConversionTables {
+    float toLinear[kTableSize + 1], toSrgb[kTableSize + 1];
+    ConversionTables() {
+        for (int i = 0; i <= kTableSize; ++i) {
+            const double v = double(i) / kTableSize;
+            toLinear[i] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+            toSrgb[i] = float(v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055);
+        }
+    }
+};
+
+const ConversionTables& Tables() {
+    static const ConversionTables tables;
+    return tables;
+}
+
+float Lookup(const float* table, float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * float(kTableSize);
+    const int i = std::min(int(x), kTableSize - 1);
+    const float t = x - float(i);
+    return table[i] + (table[i + 1] - table[i]) * t;
+}
+
+// Calls f(rgba) on each pixel's unpremultiplied, clamped values and premultiplies the result.
+template <typename F>
+void ForEachStraight(FilterImage* image, F f) {
+    for (size_t i = 0; i < image->px.size(); i += 4) {
+        float* p = &image->px[i];
+        float v[4] = {0, 0, 0, std::clamp(p[3], 0.0f, 1.0f)};
+        if (v[3] > 0)
+            for (int c = 0; c < 3; ++c) v[c] = std::clamp(p[c] / v[3], 0.0f, 1.0f);
+        f(v);
+        const float a = std::clamp(v[3], 0.0f, 1.0f);
+        for (int c = 0; c < 3; ++c) p[c] = std::clamp(v[c], 0.0f, 1.0f) * a;
+        p[3] = a;
+    }
+}
+
+float Transfer(const FilterPrimitive::Transfer& t, float c) {
+    using T = FilterPrimitive::Transfer;
+    const size_t n = t.values.size();
+    switch (t.type) {
+        case T::kIdentity: return c;
+        case T::kTable: {
+            if (n == 1) return t.values[0];
+            const float x = c * float(n - 1);
+            const size_t k = std::min(size_t(x), n - 2);
+            return t.values[k] + (x - float(k)) * (t.values[k + 1] - t.values[k]);
+        }
+        case T::kDiscrete: return t.values[std::min(size_t(c * float(n)), n - 1)];
+        case T::kLinear: return t.slope * c + t.intercept;
+        case T::kGamma:
+            return t.amplitude * float(std::pow(double(c), double(t.exponent))) + t.offset;
+    }
+    return c;
+}
+
+}  // namespace
+
+float SrgbToLinear(float v) {
+    return Lookup(Tables().toLinear, v);
+}
+
+void ConvertColorSpace(FilterImage* image, bool toLinear) {
+    const float* table = toLinear ? Tables().toLinear : Tables().toSrgb;
+    for (size_t i = 0; i < image->px.size(); i += 4) {
+        float* p = &image->px[i];
+        if (!(p[3] > 0)) continue;
+        for (int c = 0; c < 3; ++c) p[c] = Lookup(table, p[c] / p[3]) * p[3];
+    }
+}
+
+void ColorMatrix(FilterImage* image, const float (&m)[20]) {
+    ForEachStraight(image, [&m](float* v) {
+        float out[4];
+        for (int row = 0; row < 4; ++row) {
+            const float* r = m + row * 5;
+            out[row] = r[0] * v[0] + r[1] * v[1] + r[2] * v[2] + r[3] * v[3] + r[4];
+        }
+        std::copy(out, out + 4, v);
+    });
+}
+
+void ComponentTransfer(FilterImage* image, const FilterPrimitive::Transfer (&t)[4]) {
+    ForEachStraight(image, [&t](float* v) {
+        for (int c = 0; c < 4; ++c) v[c] = Transfer(t[c], v[c]);
+    });
+}
+
+}  // namespace svg

@@ -1,0 +1,294 @@
+#include "FilterEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace svg {
+
+namespace {
+
+using Primitive = FilterPrimitive;
+
+PixelRect ToPixels(const Box& user, const Matrix& m, const PixelRect& within) {
+    const Box b = user.Transformed(m);
+    PixelRect r;
+    if (b.Empty() || !std::isfinite(b.x0 + b.y0 + b.x1 + b.y1)) return r;
+    auto clampX = [&](float v) { return int(std::clamp(v, float(within.x0), float(within.x1))); };
+    auto clampY = [&](float v) { return int(std::clamp(v, float(within.y0), float(within.y1))); };
+    r.x0 = clampX(std::floor(b.x0 + 0.001f));
+    r.y0 = clampY(std::floor(b.y0 + 0.001f));
+    r.x1 = clampX(std::ceil(b.x1 - 0.001f));
+    r.y1 = clampY(std::ceil(b.y1 - 0.001f));
+    return r;
+}
+
+// Device lengths of the unit vectors along the user axes.
+void AxisScales(const Matrix& m, float* sx, float* sy) {
+    *sx = std::hypot(m.a, m.b);
+    *sy = std::hypot(m.c, m.d);
+}
+
+// Zero outside `keep` (image coordinates).
+void ClearOutside(FilterImage* image, const PixelRect& keep) {
+    for (int y = 0; y < image->h; ++y) {
+        float* row = image->At(0, y);
+        if (y < keep.y0 || y >= keep.y1 || keep.Empty()) {
+            std::fill(row, row + size_t(image->w) * 4, 0.0f);
+            continue;
+        }
+        std::fill(row, row + size_t(std::max(keep.x0, 0)) * 4, 0.0f);
+        std::fill(row + size_t(std::min(keep.x1, image->w)) * 4, row + size_t(image->w) * 4, 0.0f);
+    }
+}
+
+FilterImage Offset(const FilterImage& in, int dx, int dy) {
+    FilterImage out(in.w, in.h);
+    for (int y = 0; y < in.h; ++y) {
+        const int sy = y - dy;
+        if (sy < 0 || sy >= in.h) continue;
+        for (int x = std::max(0, dx); x < std::min(in.w, in.w + dx); ++x)
+            std::copy_n(in.At(x - dx, sy), 4, out.At(x, y));
+    }
+    return out;
+}
+
+FilterImage Tile(const FilterImage& in, const PixelRect& tile) {
+    FilterImage out(in.w, in.h);
+    if (tile.Empty()) return out;
+    const int tw = tile.x1 - tile.x0, th = tile.y1 - tile.y0;
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x) {
+            const int sx = tile.x0 + ((x - tile.x0) % tw + tw) % tw;
+            const int sy = tile.y0 + ((y - tile.y0) % th + th) % th;
+            std::copy_n(in.At(sx, sy), 4, out.At(x, y));
+        }
+    return out;
+}
+
+// Premultiplied colour of a flood, in the primitive's colour space.
+void FloodColor(Rgba c, bool linear, float* out) {
+    const float a = float(c.a) / 255.0f;
+    const float v[3] = {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f};
+    for (int i = 0; i < 3; ++i) out[i] = (linear ? SrgbToLinear(v[i]) : v[i]) * a;
+    out[3] = a;
+}
+
+FilterImage Flood(int w, int h, const float* color) {
+    FilterImage out(w, h);
+    for (size_t i = 0; i < out.px.size(); i += 4) std::copy_n(color, 4, &out.px[i]);
+    return out;
+}
+
+struct Result {
+    FilterImage image;
+    bool linear = false;
+    PixelRect subregion;
+};
+
+class Runner {
+public:
+    Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source)
+        : filter_(filter), device_(device), rect_(rect), source_(std::move(source)) {
+        AxisScales(device, &scaleX_, &scaleY_);
+        readers_.assign(filter.primitives.size(), 0);
+        for (const Primitive& p : filter.primitives)
+            for (int input : p.inputs) ++(input >= 0 ? readers_[size_t(input)] : sourceReaders_);
+        const PixelRect whole{rect.x0, rect.y0, rect.x1, rect.y1};
+        region_ = Local(ToPixels(filter.region, device, whole));
+        ClearOutside(&source_, region_);
+    }
+
+    FilterImage Run() {
+        for (const Primitive& p : filter_.primitives) {
+            Result r;
+            r.linear = p.linearRgb;
+            r.subregion = Local(ToPixels(p.subregion, device_, rect_));
+            r.subregion = Intersect(r.subregion, region_);
+            r.image = Apply(p, r);
+            ClearOutside(&r.image, r.subregion);
+            results_.push_back(std::move(r));
+        }
+        Result& last = results_.back();
+        if (last.linear) ConvertColorSpace(&last.image, false);
+        return std::move(last.image);
+    }
+
+private:
+    PixelRect Local(const PixelRect& r) const {
+        return {r.x0 - rect_.x0, r.y0 - rect_.y0, r.x1 - rect_.x0, r.y1 - rect_.y0};
+    }
+    static PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+        return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                std::min(a.y1, b.y1)};
+    }
+
+    // An input in the colour space `linear`.
+    FilterImage Input(int index, bool linear) {
+        FilterImage image;
+        bool isLinear = false;
+        if (index < 0) {
+            // The source's last reader takes it over (its size stays behind).
+            image = --sourceReaders_ == 0 ? std::move(source_) : source_;
+        }
+        if (index == Primitive::kSourceAlpha) {
+            for (size_t i = 0; i < image.px.size(); i += 4)
+                std::fill(&image.px[i], &image.px[i] + 3, 0.0f);
+        } else if (index >= 0) {
+            // A result's last reader takes it over instead of copying it.
+            Result& result = results_[size_t(index)];
+            image = --readers_[size_t(index)] == 0 ? std::move(result.image) : result.image;
+            isLinear = result.linear;
+        }
+        if (isLinear != linear) ConvertColorSpace(&image, linear);
+        return image;
+    }
+
+    PixelRect InputSubregion(int index) const {
+        return index >= 0 ? results_[size_t(index)].subregion : region_;
+    }
+
+    FilterImage Apply(const Primitive& p, const Result& r) {
+        const int w = source_.w, h = source_.h;
+        auto input = [&](size_t i) {
+            return i < p.inputs.size() ? Input(p.inputs[i], r.linear) : FilterImage(w, h);
+        };
+        switch (p.kind) {
+            case Primitive::kBlur: {
+                FilterImage image = input(0);
+                GaussianBlur(&image, p.sx * scaleX_, p.sy * scaleY_, p.edge);
+                return image;
+            }
+            case Primitive::kOffset: {
+                const Point d = device_.ApplyVector({p.dx, p.dy});
+                // Whole pixels, the fraction dropped: tiles and offsets line up with the edges
+                // of subregions, which are whole pixels too.
+                return Offset(input(0), int(std::trunc(d.x)), int(std::trunc(d.y)));
+            }
+            case Primitive::kFlood: {
+                float color[4];
+                FloodColor(p.color, r.linear, color);
+                return Flood(w, h, color);
+            }
+            case Primitive::kComposite:
+                return Composite(input(0), input(1), CompositeOperator(p.mode), p.k);
+            case Primitive::kBlend: return Blend(input(0), input(1), FilterBlendMode(p.mode));
+            case Primitive::kMerge: {
+                FilterImage out(w, h);
+                const float none[4] = {};
+                for (size_t i = 0; i < p.inputs.size(); ++i)
+                    out = Composite(input(i), out, CompositeOperator::kOver, none);
+                return out;
+            }
+            case Primitive::kColorMatrix: {
+                FilterImage image = input(0);
+                ColorMatrix(&image, p.matrix);
+                return image;
+            }
+            case Primitive::kComponentTransfer: {
+                FilterImage image = input(0);
+                ComponentTransfer(&image, p.transfer);
+                return image;
+            }
+            case Primitive::kMorphology: {
+                FilterImage image = input(0);
+                Morphology(&image, int(std::lround(p.sx * scaleX_)),
+                           int(std::lround(p.sy * scaleY_)), p.mode == 1);
+                return image;
+            }
+            case Primitive::kTile:
+                return Tile(input(0), p.inputs.empty() ? region_ : InputSubregion(p.inputs[0]));
+            case Primitive::kDropShadow: {
+                // The input's alpha blurred, moved and coloured, under the input.
+                const FilterImage in = input(0);
+                FilterImage shadow = in;
+                float color[4];
+                FloodColor(p.color, r.linear, color);
+                GaussianBlur(&shadow, p.sx * scaleX_, p.sy * scaleY_, Primitive::kEdgeNone);
+                const Point d = device_.ApplyVector({p.dx, p.dy});
+                shadow = Offset(shadow, int(std::trunc(d.x)), int(std::trunc(d.y)));
+                for (size_t i = 0; i < shadow.px.size(); i += 4) {
+                    const float a = shadow.px[i + 3];
+                    for (int c = 0; c < 4; ++c) shadow.px[i + size_t(c)] = color[c] * a;
+                }
+                const float none[4] = {};
+                return Composite(in, shadow, CompositeOperator::kOver, none);
+            }
+        }
+        return FilterImage(w, h);
+    }
+
+    const Filter& filter_;
+    Matrix device_;
+    PixelRect rect_, region_;
+    FilterImage source_;
+    float scaleX_ = 1, scaleY_ = 1;
+    std::vector<Result> results_;
+    std::vector<size_t> readers_;  // Primitives still to read each result.
+    size_t sourceReaders_ = 0;     // Primitives still to read the source graphic or its alpha.
+};
+
+}  // namespace
+
+PixelRect FilterDeviceRect(const Filter& filter, const Matrix& base, float limit) {
+    const PixelRect bounds{int(-limit), int(-limit), int(limit), int(limit)};
+    PixelRect rect;
+    bool any = false;
+    for (const Filter* f = &filter; f; f = f->next.get()) {
+        const PixelRect r = ToPixels(f->region, base * f->matrix, bounds);
+        if (r.Empty()) continue;
+        if (!any) rect = r;
+        rect = {std::min(rect.x0, r.x0), std::min(rect.y0, r.y0), std::max(rect.x1, r.x1),
+                std::max(rect.y1, r.y1)};
+        any = true;
+    }
+    return rect;
+}
+
+float FilterReach(const Filter& filter, const Matrix& base) {
+    float reach = 2.0f;
+    for (const Filter* f = &filter; f; f = f->next.get()) {
+        float sx, sy;
+        const Matrix device = base * f->matrix;
+        AxisScales(device, &sx, &sy);
+        for (const Primitive& p : f->primitives) {
+            if (p.kind == Primitive::kTile || p.edge != Primitive::kEdgeNone) return -1.0f;
+            const Point d = device.ApplyVector({p.dx, p.dy});
+            reach += 3.0f * std::max(p.sx * sx, p.sy * sy) + std::fabs(d.x) + std::fabs(d.y) + 1;
+        }
+    }
+    return std::isfinite(reach) ? reach : -1.0f;
+}
+
+size_t FilterPrimitiveCount(const Filter& filter) {
+    size_t count = 0;
+    for (const Filter* f = &filter; f; f = f->next.get()) count += f->primitives.size();
+    return count;
+}
+
+bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
+                 size_t stride) {
+    const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
+    for (const Filter* f = &filter; f; f = f->next.get())
+        if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
+    FilterImage image(w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + size_t(y) * stride;
+        for (size_t i = 0; i < size_t(w) * 4; ++i) image.At(0, y)[i] = float(row[i]) / 255.0f;
+    }
+    for (const Filter* f = &filter; f; f = f->next.get())
+        image = Runner(*f, base * f->matrix, rect, std::move(image)).Run();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = pixels + size_t(y) * stride;
+        const float* p = image.At(0, y);
+        for (size_t i = 0; i < size_t(w) * 4; i += 4) {
+            const float a = std::clamp(p[i + 3], 0.0f, 1.0f);
+            // Values are in [0, 1]: adding a half and truncating rounds them.
+            row[i + 3] = uint8_t(a * 255.0f + 0.5f);
+            for (size_t c = 0; c < 3; ++c)
+                row[i + c] = uint8_t(std::clamp(p[i + c], 0.0f, a) * 255.0f + 0.5f);
+        }
+    }
+    return true;
+}
+
+}  // namespace svg

@@ -1,0 +1,61 @@
+// The working image of filter effects: premultiplied RGBA floats in [0, 1], rows top-down, one
+// per filter primitive result, all the size of the filter's device rectangle. The primitives
+// working on it are declared here and defined in the Filter*.cpp file named for their kind; each
+// writes a result of the same size and allocates only that result and line buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "RenderTree.h"
+
+namespace svg {
+
+struct FilterImage {
+    int w = 0, h = 0;
+    std::vector<float> px;  // w * h * 4.
+
+    FilterImage() = default;
+    FilterImage(int width, int height) : w(width), h(height), px(size_t(width) * height * 4) {}
+    float* At(int x, int y) { return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; }
+    const float* At(int x, int y) const {
+        return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+    }
+};
+
+// Integer device-pixel rectangle inside an image: [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// FilterBlur.cpp: Gaussian blur with device deviations; three box blurs per axis from a
+// deviation of 2 up, an exact Gaussian kernel below. Pixels beyond the image are transparent,
+// the nearest edge pixel, or the opposite side's, by `edge`. A zero deviation leaves that axis
+// alone.
+void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
+// The box lengths of the three passes for a deviation (d, d, d or, for an even d, d, d, d + 1),
+// at most kMaxBoxBlurLength.
+constexpr int64_t kMaxBoxBlurLength = int64_t(1) << 40;
+int64_t BoxBlurLength(float deviation);
+
+// FilterMorphology.cpp: erode (minimum) or dilate (maximum) of every channel over a window of
+// 2 rx + 1 by 2 ry + 1 pixels; pixels beyond the image are transparent.
+void Morphology(FilterImage* image, int rx, int ry, bool dilate);
+
+// FilterColor.cpp: per-pixel colour operations on unpremultiplied values, results clamped.
+void ColorMatrix(FilterImage* image, const float (&m)[20]);
+void ComponentTransfer(FilterImage* image, const FilterPrimitive::Transfer (&t)[4]);
+// Converts between sRGB and linear light, `toLinear` deciding the direction.
+void ConvertColorSpace(FilterImage* image, bool toLinear);
+// One sRGB channel value in [0, 1] to linear light.
+float SrgbToLinear(float v);
+
+// FilterCompositing.cpp: `a` (in) with `b` (in2) by a Porter-Duff operator or arithmetic
+// (k1..k4), and `top` (in) blended over `bottom` (in2) by a blend mode.
+FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOperator op,
+                      const float (&k)[4]);
+FilterImage Blend(const FilterImage& top, const FilterImage& bottom, FilterBlendMode mode);
+
+}  // namespace svg

@@ -1,0 +1,401 @@
+// Filter effects: the primitives against direct references and hand-computed pixels, the filter
+// region and its units through whole drawings, and hostile filters ending bounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FilterImage.h"
+#include "svg/Svg.h"
+
+namespace svg {
+namespace {
+
+// One channel of a 1-D line blurred directly: the Gaussian of that deviation, or three boxes of
+// the lengths BoxBlurLength gives, the line continued beyond its ends by the edge mode.
+std::vector<double> DirectBlur(const std::vector<double>& in, float deviation,
+                               FilterPrimitive::Edge edge) {
+    const int n = int(in.size());
+    auto at = [&](const std::vector<double>& v, int k) {
+        if (k >= 0 && k < n) return v[size_t(k)];
+        if (edge == FilterPrimitive::kEdgeDuplicate) return v[size_t(k < 0 ? 0 : n - 1)];
+        if (edge == FilterPrimitive::kEdgeWrap) return v[size_t(((k % n) + n) % n)];
+        return 0.0;
+    };
+    auto box = [&](const std::vector<double>& v, int lo, int hi) {
+        std::vector<double> out(size_t(n), 0.0);
+        for (int x = 0; x < n; ++x) {
+            for (int k = x - lo; k <= x + hi; ++k) out[size_t(x)] += at(v, k);
+            out[size_t(x)] /= double(lo + hi + 1);
+        }
+        return out;
+    };
+    if (deviation >= 2.0f) {
+        const int d = int(BoxBlurLength(deviation));
+        if (d % 2) return box(box(box(in, d / 2, d / 2), d / 2, d / 2), d / 2, d / 2);
+        return box(box(box(in, d / 2, d / 2 - 1), d / 2 - 1, d / 2), d / 2, d / 2);
+    }
+    const int r = int(std::ceil(3.0 * deviation));
+    double sum = 0;
+    for (int k = -r; k <= r; ++k) sum += std::exp(-double(k) * k / (2.0 * deviation * deviation));
+    std::vector<double> out(size_t(n), 0.0);
+    for (int x = 0; x < n; ++x)
+        for (int k = -r; k <= r; ++k)
+            out[size_t(x)] +=
+                at(in, x + k) * std::exp(-double(k) * k / (2.0 * deviation * deviation)) / sum;
+    return out;
+}
+
+TEST(FilterBlur, MatchesTheDirectGaussianOrBoxes) {
+    const FilterPrimitive::Edge kEdges[] = {
+        FilterPrimitive::kEdgeNone, FilterPrimitive::kEdgeDuplicate, FilterPrimitive::kEdgeWrap};
+    // Up to boxes far longer than the line.
+    for (float deviation : {0.5f, 1.0f, 1.9f, 2.0f, 2.7f, 5.0f, 12.3f, 80.0f})
+        for (FilterPrimitive::Edge edge : kEdges) {
+            FilterImage image(61, 1);
+            std::vector<double> line(61, 0.0);
+            for (int x : {0, 3, 30, 31, 58}) {
+                image.At(x, 0)[3] = 1.0f;
+                line[size_t(x)] = 1.0;
+            }
+            GaussianBlur(&image, deviation, 0.0f, edge);
+            const std::vector<double> expected = DirectBlur(line, deviation, edge);
+            for (int x = 0; x < 61; ++x)
+                ASSERT_NEAR(image.At(x, 0)[3], expected[size_t(x)], 1e-5)
+                    << "deviation " << deviation << " edge " << int(edge) << " x " << x;
+        }
+}
+
+TEST(FilterBlur, HugeDeviationsEmptyAnUnrepeatedImage) {
+    FilterImage image(40, 40);
+    for (float& v : image.px) v = 1.0f;
+    GaussianBlur(&image, 1e30f, 1e30f, FilterPrimitive::kEdgeNone);
+    for (float v : image.px) ASSERT_LT(v, 1e-6f);
+}
+
+TEST(FilterBlur, BoxLengthsFollowTheDeviation) {
+    struct Case {
+        float deviation;
+        int length;
+    } const kCases[] = {{2.0f, 4}, {2.4f, 5}, {5.0f, 9}, {10.0f, 19}};
+    for (const Case& c : kCases) EXPECT_EQ(BoxBlurLength(c.deviation), c.length) << c.deviation;
+}
+
+TEST(FilterBlur, EdgeModesKeepAFlatImageFlatOrDarkenItsEdges) {
+    struct Case {
+        FilterPrimitive::Edge edge;
+        float corner;  // Alpha at a corner pixel after the blur.
+    } const kCases[] = {{FilterPrimitive::kEdgeDuplicate, 1.0f},
+                        {FilterPrimitive::kEdgeWrap, 1.0f}};
+    for (const Case& c : kCases) {
+        FilterImage image(20, 20);
+        for (float& v : image.px) v = 1.0f;
+        GaussianBlur(&image, 3.0f, 1.0f, c.edge);
+        EXPECT_NEAR(image.At(0, 0)[3], c.corner, 1e-5) << int(c.edge);
+        EXPECT_NEAR(image.At(10, 10)[3], 1.0f, 1e-5) << int(c.edge);
+    }
+    FilterImage image(20, 20);
+    for (float& v : image.px) v = 1.0f;
+    GaussianBlur(&image, 3.0f, 1.0f, FilterPrimitive::kEdgeNone);
+    EXPECT_LT(image.At(0, 0)[3], 0.5f);
+}
+
+TEST(FilterComposite, OperatorsGiveHandComputedPixels) {
+    FilterImage a(1, 1), b(1, 1);
+    const float pa[4] = {0.5f, 0, 0, 0.5f}, pb[4] = {0, 0.25f, 0, 0.25f};
+    std::copy(pa, pa + 4, a.At(0, 0));
+    std::copy(pb, pb + 4, b.At(0, 0));
+    struct Case {
+        CompositeOperator op;
+        float k[4];
+        float expected[4];
+    } const kCases[] = {
+        {CompositeOperator::kOver, {}, {0.5f, 0.125f, 0, 0.625f}},
+        {CompositeOperator::kIn, {}, {0.125f, 0, 0, 0.125f}},
+        {CompositeOperator::kOut, {}, {0.375f, 0, 0, 0.375f}},
+        {CompositeOperator::kAtop, {}, {0.125f, 0.125f, 0, 0.25f}},
+        {CompositeOperator::kXor, {}, {0.375f, 0.125f, 0, 0.5f}},
+        {CompositeOperator::kArithmetic, {0, 1, 1, 0}, {0.5f, 0.25f, 0, 0.75f}},
+        // k1 a b + k4 on every channel.
+        {CompositeOperator::kArithmetic, {4, 0, 0, 0.1f}, {0.1f, 0.1f, 0.1f, 0.6f}},
+    };
+    for (const Case& c : kCases) {
+        const FilterImage out = Composite(a, b, c.op, c.k);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(out.At(0, 0)[ch], c.expected[ch], 1e-6) << int(c.op) << " ch " << ch;
+    }
+}
+
+TEST(FilterBlend, ModesGiveHandComputedPixels) {
+    FilterImage top(1, 1), bottom(1, 1);
+    const float pt[4] = {0.2f, 0.8f, 0.5f, 1}, pb[4] = {0.6f, 0.4f, 0.5f, 1};
+    std::copy(pt, pt + 4, top.At(0, 0));
+    std::copy(pb, pb + 4, bottom.At(0, 0));
+    struct Case {
+        FilterBlendMode mode;
+        float expected[3];
+    } const kCases[] = {
+        {FilterBlendMode::kNormal, {0.2f, 0.8f, 0.5f}},
+        {FilterBlendMode::kMultiply, {0.12f, 0.32f, 0.25f}},
+        {FilterBlendMode::kScreen, {0.68f, 0.88f, 0.75f}},
+        {FilterBlendMode::kDarken, {0.2f, 0.4f, 0.5f}},
+        {FilterBlendMode::kLighten, {0.6f, 0.8f, 0.5f}},
+        {FilterBlendMode::kDifference, {0.4f, 0.4f, 0.0f}},
+        // Luminosities: top 0.587, bottom 0.471; each colour moved to the other's.
+        {FilterBlendMode::kLuminosity, {0.716f, 0.516f, 0.616f}},
+        {FilterBlendMode::kColor, {0.084f, 0.684f, 0.384f}},
+    };
+    for (const Case& c : kCases) {
+        const FilterImage out = Blend(top, bottom, c.mode);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(out.At(0, 0)[ch], c.expected[ch], 1e-6) << int(c.mode) << " ch " << ch;
+        EXPECT_FLOAT_EQ(out.At(0, 0)[3], 1.0f);
+    }
+}
+
+TEST(FilterColor, MatrixWorksOnUnpremultipliedColour) {
+    FilterImage image(1, 1);
+    const float p[4] = {0.25f, 0.1f, 0.0f, 0.5f};  // Straight (0.5, 0.2, 0).
+    std::copy(p, p + 4, image.At(0, 0));
+    // Swap red and green, add 0.1 to blue, keep alpha.
+    const float m[20] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0.1f, 0, 0, 0, 1, 0};
+    ColorMatrix(&image, m);
+    const float expected[4] = {0.1f, 0.25f, 0.05f, 0.5f};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(image.At(0, 0)[c], expected[c], 1e-6) << c;
+}
+
+TEST(FilterColor, TransferFunctionsMapEachChannel) {
+    using T = FilterPrimitive::Transfer;
+    struct Case {
+        T transfer;
+        float in, out;
+    } const kCases[] = {
+        {T{T::kTable, {0, 1}}, 0.3f, 0.3f},
+        {T{T::kTable, {1, 0}}, 0.3f, 0.7f},
+        {T{T::kTable, {0, 0.5f, 1}}, 0.25f, 0.25f},
+        {T{T::kDiscrete, {0, 1}}, 0.4f, 0.0f},
+        {T{T::kDiscrete, {0, 1}}, 0.6f, 1.0f},
+        {T{T::kLinear, {}, 0.5f, 0.25f}, 0.5f, 0.5f},
+        {T{T::kGamma, {}, 1, 0, 2, 2, 0.1f}, 0.5f, 0.6f},
+        {T{T::kLinear, {}, 2, 0}, 0.8f, 1.0f},  // Clamped.
+    };
+    for (const Case& c : kCases) {
+        FilterImage image(1, 1);
+        const float p[4] = {c.in, 0, 0, 1};
+        std::copy(p, p + 4, image.At(0, 0));
+        FilterPrimitive::Transfer t[4];
+        t[0] = c.transfer;
+        ComponentTransfer(&image, t);
+        EXPECT_NEAR(image.At(0, 0)[0], c.out, 1e-5) << int(c.transfer.type) << " " << c.in;
+    }
+}
+
+TEST(FilterMorphology, ErodeAndDilateTakeTheWindowExtremes) {
+    FilterImage image(9, 1);
+    image.At(4, 0)[3] = 1.0f;
+    FilterImage dilated = image;
+    Morphology(&dilated, 2, 0, true);
+    for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 2 && x <= 6 ? 1 : 0) << x;
+    Morphology(&dilated, 1, 0, false);
+    for (int x = 0; x < 9; ++x) EXPECT_FLOAT_EQ(dilated.At(x, 0)[3], x >= 3 && x <= 5 ? 1 : 0) << x;
+}
+
+TEST(FilterMorphology, MatchesTheNaiveWindowOnRandomImages) {
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int w = 1 + int(rng() % 23), h = 1 + int(rng() % 17);
+        const int rx = int(rng() % 9), ry = int(rng() % 9);
+        const bool dilate = trial % 2 == 1;
+        FilterImage image(w, h);
+        for (float& v : image.px) v = float(rng() % 256) / 255.0f;
+        FilterImage fast = image;
+        Morphology(&fast, rx, ry, dilate);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    // Pixels beyond the image are transparent.
+                    float expected = dilate ? 0.0f : 1.0f;
+                    for (int dy = -ry; dy <= ry; ++dy)
+                        for (int dx = -rx; dx <= rx; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            const float v =
+                                sx < 0 || sy < 0 || sx >= w || sy >= h ? 0.0f : image.At(sx, sy)[c];
+                            expected = dilate ? std::max(expected, v) : std::min(expected, v);
+                        }
+                    ASSERT_EQ(fast.At(x, y)[c], expected)
+                        << "trial " << trial << " at " << x << "," << y << " channel " << c;
+                }
+    }
+}
+
+// Renders a drawing at scale 1; empty when parsing or rasterising fails.
+std::vector<uint8_t> Render(const std::string& svg, int w, int h, std::string* error = nullptr) {
+    std::string why;
+    std::unique_ptr<Drawing> d = ParseSvg(svg.data(), svg.size(), 96.0f, &why);
+    if (error) *error = why;
+    if (!d) return {};
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    Rasteriser r(0.25f, 0.01f);
+    if (!r.Rasterise(*d, 0, 0, 1.0f, rgba.data(), w, h, w * 4)) return {};
+    return rgba;
+}
+
+uint8_t AlphaAt(const std::vector<uint8_t>& rgba, int w, int x, int y) {
+    return rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3];
+}
+
+const char* const kHead = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+
+TEST(FilterRegion, UnitsDecideWhereAFloodReaches) {
+    struct Case {
+        const char* filterAttributes;
+        int inside[2], outside[2];
+    } const kCases[] = {
+        // The default region: the box grown by 10% each side (rect 20..80 -> 14..86).
+        {"", {15, 15}, {12, 12}},
+        {R"(filterUnits="userSpaceOnUse" x="30" y="30" width="10" height="10")",
+         {35, 35},
+         {45, 45}},
+        {R"(x="0.5" y="0.5" width="0.5" height="0.5")", {60, 60}, {45, 45}},
+        {R"(x="50%" y="0" width="50%" height="100%")", {60, 30}, {40, 30}},
+    };
+    for (const Case& c : kCases) {
+        const std::string svg =
+            std::string(kHead) + "<filter id='f' " + c.filterAttributes +
+            "><feFlood flood-color='red'/></filter>"
+            "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/></svg>";
+        const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+        ASSERT_FALSE(rgba.empty()) << c.filterAttributes;
+        EXPECT_EQ(AlphaAt(rgba, 100, c.inside[0], c.inside[1]), 255) << c.filterAttributes;
+        EXPECT_EQ(AlphaAt(rgba, 100, c.outside[0], c.outside[1]), 0) << c.filterAttributes;
+    }
+}
+
+TEST(FilterRegion, PrimitiveSubregionsClipTheirResult) {
+    const std::string svg = std::string(kHead) +
+                            "<filter id='f' primitiveUnits='objectBoundingBox'>"
+                            "<feFlood flood-color='red' x='0' y='0' width='0.5' height='1'/>"
+                            "</filter><rect x='20' y='20' width='60' height='60' "
+                            "filter='url(#f)'/></svg>";
+    const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+    ASSERT_FALSE(rgba.empty());
+    EXPECT_EQ(AlphaAt(rgba, 100, 30, 50), 255);
+    EXPECT_EQ(AlphaAt(rgba, 100, 60, 50), 0);
+}
+
+TEST(FilterRegion, UnusableFiltersLeaveTheElementOut) {
+    const char* const kCases[] = {
+        "<rect width='50' height='50' filter='url(#missing)'/>",
+        "<rect id='r' width='50' height='50' filter='url(#r)'/>",
+        "<filter id='f'><feTurbulence baseFrequency='0.1'/></filter>"
+        "<rect width='50' height='50' filter='url(#f)'/>",
+        "<filter id='f'/><rect width='50' height='50' filter='url(#f)'/>",
+        "<filter id='f' width='0'><feOffset/></filter>"
+        "<rect width='50' height='50' filter='url(#f)'/>",
+    };
+    for (const char* body : kCases) {
+        const std::vector<uint8_t> rgba = Render(std::string(kHead) + body + "</svg>", 100, 100);
+        ASSERT_FALSE(rgba.empty()) << body;
+        EXPECT_EQ(AlphaAt(rgba, 100, 25, 25), 0) << body;
+    }
+}
+
+TEST(FilterRegion, FilterFunctionsParseOrAreIgnored) {
+    struct Case {
+        const char* filter;
+        int x, alpha;  // Alpha at (x, 50); the rect covers 20..80.
+    } const kCases[] = {
+        {"opacity(50%)", 50, 128},
+        {"opacity(0.25) opacity(2)", 50, 64},
+        {"blur(2px)", 50, 255},
+        {"opacity(-1)", 50, 255},  // Invalid: ignored.
+        {"drop-shadow(2px 2px red)", 50, 255},
+        {"drop-shadow(blue 30 0 0)", 95, 255},  // Only the shadow reaches x = 95.
+        {"drop-shadow(30 0 blue)", 95, 255},
+        {"drop-shadow(30 blue 0)", 95, 0},  // Invalid: the lengths are split.
+    };
+    for (const Case& c : kCases) {
+        const std::string svg =
+            std::string(kHead) +
+            "<rect x='20' y='20' width='60' height='60' style='filter: " + c.filter + "'/></svg>";
+        const std::vector<uint8_t> rgba = Render(svg, 100, 100);
+        ASSERT_FALSE(rgba.empty()) << c.filter;
+        EXPECT_NEAR(AlphaAt(rgba, 100, c.x, 50), c.alpha, 1) << c.filter;
+    }
+}
+
+TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
+    std::string chain = "<filter id='f'>";
+    for (int i = 0; i < 100; ++i) chain += "<feOffset dx='1'/>";
+    chain += "</filter><rect width='50' height='50' filter='url(#f)'/>";
+    // Each filter names the next; the last one holds the primitive.
+    std::string hrefs;
+    for (int i = 0; i < 20; ++i)
+        hrefs += "<filter id='h" + std::to_string(i) + "' href='#h" + std::to_string(i + 1) + "'/>";
+    hrefs +=
+        "<filter id='h20'><feOffset/></filter><rect width='50' height='50' filter='url(#h0)'/>";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool parses;
+    } const kCases[] = {
+        {"huge deviation",
+         "<filter id='f'><feGaussianBlur stdDeviation='1e30'/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"huge region",
+         "<filter id='f' filterUnits='userSpaceOnUse' x='-1e9' y='-1e9' width='2e9' "
+         "height='2e9'><feGaussianBlur stdDeviation='3' edgeMode='wrap'/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"huge morphology",
+         "<filter id='f'><feMorphology radius='1e9' operator='dilate'/>"
+         "</filter><rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"long chain", chain, false},
+        {"long href chain", hrefs, false},
+        {"self-referencing href",
+         "<filter id='f' href='#f'><feOffset/></filter>"
+         "<rect width='50' height='50' filter='url(#f)'/>",
+         true},
+        {"result used before it exists",
+         "<filter id='f'><feOffset in='a' result='a'/><feMerge><feMergeNode in='a'/>"
+         "<feMergeNode in='a'/></feMerge></filter><rect width='50' height='50' filter='url(#f)'/>",
+         true},
+    };
+    for (const Case& c : kCases) {
+        std::string error;
+        std::string svg = std::string(kHead) + c.body + "</svg>";
+        std::unique_ptr<Drawing> d = ParseSvg(svg.data(), svg.size(), 96.0f, &error);
+        ASSERT_EQ(d != nullptr, c.parses) << c.what << ": " << error;
+        if (!d) continue;
+        std::vector<uint8_t> rgba(100 * 100 * 4);
+        Rasteriser r(0.25f, 0.01f);
+        r.Rasterise(*d, 0, 0, 1.0f, rgba.data(), 100, 100, 400);  // Either outcome, bounded.
+    }
+}
+
+TEST(FilterHostile, ManyFilteredElementsExhaustTheDrawingsBudget) {
+    // Each filter is within its own budget (1 Mi pixels, 29 primitives, uncropped because of the
+    // wrapping edge); ten of them together pass the drawing's.
+    std::string filter =
+        "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='1000' "
+        "height='1000'><feGaussianBlur stdDeviation='0' edgeMode='wrap'/>";
+    for (int i = 0; i < 28; ++i) filter += "<feOffset/>";
+    filter += "</filter>";
+    std::string one =
+        std::string(kHead) + filter + "<rect width='10' height='10' filter='url(#f)'/></svg>";
+    std::string ten = std::string(kHead) + filter;
+    for (int i = 0; i < 10; ++i) ten += "<rect width='10' height='10' filter='url(#f)'/>";
+    ten += "</svg>";
+    EXPECT_FALSE(Render(one, 100, 100).empty());
+    EXPECT_TRUE(Render(ten, 100, 100).empty());
+}
+
+}  // namespace
+}  // namespace svg
