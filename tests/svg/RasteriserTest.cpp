@@ -368,6 +368,28 @@ TEST(Raster, MarkersSitOnVerticesScaledByStrokeWidthAndClipped) {
     EXPECT_EQ(r.Alpha(9, 4), 0);
 }
 
+TEST(Raster, MarkerOrientTakesEveryAngleUnit) {
+    // A bar from the vertex along the marker's x axis: turned a quarter it hangs down.
+    struct Case {
+        const char* orient;
+        bool down;
+    };
+    const Case kCases[] = {
+        {"90", true},           {"90deg", true}, {"100grad", true}, {"0.25turn", true},
+        {"1.5707964rad", true}, {"0", false},    {"30px", false},   {"0.25 turn", false},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(
+            std::string("<marker id='m' markerUnits='userSpaceOnUse' overflow='visible' orient='") +
+                c.orient +
+                "'><rect y='-1' width='8' height='2'/></marker>"
+                "<path d='M 10 10 L 11 10' marker-start='url(#m)'/>",
+            20, 20);
+        EXPECT_EQ(r.Alpha(10, 15), c.down ? 255 : 0) << c.orient;
+        EXPECT_EQ(r.Alpha(15, 10), c.down ? 0 : 255) << c.orient;
+    }
+}
+
 TEST(Raster, SwitchChoosesByTheReadersLanguages) {
     struct Case {
         std::vector<std::string> languages;
