@@ -390,6 +390,51 @@ TEST(Raster, MarkerOrientTakesEveryAngleUnit) {
     }
 }
 
+TEST(Raster, NestedSvgTakesTheEffectsOfAGroup) {
+    // Clip paths and masks work in the user space the <svg> stands in, before its x and y.
+    struct Probe {
+        int x, y;
+        uint8_t rgba[4];
+    };
+    struct Case {
+        const char* name;
+        const char* body;  // Drawn into 40 x 20 px.
+        std::vector<Probe> probes;
+    };
+    const Case kCases[] = {
+        {"clip-path",
+         "<clipPath id='c'><rect width='25' height='20'/></clipPath>"
+         "<svg x='20' width='20' height='20' clip-path='url(#c)'><rect width='20' height='20'/>"
+         "</svg>",
+         {{22, 10, {0, 0, 0, 255}}, {30, 10, {0, 0, 0, 0}}}},
+        {"mask",
+         "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='25' height='20'>"
+         "<rect width='40' height='20' fill='white'/></mask>"
+         "<svg x='20' width='20' height='20' mask='url(#m)'><rect width='20' height='20'/></svg>",
+         {{22, 10, {0, 0, 0, 255}}, {30, 10, {0, 0, 0, 0}}}},
+        {"a mask naming something else leaves it out",
+         "<rect id='r' width='1' height='1' fill='none'/>"
+         "<svg width='20' height='20' mask='url(#r)'><rect width='20' height='20'/></svg>",
+         {{10, 10, {0, 0, 0, 0}}}},
+        {"mix-blend-mode",
+         "<rect width='40' height='20' fill='#00ff00'/>"
+         "<svg width='20' height='20' style='mix-blend-mode: multiply'>"
+         "<rect width='20' height='20' fill='red'/></svg>",
+         {{10, 10, {0, 0, 0, 255}}, {30, 10, {0, 255, 0, 255}}}},
+        {"opacity",
+         "<svg width='20' height='20' opacity='0.5'><rect width='40' height='20' "
+         "fill='red'/></svg>",
+         {{10, 10, {255, 0, 0, 128}}, {30, 10, {0, 0, 0, 0}}}},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(c.body, 40, 20);
+        for (const Probe& p : c.probes)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(r.At(p.x, p.y)[i], p.rgba[i], 1)
+                    << c.name << " at " << p.x << "," << p.y << " channel " << i;
+    }
+}
+
 TEST(Raster, SwitchChoosesByTheReadersLanguages) {
     struct Case {
         std::vector<std::string> languages;
