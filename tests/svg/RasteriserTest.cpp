@@ -238,6 +238,13 @@ TEST(Raster, GradientsInheritStopsThroughHref) {
 TEST(Raster, AnUnknownPaintReferenceUsesTheFallback) {
     const Raster h = Render("<rect x='2' width='2' height='2' fill='url(#nothing) lime'/>", 4, 2);
     EXPECT_EQ(h.At(3, 1)[1], 255);
+    // A fallback colour followed by an ICC colour keeps the paint valid: the gradient draws.
+    const Raster g = Render(
+        "<linearGradient id='g'><stop stop-color='blue'/></linearGradient>"
+        "<rect width='2' height='2' fill='url(#g) lime icc-color(p, 0.1, 0.2)'/>",
+        2, 2);
+    EXPECT_EQ(g.At(1, 1)[2], 255);
+    EXPECT_EQ(g.Alpha(1, 1), 255);
 }
 
 TEST(Raster, PatternsRepeatTheirTileOverTheShape) {

@@ -37,6 +37,8 @@ TEST(Color, ParsesEveryNotation) {
         {"yellowgreen", {154, 205, 50, 255}},
         {"aliceblue", {240, 248, 255, 255}},
         {"transparent", {0, 0, 0, 0}},
+        {"red icc-color(acmecmyk, 0.11, 0.48, 0.83, 0.00)", {255, 0, 0, 255}},
+        {" #00ff00 ICC-Color(p, 1) ", {0, 255, 0, 255}},
     };
     for (const Case& c : kCases) {
         Rgba got;
@@ -53,7 +55,9 @@ TEST(Color, CurrentColorIsReportedApart) {
 TEST(Color, RefusesMalformedColours) {
     Rgba unused;
     for (const char* bad :
-         {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
+         {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()",
+          "icc-color(p, 1)", "currentColor icc-color(p, 1)", "red icc-color(p, 1) icc-color(q, 1)",
+          "red icc-color(p, 1", "redicc-color(p, 1)", "red icc-color(p, 1) x"})
         EXPECT_EQ(ParseColor(bad, &unused), ColorParse::Invalid) << bad;
 }
 
