@@ -54,16 +54,17 @@ std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElemen
     // property naming it were not given; the rest of the chain still clips.
     if (!context.activeClips.insert(&clipElement).second) return nullptr;
     auto clip = std::make_shared<ClipPath>();
-    Matrix cm = m * BuildContext::ElementTransform(clipElement);
+    // Its shapes inherit from the clip path where it stands (clip-rule from a group around it),
+    // not from the element it clips.
+    const ComputedStyle clipStyle = context.StyleInDocument(clipElement);
+    // Its transform turns about its transform-origin, in the user space of the clipped element.
+    Matrix cm = m * context.ElementTransform(clipElement, clipStyle);
     const std::string* units = clipElement.Attribute("clipPathUnits");
     bool valid = true;
     if (units && *units == "objectBoundingBox") {
         valid = HasArea(bbox);
         cm = cm * Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0};
     }
-    // Its shapes inherit from the clip path where it stands (clip-rule from a group around it),
-    // not from the element it clips.
-    const ComputedStyle clipStyle = context.StyleInDocument(clipElement);
     for (const auto& child : clipElement.children) {
         if (!valid) break;
         ClipShape cs;

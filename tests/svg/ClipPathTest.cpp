@@ -1,4 +1,5 @@
-// Clip paths: where their shapes take their style from, and references that close a cycle.
+// Clip paths: where their shapes take their style from, their own transform, and references that
+// close a cycle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,26 @@ TEST(ClipPath, ShapesInheritWhereTheClipPathStands) {
          "/></clipPath></g>"
          "<rect width='40' height='20' clip-path='url(#c)'/>",
          {{20, 10, 255}}},
+    };
+    for (const ClipCase& c : kCases) {
+        const auto r = RenderBody(c.body, 40, 20);
+        ASSERT_TRUE(r.parsed && r.drawn) << c.name;
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(r.Alpha(p.x, p.y), p.alpha) << c.name << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST(ClipPath, TheClipPathsTransformTakesItsOriginAndTheProperty) {
+    const ClipCase kCases[] = {
+        {"scaled about its transform-origin",
+         "<clipPath id='c' transform='scale(2)' transform-origin='20 10'>"
+         "<rect x='15' y='5' width='10' height='10'/></clipPath>"
+         "<rect width='40' height='20' clip-path='url(#c)'/>",
+         {{8, 10, 0}, {12, 10, 255}, {28, 10, 255}, {32, 10, 0}}},
+        {"the transform property from style",
+         "<clipPath id='c' style='transform: translate(10px)'><rect width='10' height='20'/>"
+         "</clipPath><rect width='40' height='20' clip-path='url(#c)'/>",
+         {{5, 10, 0}, {15, 10, 255}, {25, 10, 0}}},
     };
     for (const ClipCase& c : kCases) {
         const auto r = RenderBody(c.body, 40, 20);
