@@ -50,17 +50,21 @@ bool BuildClipShape(BuildContext& context, const XmlElement& child, const Comput
 
 std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElement& clipElement,
                                           const Matrix& m, const Box& bbox) {
-    // A clip path that refers to itself clips everything away.
-    if (!context.activeClips.insert(&clipElement).second) return std::make_shared<ClipPath>();
+    // A reference that closes a cycle back to a clip path being built is not followed, as if the
+    // property naming it were not given; the rest of the chain still clips.
+    if (!context.activeClips.insert(&clipElement).second) return nullptr;
     auto clip = std::make_shared<ClipPath>();
-    Matrix cm = m * BuildContext::ElementTransform(clipElement);
+    // Its shapes inherit from the clip path where it stands (clip-rule from a group around it),
+    // not from the element it clips.
+    const ComputedStyle clipStyle = context.StyleInDocument(clipElement);
+    // Its transform turns about its transform-origin, in the user space of the clipped element.
+    Matrix cm = m * context.ElementTransform(clipElement, clipStyle);
     const std::string* units = clipElement.Attribute("clipPathUnits");
     bool valid = true;
     if (units && *units == "objectBoundingBox") {
         valid = HasArea(bbox);
         cm = cm * Matrix{bbox.Width(), 0, 0, bbox.Height(), bbox.x0, bbox.y0};
     }
-    const ComputedStyle clipStyle = ComputeStyle(clipElement, ComputedStyle{}, context.sheet);
     for (const auto& child : clipElement.children) {
         if (!valid) break;
         ClipShape cs;

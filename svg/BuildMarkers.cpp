@@ -91,7 +91,8 @@ std::vector<MarkerVertex> MarkerVertices(const Path& path) {
     return v;
 }
 
-// orient: "auto", "auto-start-reverse", or an angle (degrees, the unit optional).
+// orient: "auto", "auto-start-reverse", or an angle (degrees when without a unit); anything else
+// counts as 0.
 float MarkerAngle(const XmlElement& marker, const MarkerVertex& vertex, bool isStart) {
     float angle = 0;
     const std::string* orient = marker.Attribute("orient");
@@ -99,13 +100,8 @@ float MarkerAngle(const XmlElement& marker, const MarkerVertex& vertex, bool isS
         angle = vertex.angle;
     else if (orient && *orient == "auto-start-reverse")
         angle = isStart ? vertex.angle + 180 : vertex.angle;
-    else if (orient) {
-        Length l;
-        if (ParseLength(*orient, &l))
-            angle = l.value;
-        else if (orient->size() > 3 && orient->compare(orient->size() - 3, 3, "deg") == 0)
-            ParseNumber(orient->substr(0, orient->size() - 3), &angle);
-    }
+    else if (orient && !ParseAngle(*orient, &angle))
+        angle = 0;
     return angle;
 }
 

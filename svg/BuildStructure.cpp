@@ -70,12 +70,8 @@ void BuildUse(BuildContext& context, const XmlElement& e, const ComputedStyle& s
     context.useStack.push_back(target);
     const ContextPaintScope contextPaints(context, style);
     const std::string targetName = LocalName(*target);
-    if (targetName == "symbol") {
+    if (targetName == "symbol" || targetName == "svg") {
         BuildViewport(context, *target, style, um, &e, group);
-    } else if (targetName == "svg") {
-        const Matrix at = Matrix::Translate(context.Len(*target, "x", Axis::kX, 0),
-                                            context.Len(*target, "y", Axis::kY, 0));
-        BuildViewport(context, *target, style, um * at, &e, group);
     } else {
         BuildElement(context, *target, style, um, group);
     }
@@ -91,11 +87,9 @@ void BuildStyledElement(BuildContext& context, const XmlElement& e, const std::s
                         const Matrix& parentMatrix, Node* parent) {
     if (name == "svg") {
         // A nested <svg> ignores its transform; BuildViewport computes its style again and
-        // applies its opacity (not its clip-path).
+        // applies its effects.
         Node group;
-        const Matrix at =
-            Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
-        BuildViewport(context, e, parentStyle, parentMatrix * at, nullptr, &group);
+        BuildViewport(context, e, parentStyle, parentMatrix, nullptr, &group);
         if (!group.children.empty()) parent->children.push_back(std::move(group));
         return;
     }

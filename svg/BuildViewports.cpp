@@ -70,7 +70,6 @@ void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedSty
                    const Matrix& m, const XmlElement* use, Node* group) {
     const ComputedStyle style = ComputeStyle(e, parentStyle, context.sheet);
     if (!style.display) return;
-    const bool isSymbol = LocalName(e) == "symbol";
     // The size comes from the <use> when it gives one, else from the element (100% when missing).
     auto size = [&](const char* attr, Axis axis) {
         if (use && use->Attribute(attr)) return context.Len(*use, attr, axis, 0);
@@ -81,11 +80,9 @@ void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedSty
     if (!(w > 0 && h > 0)) return;
     float vb[4];
     const bool hasViewBox = ParseViewBox(e.Attribute("viewBox"), vb);
-    // A symbol's own transform is not applied: SVG 1.1 gives symbols none.
-    Matrix inner = m;
-    if (isSymbol)
-        inner = inner * Matrix::Translate(context.Len(e, "x", Axis::kX, 0),
-                                          context.Len(e, "y", Axis::kY, 0));
+    // Its own transform is not applied (SVG 1.1 gives neither element one); x and y place it.
+    const Matrix inner =
+        m * Matrix::Translate(context.Len(e, "x", Axis::kX, 0), context.Len(e, "y", Axis::kY, 0));
     Node content;
     {
         Matrix contentMatrix = inner;
@@ -99,9 +96,16 @@ void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedSty
     if (content.children.empty()) return;
     Node clipped;
     if (!style.overflowVisible) clipped.clip = ViewportClip(w, h, inner);
-    clipped.opacity = style.opacity;
     clipped.children = std::move(content.children);
-    group->children.push_back(std::move(clipped));
+    if (style.clipPath.empty() && style.mask.empty() && style.blendMode == BlendMode::kNormal &&
+        !style.isolate) {
+        // Opacity alone rides on the viewport's own node, as one layer.
+        clipped.opacity = style.opacity;
+        group->children.push_back(std::move(clipped));
+        return;
+    }
+    // Other effects work in the user space the element stands in, before x and y.
+    AddWithEffects(context, std::move(clipped), style, m, group);
 }
 
 }  // namespace svg

@@ -29,8 +29,10 @@ Matrix ViewBoxMatrix(const float vb[4], const AspectRatio& ar, float w, float h)
 std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m);
 
 // Adds `e` (a nested <svg>, or the <symbol> or <svg> that the <use> element `use` instantiates)
-// to `group` with its own viewport, drawn with matrix `m` and clipped to the viewport unless its
-// overflow is visible. Its own opacity applies; its clip-path does not.
+// to `group` with its own viewport at its x and y in the user space of matrix `m`, clipped to the
+// viewport unless its overflow is visible. Its own opacity, clip-path, mask, blend mode and
+// isolation apply as on a group (clip-path and mask in the user space of `m`); a clip-path or mask
+// that leaves the element out leaves it out here too.
 void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle,
                    const Matrix& m, const XmlElement* use, Node* group);
 

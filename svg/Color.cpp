@@ -215,6 +215,19 @@ ColorParse ParseColor(const std::string& input, Rgba* out) {
     while (e > b && std::isspace(static_cast<unsigned char>(input[e - 1]))) --e;
     std::string text = input.substr(b, e - b);
     if (text.empty()) return ColorParse::Invalid;
+    {
+        // A colour may be followed by an ICC colour (SVG 1.1); without colour management the
+        // colour before it stands. currentColor takes none.
+        std::string lower = text;
+        for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        const size_t icc = lower.find("icc-color(");  // The first: the colour before holds none.
+        if (icc != std::string::npos && icc > 0 &&
+            std::isspace(static_cast<unsigned char>(text[icc - 1])) && text.back() == ')' &&
+            text.find(')', icc) == text.size() - 1) {
+            const ColorParse r = ParseColor(text.substr(0, icc), out);
+            return r == ColorParse::Color ? r : ColorParse::Invalid;
+        }
+    }
     if (text[0] == '#') {
         const size_t n = text.size() - 1;
         int d[8];

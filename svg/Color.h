@@ -19,7 +19,8 @@ enum class ColorParse {
 };
 
 // Parses #rgb, #rgba, #rrggbb, #rrggbbaa, rgb(), rgba(), hsl(), hsla(), a named colour or
-// "transparent" (names case-insensitive). White space around the value is allowed.
+// "transparent" (names case-insensitive). White space around the value is allowed. An ICC colour
+// after a colour ("red icc-color(name, 0.1, ...)") is read and left unused: the colour stands.
 ColorParse ParseColor(const std::string& text, Rgba* out);
 
 }  // namespace svg

@@ -194,7 +194,47 @@ bool ParseNumberList(const std::string& text, std::vector<float>* out) {
     return true;
 }
 
-bool ParseTransform(const std::string& text, Matrix* out) {
+bool ReadAngle(TextCursor& c, float* degrees) {
+    float v;
+    if (!c.ReadNumber(&v)) return false;
+    // Units are ASCII case-insensitive, as everywhere in CSS.
+    auto unit = [&c](const char* name) {
+        const size_t n = std::strlen(name);
+        if (size_t(c.end - c.p) < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if ((c.p[i] | 0x20) != name[i]) return false;
+        c.p += n;
+        return true;
+    };
+    double d = v;
+    if (unit("deg"))
+        ;
+    else if (unit("grad"))
+        d = d * 0.9;
+    else if (unit("rad"))
+        d = d * (180.0 / 3.14159265358979323846);
+    else if (unit("turn"))
+        d = d * 360.0;
+    if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return false;
+    *degrees = float(d);
+    return true;
+}
+
+bool ParseAngle(const std::string& text, float* degrees) {
+    TextCursor c(text);
+    c.SkipSpace();
+    float v;
+    if (!ReadAngle(c, &v)) return false;
+    c.SkipSpace();
+    if (!c.AtEnd()) return false;
+    *degrees = v;
+    return true;
+}
+
+namespace {
+// Both transform grammars: the SVG attribute's plain numbers, and the CSS property's, where
+// angles of rotate and skew may carry an angle unit and translations "px".
+bool ParseTransformList(const std::string& text, bool css, Matrix* out) {
     Matrix result;
     TextCursor c(text);
     c.SkipSpace();
@@ -204,11 +244,18 @@ bool ParseTransform(const std::string& text, Matrix* out) {
         const std::string name(nameStart, size_t(c.p - nameStart));
         c.SkipSpace();
         if (!c.Consume('(')) return false;
+        const bool angles = name == "rotate" || name == "skewX" || name == "skewY";
         float v[6];
         int n = 0;
         c.SkipSpace();
         while (!c.Consume(')')) {
-            if (n == 6 || !c.ReadNumber(&v[n])) return false;
+            if (n == 6) return false;
+            if (css && angles && n == 0) {
+                if (!ReadAngle(c, &v[n])) return false;
+            } else {
+                if (!c.ReadNumber(&v[n])) return false;
+                if (css && c.end - c.p >= 2 && c.p[0] == 'p' && c.p[1] == 'x') c.p += 2;
+            }
             ++n;
             c.SkipSpaceAndComma();
         }
@@ -236,23 +283,14 @@ bool ParseTransform(const std::string& text, Matrix* out) {
     *out = result;
     return true;
 }
+}  // namespace
+
+bool ParseTransform(const std::string& text, Matrix* out) {
+    return ParseTransformList(text, false, out);
+}
 
 bool ParseCssTransform(const std::string& text, Matrix* out) {
-    // Drop the units CSS allows after the numbers; the SVG grammar handles the rest.
-    std::string plain;
-    plain.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "deg") == 0) {
-            i += 2;
-            continue;
-        }
-        if (text.compare(i, 2, "px") == 0) {
-            ++i;
-            continue;
-        }
-        plain.push_back(text[i]);
-    }
-    return ParseTransform(plain, out);
+    return ParseTransformList(text, true, out);
 }
 
 }  // namespace svg

@@ -71,11 +71,17 @@ float LengthToPixels(const Length& length, float dpi, float percentBase);
 float LengthToPixels(const Length& length, const LengthContext& context);
 
 bool ParseNumber(const std::string& text, float* out);
+// An angle in degrees: a number with an optional deg, grad, rad or turn (any case; none means
+// degrees). ParseAngle wants the whole text (white space around it allowed); false on junk or
+// beyond the float range.
+bool ReadAngle(TextCursor& cursor, float* degrees);
+bool ParseAngle(const std::string& text, float* degrees);
 // A list of numbers separated by white space and/or commas; false on junk.
 bool ParseNumberList(const std::string& text, std::vector<float>* out);
 // A transform list; false when malformed (the attribute is then ignored).
 bool ParseTransform(const std::string& text, Matrix* out);
-// The CSS form of a transform list (as in style sheets): also accepts "deg" and "px" units.
+// The CSS form of a transform list (as in style sheets): angles of rotate and skew may carry any
+// angle unit, other numbers "px".
 bool ParseCssTransform(const std::string& text, Matrix* out);
 
 }  // namespace svg

@@ -238,6 +238,13 @@ TEST(Raster, GradientsInheritStopsThroughHref) {
 TEST(Raster, AnUnknownPaintReferenceUsesTheFallback) {
     const Raster h = Render("<rect x='2' width='2' height='2' fill='url(#nothing) lime'/>", 4, 2);
     EXPECT_EQ(h.At(3, 1)[1], 255);
+    // A fallback colour followed by an ICC colour keeps the paint valid: the gradient draws.
+    const Raster g = Render(
+        "<linearGradient id='g'><stop stop-color='blue'/></linearGradient>"
+        "<rect width='2' height='2' fill='url(#g) lime icc-color(p, 0.1, 0.2)'/>",
+        2, 2);
+    EXPECT_EQ(g.At(1, 1)[2], 255);
+    EXPECT_EQ(g.Alpha(1, 1), 255);
 }
 
 TEST(Raster, PatternsRepeatTheirTileOverTheShape) {
@@ -366,6 +373,73 @@ TEST(Raster, MarkersSitOnVerticesScaledByStrokeWidthAndClipped) {
         EXPECT_EQ(r.Alpha(v.first - 3, v.second - 3), 0);
     }
     EXPECT_EQ(r.Alpha(9, 4), 0);
+}
+
+TEST(Raster, MarkerOrientTakesEveryAngleUnit) {
+    // A bar from the vertex along the marker's x axis: turned a quarter it hangs down.
+    struct Case {
+        const char* orient;
+        bool down;
+    };
+    const Case kCases[] = {
+        {"90", true},           {"90deg", true}, {"100grad", true}, {"0.25turn", true},
+        {"1.5707964rad", true}, {"0", false},    {"30px", false},   {"0.25 turn", false},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(
+            std::string("<marker id='m' markerUnits='userSpaceOnUse' overflow='visible' orient='") +
+                c.orient +
+                "'><rect y='-1' width='8' height='2'/></marker>"
+                "<path d='M 10 10 L 11 10' marker-start='url(#m)'/>",
+            20, 20);
+        EXPECT_EQ(r.Alpha(10, 15), c.down ? 255 : 0) << c.orient;
+        EXPECT_EQ(r.Alpha(15, 10), c.down ? 0 : 255) << c.orient;
+    }
+}
+
+TEST(Raster, NestedSvgTakesTheEffectsOfAGroup) {
+    // Clip paths and masks work in the user space the <svg> stands in, before its x and y.
+    struct Probe {
+        int x, y;
+        uint8_t rgba[4];
+    };
+    struct Case {
+        const char* name;
+        const char* body;  // Drawn into 40 x 20 px.
+        std::vector<Probe> probes;
+    };
+    const Case kCases[] = {
+        {"clip-path",
+         "<clipPath id='c'><rect width='25' height='20'/></clipPath>"
+         "<svg x='20' width='20' height='20' clip-path='url(#c)'><rect width='20' height='20'/>"
+         "</svg>",
+         {{22, 10, {0, 0, 0, 255}}, {30, 10, {0, 0, 0, 0}}}},
+        {"mask",
+         "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='25' height='20'>"
+         "<rect width='40' height='20' fill='white'/></mask>"
+         "<svg x='20' width='20' height='20' mask='url(#m)'><rect width='20' height='20'/></svg>",
+         {{22, 10, {0, 0, 0, 255}}, {30, 10, {0, 0, 0, 0}}}},
+        {"a mask naming something else leaves it out",
+         "<rect id='r' width='1' height='1' fill='none'/>"
+         "<svg width='20' height='20' mask='url(#r)'><rect width='20' height='20'/></svg>",
+         {{10, 10, {0, 0, 0, 0}}}},
+        {"mix-blend-mode",
+         "<rect width='40' height='20' fill='#00ff00'/>"
+         "<svg width='20' height='20' style='mix-blend-mode: multiply'>"
+         "<rect width='20' height='20' fill='red'/></svg>",
+         {{10, 10, {0, 0, 0, 255}}, {30, 10, {0, 255, 0, 255}}}},
+        {"opacity",
+         "<svg width='20' height='20' opacity='0.5'><rect width='40' height='20' "
+         "fill='red'/></svg>",
+         {{10, 10, {255, 0, 0, 128}}, {30, 10, {0, 0, 0, 0}}}},
+    };
+    for (const Case& c : kCases) {
+        const Raster r = Render(c.body, 40, 20);
+        for (const Probe& p : c.probes)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(r.At(p.x, p.y)[i], p.rgba[i], 1)
+                    << c.name << " at " << p.x << "," << p.y << " channel " << i;
+    }
 }
 
 TEST(Raster, SwitchChoosesByTheReadersLanguages) {

@@ -37,6 +37,8 @@ TEST(Color, ParsesEveryNotation) {
         {"yellowgreen", {154, 205, 50, 255}},
         {"aliceblue", {240, 248, 255, 255}},
         {"transparent", {0, 0, 0, 0}},
+        {"red icc-color(acmecmyk, 0.11, 0.48, 0.83, 0.00)", {255, 0, 0, 255}},
+        {" #00ff00 ICC-Color(p, 1) ", {0, 255, 0, 255}},
     };
     for (const Case& c : kCases) {
         Rgba got;
@@ -53,7 +55,9 @@ TEST(Color, CurrentColorIsReportedApart) {
 TEST(Color, RefusesMalformedColours) {
     Rgba unused;
     for (const char* bad :
-         {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()"})
+         {"", "#", "#12", "#12345", "#ggg", "rgb(1,2)", "rgb(1,2,3", "notacolour", "hsl()",
+          "icc-color(p, 1)", "currentColor icc-color(p, 1)", "red icc-color(p, 1) icc-color(q, 1)",
+          "red icc-color(p, 1", "redicc-color(p, 1)", "red icc-color(p, 1) x"})
         EXPECT_EQ(ParseColor(bad, &unused), ColorParse::Invalid) << bad;
 }
 
@@ -162,6 +166,55 @@ TEST(Transform, ParsesAndComposesLeftToRight) {
         EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.text;
         EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.text;
     }
+}
+
+TEST(Angle, ReadsEveryUnitInDegrees) {
+    struct Case {
+        const char* text;
+        float degrees;
+    };
+    const Case kCases[] = {
+        {"30", 30},       {" -45 ", -45},         {"30deg", 30},
+        {"40grad", 36},   {"1.5rad", 85.943669f}, {"0.25turn", 90},
+        {"0.5TURN", 180}, {"2Rad", 114.59156f},   {"1e2grad", 90},
+    };
+    for (const Case& c : kCases) {
+        float a = -1;
+        ASSERT_TRUE(ParseAngle(c.text, &a)) << c.text;
+        EXPECT_NEAR(a, c.degrees, 1e-4) << c.text;
+    }
+    for (const char* bad : {"", "deg", "30px", "30 deg", "1turn x", "30%", "1e38turn"}) {
+        float a = 7;
+        EXPECT_FALSE(ParseAngle(bad, &a)) << bad;
+        EXPECT_EQ(a, 7) << bad;
+    }
+}
+
+TEST(Transform, CssFormTakesAngleUnitsAndPixels) {
+    struct Case {
+        const char* text;
+        Point in, out;
+    };
+    const Case kCases[] = {
+        {"rotate(90deg)", {1, 0}, {0, 1}},
+        {"rotate(0.25turn)", {1, 0}, {0, 1}},
+        {"rotate(100grad)", {1, 0}, {0, 1}},
+        {"rotate(1.5707964rad)", {1, 0}, {0, 1}},
+        {"rotate(90)", {1, 0}, {0, 1}},
+        {"skewX(50grad)", {0, 1}, {1, 1}},
+        {"translate(10px, 20px) rotate(0.5turn)", {1, 0}, {9, 20}},
+    };
+    for (const Case& c : kCases) {
+        Matrix m;
+        ASSERT_TRUE(ParseCssTransform(c.text, &m)) << c.text;
+        const Point p = m.Apply(c.in);
+        EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.text;
+        EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.text;
+    }
+    Matrix m;
+    // Units stay CSS's: the attribute grammar takes none, and a translation no angle.
+    EXPECT_FALSE(ParseTransform("rotate(0.25turn)", &m));
+    EXPECT_FALSE(ParseCssTransform("translate(1turn)", &m));
 }
 
 TEST(Transform, RefusesMalformedLists) {
