@@ -356,5 +356,23 @@ TEST(FilterImage, ReferencesBackIntoTheFilterEnd) {
     }
 }
 
+// Filters whose feImage content is filtered again, each level naming the next eight times, would
+// build eight to the tenth elements: the drawing's element limit ends the build instead.
+TEST(FilterImage, FanningOutReferencesEndAtTheElementLimit) {
+    std::string body;
+    for (int level = 0; level < 10; ++level) {
+        const std::string next = "#e" + std::to_string(level + 1);
+        body += "<filter id='f" + std::to_string(level) + "'>";
+        for (int i = 0; i < 8; ++i) body += "<feImage href='" + next + "'/>";
+        body += "</filter><rect id='e" + std::to_string(level) +
+                "' width='40' height='20' filter='url(#f" + std::to_string(level) + ")'/>";
+    }
+    body += "<rect id='e10' width='40' height='20'/>";
+    Raster r;
+    std::string error;
+    EXPECT_FALSE(Render(body, ParseOptions{}, &r, &error));
+    EXPECT_NE(error.find("too many elements"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace svg
