@@ -59,6 +59,7 @@ struct BuildContext {
     std::unordered_set<const XmlElement*> activePatterns;
     std::unordered_set<const XmlElement*> activeMarkers;
     std::unordered_set<const XmlElement*> activeMasks;
+    std::unordered_set<const XmlElement*> activeFilters;  // Their feImage content being built.
     std::vector<const XmlElement*> useStack;
 
     const ContextPaints* contextPaints = nullptr;  // Null: no context element.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "BuildFilterImages.h"
 #include "BuildGeometry.h"
 
 namespace svg {
@@ -265,6 +266,8 @@ bool ReadParameters(const XmlElement& e, const std::string& name, const Computed
         p->sy = units.Scale(std::max(b, 0.0f), Axis::kY);
     } else if (name == "feTile") {
         p->kind = Primitive::kTile;
+    } else if (name == "feImage") {
+        p->kind = Primitive::kImage;  // Its content needs the subregion: built by the caller.
     } else {
         return false;
     }
@@ -346,7 +349,7 @@ std::shared_ptr<Filter> BuildFilter(BuildContext& context, const XmlElement& ele
             for (const auto& node : child->children)
                 if (LocalName(*node) == "feMergeNode")
                     p.inputs.push_back(ReadInput(*node, "in", results, previous));
-        } else if (p.kind != Primitive::kFlood) {
+        } else if (p.kind != Primitive::kFlood && p.kind != Primitive::kImage) {
             p.inputs.push_back(ReadInput(*child, "in", results, previous));
             if (p.kind == Primitive::kComposite || p.kind == Primitive::kBlend)
                 p.inputs.push_back(ReadInput(*child, "in2", results, previous));
@@ -369,6 +372,10 @@ std::shared_ptr<Filter> BuildFilter(BuildContext& context, const XmlElement& ele
         const float sh =
             primitiveUnits.Resolve(child->Attribute("height"), Axis::kY, false, fallback.Height());
         p.subregion = sw > 0 && sh > 0 ? Box{sx, sy, sx + sw, sy + sh} : Box{};
+        if (p.kind == Primitive::kImage) {
+            p.content = BuildFilterImage(context, *child, style, m, p.subregion);
+            if (context.failed) return nullptr;
+        }
         filter->primitives.push_back(std::move(p));
         if (const std::string* result = child->Attribute("result"))
             results[*result] = int(filter->primitives.size()) - 1;
@@ -454,7 +461,11 @@ bool ResolveFilter(BuildContext& context, const ComputedStyle& style, const Matr
         if (f.kind == FilterFunction::kUrl) {
             const XmlElement* e = context.Find(f.url);
             if (!e || LocalName(*e) != "filter") return false;
+            // Met again inside its own feImage content: that content is drawn unfiltered.
+            if (context.activeFilters.count(e)) return true;
+            context.activeFilters.insert(e);
             filter = BuildFilter(context, *e, m, bbox, &budget);
+            context.activeFilters.erase(e);
         } else {
             if (budget == 0) return context.Fail("too many filter primitives");
             --budget;

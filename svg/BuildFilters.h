@@ -11,10 +11,11 @@ namespace svg {
 
 // The filter chain for an element drawn in user space `m` whose built content is `content`
 // (its bounding box serves objectBoundingBox units). Sets *out to null when the style has no
-// filter. Returns false when the element must not be drawn: a reference to a missing element
-// or to one that is not a <filter>, a primitive we do not draw (feImage, lighting, turbulence,
-// displacement, convolution), a filter region without area, or bounding-box units on content
-// without area. Fails the build (context.Fail) past BuildLimits::maxFilterPrimitives in one
+// filter, and when a <filter> is met again while its own feImage content is built (that content
+// is then drawn without any filter). Returns false when the element must not be drawn: a reference
+// to a missing element or to one that is not a <filter>, a primitive we do not draw (lighting,
+// turbulence, displacement, convolution), a filter region without area, or bounding-box units on
+// content without area. Fails the build (context.Fail) past BuildLimits::maxFilterPrimitives in one
 // chain or maxFilterHref steps of `href`. Allocates the chain.
 bool ResolveFilter(BuildContext& context, const ComputedStyle& style, const Matrix& m,
                    const Node& content, std::shared_ptr<const Filter>* out);

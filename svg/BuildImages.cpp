@@ -207,38 +207,82 @@ bool DecodeDataUri(const std::string& uri, std::string* mediaType, std::vector<c
     return true;
 }
 
-bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
-                const Matrix& m, Node* node) {
-    if (!style.visible) return false;
+std::string ImageHref(const XmlElement& e) {
     const std::string* hrefAttribute = e.Attribute("href");
     if (!hrefAttribute) hrefAttribute = e.Attribute("xlink:href");
-    if (!hrefAttribute) return false;
+    if (!hrefAttribute) return std::string();
     std::string href = *hrefAttribute;
     while (!href.empty() && std::isspace(static_cast<unsigned char>(href.back()))) href.pop_back();
     size_t lead = 0;
     while (lead < href.size() && std::isspace(static_cast<unsigned char>(href[lead]))) ++lead;
     href.erase(0, lead);
+    return href;
+}
+
+bool LoadPicture(BuildContext& context, const std::string& href, LoadedPicture* picture) {
+    std::string mediaType;
+    std::vector<char> bytes;
+    if (!LoadBytes(context, href, &mediaType, &bytes) || bytes.empty()) return false;
+    if (!TakePictureBytes(context, bytes.size())) return false;
+    picture->isSvg = LooksLikeSvg(bytes, mediaType);
+    picture->image = std::make_shared<Image>();
+    if (picture->isSvg ? !BuildSvgPicture(context, bytes, &picture->svg)
+                       : !DecodeRasterPicture(context, bytes, picture->image.get()))
+        return false;
+    picture->width = picture->isSvg ? picture->svg.width : float(picture->image->width);
+    picture->height = picture->isSvg ? picture->svg.height : float(picture->image->height);
+    return true;
+}
+
+void PlacePicture(LoadedPicture&& picture, float x, float y, float w, float h,
+                  const AspectRatio& ar, bool smooth, const Matrix& m, Node* node) {
+    const float iw = picture.width, ih = picture.height;
+    const float viewBox[4] = {0, 0, iw, ih};
+    const Matrix place = Matrix::Translate(x, y) * ViewBoxMatrix(viewBox, ar, w, h);
+
+    Node drawn;
+    if (picture.isSvg) {
+        std::unordered_map<const ClipPath*, std::shared_ptr<const ClipPath>> done;
+        drawn = std::move(picture.svg.tree->root);
+        MoveNode(&drawn, m * place, &done);
+    } else {
+        picture.image->toUser = Matrix{};  // The shape's user space is the picture's pixels.
+        picture.image->smooth = smooth;
+        auto shape = std::make_unique<Shape>();
+        AddRect(&shape->path, 0, 0, iw, ih, 0, 0);
+        shape->matrix = m * place;
+        shape->fill.kind = Paint::kImage;
+        shape->fill.image = std::move(picture.image);
+        drawn.shape = std::move(shape);
+    }
+    // The box clips what overflows it: a sliced picture, or an SVG picture's content outside
+    // its own viewport.
+    if ((ar.slice && !ar.none) || picture.isSvg) {
+        Node clipped;
+        clipped.clip = ViewportClip(w, h, m * Matrix::Translate(x, y));
+        clipped.children.push_back(std::move(drawn));
+        *node = std::move(clipped);
+    } else {
+        *node = std::move(drawn);
+    }
+}
+
+bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
+                const Matrix& m, Node* node) {
+    if (!style.visible) return false;
+    const std::string href = ImageHref(e);
+    if (href.empty()) return false;
 
     const float x = context.Len(e, "x", Axis::kX, 0), y = context.Len(e, "y", Axis::kY, 0);
     float w = SideOrAuto(context, e, "width", Axis::kX);
     float h = SideOrAuto(context, e, "height", Axis::kY);
     if (w <= 0 || h <= 0) return false;  // Zero or negative sizes draw nothing; NaN is auto.
 
-    std::string mediaType;
-    std::vector<char> bytes;
-    if (!LoadBytes(context, href, &mediaType, &bytes) || bytes.empty()) return false;
-
-    if (!TakePictureBytes(context, bytes.size())) return false;
+    LoadedPicture picture;
+    if (!LoadPicture(context, href, &picture)) return false;
     const AspectRatio ar = ParseAspectRatio(e.Attribute("preserveAspectRatio"));
-    BuildResult svgPicture;
-    auto image = std::make_shared<Image>();
-    const bool isSvg = LooksLikeSvg(bytes, mediaType);
-    if (isSvg ? !BuildSvgPicture(context, bytes, &svgPicture)
-              : !DecodeRasterPicture(context, bytes, image.get()))
-        return false;
     // The picture's own size in user units.
-    const float iw = isSvg ? svgPicture.width : float(image->width);
-    const float ih = isSvg ? svgPicture.height : float(image->height);
+    const float iw = picture.width, ih = picture.height;
     // Auto sides: the picture's own size, or the given side's at the picture's ratio.
     if (std::isnan(w) && std::isnan(h)) {
         w = iw;
@@ -249,34 +293,7 @@ bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle&
         h = w * ih / iw;
     }
     if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return false;
-    const float box[4] = {0, 0, iw, ih};
-    const Matrix place = Matrix::Translate(x, y) * ViewBoxMatrix(box, ar, w, h);
-
-    Node drawn;
-    if (isSvg) {
-        std::unordered_map<const ClipPath*, std::shared_ptr<const ClipPath>> done;
-        drawn = std::move(svgPicture.tree->root);
-        MoveNode(&drawn, m * place, &done);
-    } else {
-        image->toUser = Matrix{};  // The shape's user space is the picture's pixels.
-        image->smooth = style.smoothImages;
-        auto shape = std::make_unique<Shape>();
-        AddRect(&shape->path, 0, 0, iw, ih, 0, 0);
-        shape->matrix = m * place;
-        shape->fill.kind = Paint::kImage;
-        shape->fill.image = std::move(image);
-        drawn.shape = std::move(shape);
-    }
-    // The box clips what overflows it: a sliced picture, or an SVG picture's content outside
-    // its own viewport.
-    if ((ar.slice && !ar.none) || isSvg) {
-        Node clipped;
-        clipped.clip = ViewportClip(w, h, m * Matrix::Translate(x, y));
-        clipped.children.push_back(std::move(drawn));
-        *node = std::move(clipped);
-    } else {
-        *node = std::move(drawn);
-    }
+    PlacePicture(std::move(picture), x, y, w, h, ar, style.smoothImages, m, node);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BuildContext.h"
+#include "BuildViewports.h"
 #include "RenderTree.h"
 
 namespace svg {
@@ -18,6 +19,30 @@ namespace svg {
 // nested more than kMaxPictureNesting deep, or decoded pictures past kMaxPictureBytes in all.
 bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle& style,
                 const Matrix& m, Node* node);
+
+// A picture read and decoded but not yet placed: an SVG picture's drawing, or a raster picture's
+// premultiplied pixels; its own size in user units (pixels for raster pictures).
+struct LoadedPicture {
+    bool isSvg = false;
+    BuildResult svg;
+    std::shared_ptr<Image> image;
+    float width = 0, height = 0;
+};
+
+// The trimmed `href` (or `xlink:href`) of a picture element; empty when there is none.
+std::string ImageHref(const XmlElement& e);
+
+// Reads the picture `href` names (a data: URI, or a linked file through the caller's reader) and
+// decodes or builds it. False when there is no picture, it cannot be read or decoded, the link is
+// refused, SVG pictures nest more than kMaxPictureNesting deep, or decoded pictures pass
+// kMaxPictureBytes in all (the bytes read and decoded count against it). Allocates the picture.
+bool LoadPicture(BuildContext& context, const std::string& href, LoadedPicture* picture);
+
+// Fills `node` with `picture` fitted into the box (x, y, w, h), w and h positive, by `ar` in the
+// user space that `m` maps to drawing pixels; raster pictures sample bilinearly when `smooth`.
+// What overflows the box is clipped for sliced and SVG pictures. Moves the picture into `node`.
+void PlacePicture(LoadedPicture&& picture, float x, float y, float w, float h,
+                  const AspectRatio& ar, bool smooth, const Matrix& m, Node* node);
 
 // The bytes of a data: URI ("data:[type][;base64],data", base64 with any white space, or
 // percent-encoded) and its media type lower-cased, without parameters. False when `uri` is not

@@ -87,8 +87,9 @@ struct Result {
 
 class Runner {
 public:
-    Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source)
-        : filter_(filter), device_(device), rect_(rect), source_(std::move(source)) {
+    Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source,
+           const FilterContentDrawer& draw)
+        : filter_(filter), device_(device), rect_(rect), source_(std::move(source)), draw_(draw) {
         AxisScales(device, &scaleX_, &scaleY_);
         readers_.assign(filter.primitives.size(), 0);
         for (const Primitive& p : filter.primitives)
@@ -108,6 +109,7 @@ public:
             ClearOutside(&r.image, r.subregion);
             results_.push_back(std::move(r));
         }
+        if (failed_) return FilterImage();
         Result& last = results_.back();
         if (last.linear) ConvertColorSpace(&last.image, false);
         return std::move(last.image);
@@ -197,6 +199,7 @@ private:
             }
             case Primitive::kTile:
                 return Tile(input(0), p.inputs.empty() ? region_ : InputSubregion(p.inputs[0]));
+            case Primitive::kImage: return Content(p, r.linear);
             case Primitive::kDropShadow: {
                 // The input's alpha blurred, moved and coloured, under the input.
                 const FilterImage in = input(0);
@@ -217,6 +220,21 @@ private:
         return FilterImage(w, h);
     }
 
+    // A feImage: its content drawn over the rectangle, as sRGB, in the result's colour space.
+    FilterImage Content(const Primitive& p, bool linear) {
+        const int w = source_.w, h = source_.h;
+        FilterImage image(w, h);
+        if (!p.content || !draw_) return image;
+        std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+        if (!draw_(*p.content, rect_, bytes.data())) {
+            failed_ = true;
+            return image;
+        }
+        for (size_t i = 0; i < bytes.size(); ++i) image.px[i] = float(bytes[i]) / 255.0f;
+        if (linear) ConvertColorSpace(&image, true);
+        return image;
+    }
+
     const Filter& filter_;
     Matrix device_;
     PixelRect rect_, region_;
@@ -225,6 +243,8 @@ private:
     std::vector<Result> results_;
     std::vector<size_t> readers_;  // Primitives still to read each result.
     size_t sourceReaders_ = 0;     // Primitives still to read the source graphic or its alpha.
+    const FilterContentDrawer& draw_;
+    bool failed_ = false;  // feImage content could not be drawn.
 };
 
 }  // namespace
@@ -266,7 +286,7 @@ size_t FilterPrimitiveCount(const Filter& filter) {
 }
 
 bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
-                 size_t stride) {
+                 size_t stride, const FilterContentDrawer& draw) {
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     for (const Filter* f = &filter; f; f = f->next.get())
         if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
@@ -275,8 +295,10 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
         const uint8_t* row = pixels + size_t(y) * stride;
         for (size_t i = 0; i < size_t(w) * 4; ++i) image.At(0, y)[i] = float(row[i]) / 255.0f;
     }
-    for (const Filter* f = &filter; f; f = f->next.get())
-        image = Runner(*f, base * f->matrix, rect, std::move(image)).Run();
+    for (const Filter* f = &filter; f; f = f->next.get()) {
+        image = Runner(*f, base * f->matrix, rect, std::move(image), draw).Run();
+        if (image.px.empty()) return false;
+    }
     for (int y = 0; y < h; ++y) {
         uint8_t* row = pixels + size_t(y) * stride;
         const float* p = image.At(0, y);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "FilterImage.h"
 #include "RenderTree.h"
@@ -28,10 +29,16 @@ PixelRect FilterDeviceRect(const Filter& filter, const Matrix& base, float limit
 // depends on where the region ends (tiles, blur edge modes), so no cropping is possible.
 float FilterReach(const Filter& filter, const Matrix& base);
 
+// Draws a feImage's content with `base` into `rect`'s pixels (zeroed, premultiplied, rows of
+// rect width * 4 bytes). False when it cannot (a limit of the drawing reached).
+using FilterContentDrawer =
+    std::function<bool(const Node& content, const PixelRect& rect, uint8_t* pixels)>;
+
 // Filters the pixels of `rect` (row stride `stride` bytes, premultiplied) in place, the chain's
-// regions cropped to `rect`. False, leaving the pixels as they were, when a filter's working
-// images would pass kMaxFilterPixels. Allocates the working images (bad_alloc escapes).
+// regions cropped to `rect`; feImage content is drawn by `draw` (without one it is transparent).
+// False, leaving the pixels as they were, when a filter's working images would
+// pass kMaxFilterPixels or `draw` fails. Allocates the working images (bad_alloc escapes).
 bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
-                 size_t stride);
+                 size_t stride, const FilterContentDrawer& draw = {});
 
 }  // namespace svg

@@ -457,8 +457,15 @@ private:
         } release{layers_, depth_, layer};
         if (node.filter) {
             // The result covers the whole rectangle, wherever the source was drawn.
-            if (!ApplyFilter(*node.filter, base_, PixelRect{x0, y0, x1, y1}, pixels,
-                             layer.stride)) {
+            // feImage content is drawn like a pattern tile, so it shares the tiles' nesting
+            // and pixel limits: content that filters itself again ends there.
+            const FilterContentDrawer drawContent = [this](const Node& content,
+                                                           const PixelRect& rect, uint8_t* rgba) {
+                const Matrix toRect = Matrix::Translate(float(-rect.x0), float(-rect.y0)) * base_;
+                return drawTile_(content, toRect, rgba, rect.x1 - rect.x0, rect.y1 - rect.y0);
+            };
+            if (!ApplyFilter(*node.filter, base_, PixelRect{x0, y0, x1, y1}, pixels, layer.stride,
+                             drawContent)) {
                 failed_ = true;
                 return;
             }

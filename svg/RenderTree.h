@@ -152,7 +152,8 @@ struct FilterPrimitive {
         kComponentTransfer,
         kDropShadow,
         kMorphology,
-        kTile
+        kTile,
+        kImage
     } kind = kFlood;
     // The source graphic, its alpha, or an earlier primitive's result by index.
     enum Input : int { kSourceGraphic = -1, kSourceAlpha = -2 };
@@ -172,6 +173,9 @@ struct FilterPrimitive {
         std::vector<float> values;
         float slope = 1, intercept = 0, amplitude = 1, exponent = 1, offset = 0;
     } transfer[4];  // R, G, B, A.
+    // feImage: what it draws, matrices to drawing pixels like the rest of the tree; null draws
+    // nothing (a missing or refused picture).
+    std::shared_ptr<const Node> content;
 };
 
 enum class CompositeOperator { kOver, kIn, kOut, kAtop, kXor, kArithmetic };

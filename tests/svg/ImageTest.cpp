@@ -1,6 +1,7 @@
-// <image>: data: URIs, placement and aspect ratio, sampling, SVG pictures and their nesting, and
-// the limits on what pictures may take. Raster pictures come from a small decoder of our own
-// format here (width, height, then RGBA bytes), so the tests know every pixel.
+// <image> and feImage (which takes its pictures the same way): data: URIs, placement and aspect
+// ratio, sampling, SVG pictures and their nesting, and the limits on what pictures may take. Raster
+// pictures come from a small decoder of our own format here (width, height, then RGBA bytes), so
+// the tests know every pixel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -266,6 +267,111 @@ TEST(Image, PictureMemoryIsLimited) {
     ASSERT_TRUE(Render(image + "<g opacity='0.5'>" + image + "</g>", options, &r));
     EXPECT_EQ(decoded, 2);
     EXPECT_EQ(r.At(20, 10)[3], 255);  // The first is drawn, the half-transparent second is not.
+}
+
+// feImage takes its picture by the same rules as <image> and draws it into the primitive
+// subregion; an element reference draws the element at the subregion's origin. What the
+// primitive cannot load leaves a transparent result, the filtered element drawn as nothing.
+TEST(FilterImage, DrawsPicturesAndElementsIntoTheSubregion) {
+    bool asked = false;
+    ParseOptions refusing = WithDecoder();
+    refusing.readLinkedFile = [&asked](const std::string&, std::vector<char>*) {
+        asked = true;
+        return false;
+    };
+    struct Case {
+        ParseOptions options;
+        std::string primitive;
+        const char* row;
+    } cases[] = {
+        {WithDecoder(),
+         "<feImage preserveAspectRatio='none' style='image-rendering:pixelated' href='" +
+             RedBlue() + "'/>",
+         "rrrrbbbb"},
+        {WithDecoder(),
+         "<feImage x='20' width='20' preserveAspectRatio='none' style='image-rendering:pixelated' "
+         "href='" +
+             RedBlue() + "'/>",
+         "----rrbb"},
+        {WithDecoder(),
+         "<feImage width='20' style='image-rendering:pixelated' href='" + RedBlue() + "'/>",
+         "rrbb----"},
+        {ParseOptions{}, "<feImage x='10' href='#bar'/>", "--bb----"},
+        {ParseOptions{}, "<feImage x='10' width='5' href='#bar'/>", "--b-----"},
+        {ParseOptions{}, "<feImage href='#missing'/>", "--------"},
+        {ParseOptions{}, "<feImage/>", "--------"},
+        {WithDecoder(), "<feImage href='data:image/png;base64,!!!'/>", "--------"},
+        {refusing, "<feImage href='pic.png'/>", "--------"},
+        // The picture under the source: a merge shows the source where the picture is not.
+        {ParseOptions{},
+         "<feImage x='10' width='10' href='#bar' result='i'/><feMerge><feMergeNode "
+         "in='SourceGraphic'/><feMergeNode in='i'/></feMerge>",
+         "rrbbrrrr"},
+    };
+    for (const Case& c : cases) {
+        Raster r;
+        ASSERT_TRUE(
+            Render("<defs><rect id='bar' width='10' height='20' fill='#00f'/><filter "
+                   "id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='40' "
+                   "height='20' color-interpolation-filters='sRGB'>" +
+                       c.primitive +
+                       "</filter></defs><rect width='40' height='20' fill='#f00' "
+                       "filter='url(#f)'/>",
+                   c.options, &r))
+            << c.primitive;
+        EXPECT_EQ(Row(r), c.row) << c.primitive;
+    }
+    EXPECT_TRUE(asked);
+}
+
+// An feImage reaching back to the filtered element, directly or through another filter, ends:
+// where the filter is met again inside its own content that content is drawn unfiltered.
+TEST(FilterImage, ReferencesBackIntoTheFilterEnd) {
+    struct Case {
+        const char* body;
+        const char* row;
+    } cases[] = {
+        {"<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='20'>"
+         "<feImage href='#self'/></filter>"
+         "<rect id='self' width='20' height='20' fill='#f00' filter='url(#f)'/>",
+         "rrrr----"},
+        {"<filter id='a' filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='20'>"
+         "<feImage href='#y'/></filter>"
+         "<filter id='b' filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='20'>"
+         "<feImage href='#x'/></filter>"
+         "<defs><rect id='y' x='20' width='20' height='20' fill='#00f' filter='url(#b)'/></defs>"
+         "<rect id='x' width='10' height='20' fill='#f00' filter='url(#a)'/>",
+         "rr------"},
+        {"<filter id='g' filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='20'>"
+         "<feImage href='#outer'/></filter>"
+         "<g id='outer' filter='url(#g)'><g filter='url(#g)'><rect width='40' height='20' "
+         "fill='#00f' filter='url(#g)'/></g></g>",
+         "bbbbbbbb"},
+    };
+    for (const Case& c : cases) {
+        Raster r;
+        std::string error;
+        ASSERT_TRUE(Render(c.body, ParseOptions{}, &r, &error)) << c.body << error;
+        EXPECT_EQ(Row(r), c.row) << c.body;
+    }
+}
+
+// Filters whose feImage content is filtered again, each level naming the next eight times, would
+// build eight to the tenth elements: the drawing's element limit ends the build instead.
+TEST(FilterImage, FanningOutReferencesEndAtTheElementLimit) {
+    std::string body;
+    for (int level = 0; level < 10; ++level) {
+        const std::string next = "#e" + std::to_string(level + 1);
+        body += "<filter id='f" + std::to_string(level) + "'>";
+        for (int i = 0; i < 8; ++i) body += "<feImage href='" + next + "'/>";
+        body += "</filter><rect id='e" + std::to_string(level) +
+                "' width='40' height='20' filter='url(#f" + std::to_string(level) + ")'/>";
+    }
+    body += "<rect id='e10' width='40' height='20'/>";
+    Raster r;
+    std::string error;
+    EXPECT_FALSE(Render(body, ParseOptions{}, &r, &error));
+    EXPECT_NE(error.find("too many elements"), std::string::npos) << error;
 }
 
 }  // namespace

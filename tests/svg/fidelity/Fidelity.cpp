@@ -65,27 +65,29 @@ bool ReadPng(const std::string& path, Image* out) {
     return true;
 }
 
-// An @import rule, an XInclude, a <use> of another file's element, or an <image> of a file that
-// the mask loader's rule (maskfile/LinkedFile.h) does not let the drawing at `path` read. The
-// library never loads files named inside a drawing itself (a drawing is input from outside;
-// following its references would let it read whatever it names), so these files cannot match a
-// renderer that does.
+// An @import rule, an XInclude, a <use> of another file's element, or an <image> or <feImage> of a
+// file that the mask loader's rule (maskfile/LinkedFile.h) does not let the drawing at `path`
+// read (a feImage's "#id" names an element of the drawing, not a file). The library never loads
+// files named inside a drawing itself (a drawing is input from outside; following its references
+// would let it read whatever it names), so these files cannot match a renderer that does.
 bool NeedsOtherFiles(const std::string& path, const std::string& text) {
-    for (size_t at = text.find("<image"); at != std::string::npos;
-         at = text.find("<image", at + 6)) {
-        const size_t end = text.find('>', at);
-        const std::string tag =
-            text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        for (size_t h = tag.find("href=\""); h != std::string::npos;
-             h = tag.find("href=\"", h + 6)) {
-            const size_t close = tag.find('"', h + 6);
-            const std::string href = tag.substr(h + 6, close - h - 6);
-            std::string resolved;
-            if (href.compare(0, 5, "data:") != 0 &&
-                !maskfile::ResolveLinkedFile(path, href, &resolved))
-                return true;
+    for (const std::string element : {"<image", "<feImage"})
+        for (size_t at = text.find(element); at != std::string::npos;
+             at = text.find(element, at + element.size())) {
+            const size_t end = text.find('>', at);
+            const std::string tag =
+                text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            for (size_t h = tag.find("href=\""); h != std::string::npos;
+                 h = tag.find("href=\"", h + 6)) {
+                const size_t close = tag.find('"', h + 6);
+                const std::string href = tag.substr(h + 6, close - h - 6);
+                std::string resolved;
+                if (href.compare(0, 5, "data:") != 0 &&
+                    (element != "<feImage" || href.compare(0, 1, "#") != 0) &&
+                    !maskfile::ResolveLinkedFile(path, href, &resolved))
+                    return true;
+            }
         }
-    }
     if (text.find("@import") != std::string::npos || text.find("<xi:include") != std::string::npos)
         return true;
     for (size_t at = text.find("<use"); at != std::string::npos; at = text.find("<use", at + 4)) {

@@ -9,7 +9,6 @@ namespace tests::fidelity {
 inline bool NeedsUnsupportedFeatures(const std::string& text) {
     static const char* const kMarkers[] = {"<text",
                                            "<foreignObject",
-                                           "<feImage",
                                            "<feTurbulence",
                                            "<feDiffuseLighting",
                                            "<feSpecularLighting",
