@@ -1,6 +1,7 @@
 #include "FilterEffects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace svg {
@@ -270,10 +271,17 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     for (const Filter* f = &filter; f; f = f->next.get())
         if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
+    // Byte values as floats, read from a table of the same quotients (a division each is slow).
+    static const auto kByteValues = [] {
+        std::array<float, 256> v{};
+        for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) / 255.0f;
+        return v;
+    }();
     FilterImage image(w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = pixels + size_t(y) * stride;
-        for (size_t i = 0; i < size_t(w) * 4; ++i) image.At(0, y)[i] = float(row[i]) / 255.0f;
+        float* out = image.At(0, y);
+        for (size_t i = 0; i < size_t(w) * 4; ++i) out[i] = kByteValues[row[i]];
     }
     for (const Filter* f = &filter; f; f = f->next.get())
         image = Runner(*f, base * f->matrix, rect, std::move(image)).Run();
