@@ -30,6 +30,13 @@ struct PixelRect {
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// FilterBytes.cpp: a layer's premultiplied RGBA bytes (w x h, rows `stride` bytes apart) as a
+// working image, and back: values clamped to [0, 1], colours to their alpha, rounded. The way
+// back uses SSE2 where the target has it, with bytes identical to
+// detail::FilterImageToBytesReference.
+FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h);
+void FilterImageToBytes(const FilterImage& image, uint8_t* pixels, size_t stride);
+
 // FilterBlur.cpp: Gaussian blur with device deviations; three box blurs per axis from a
 // deviation of 2 up, an exact Gaussian kernel below. Pixels beyond the image are transparent,
 // the nearest edge pixel, or the opposite side's, by `edge`. A zero deviation leaves that axis
@@ -62,6 +69,8 @@ FilterImage Blend(const FilterImage& top, const FilterImage& bottom, FilterBlend
 
 namespace detail {
 
+// The plain per-channel form of FilterImageToBytes, which the fast path must match byte for byte.
+void FilterImageToBytesReference(const FilterImage& image, uint8_t* pixels, size_t stride);
 // The plain per-channel form of GaussianBlur, which the fast path must match bit for bit.
 void GaussianBlurReference(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
 // The plain per-channel form of ConvertColorSpace, which the fast path must match bit for bit.

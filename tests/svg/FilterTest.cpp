@@ -146,6 +146,26 @@ TEST(FilterBlur, FastPathMatchesThePlainLoopsBitForBit) {
     }
 }
 
+TEST(FilterBytes, FastConversionMatchesThePlainLoopByteForByte) {
+    std::mt19937 rng(3);
+    FilterImage image = RandomImage(rng, 53, 7);
+    // Values past the ends, and rounding boundaries.
+    const float kEdges[][4] = {{-0.5f, 2, 0.5f, 0.5f},       {1, 1, 1, 1.5f},
+                               {0.2f, 0.2f, 0.2f, -0.1f},    {0.5f / 255, 1.5f / 255, 0, 1},
+                               {0.4999f, 0.5001f, 0, 0.75f}, {0, 0, 0, 0}};
+    for (size_t e = 0; e < std::size(kEdges); ++e) std::copy_n(kEdges[e], 4, image.At(int(e), 0));
+    const size_t stride = size_t(image.w) * 4 + 12;  // Rows with room after them.
+    std::vector<uint8_t> fast(stride * size_t(image.h), 7), plain = fast;
+    FilterImageToBytes(image, fast.data(), stride);
+    detail::FilterImageToBytesReference(image, plain.data(), stride);
+    EXPECT_EQ(fast, plain);
+    // And back: bytes read as their value over 255.
+    const FilterImage read = BytesToFilterImage(plain.data(), stride, image.w, image.h);
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w * 4; ++x)
+            ASSERT_EQ(read.At(0, y)[x], float(plain[size_t(y) * stride + size_t(x)]) / 255.0f);
+}
+
 TEST(FilterComposite, OperatorsGiveHandComputedPixels) {
     FilterImage a(1, 1), b(1, 1);
     const float pa[4] = {0.5f, 0, 0, 0.5f}, pb[4] = {0, 0.25f, 0, 0.25f};
