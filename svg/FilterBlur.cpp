@@ -153,8 +153,11 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
     line.reach = box ? 0 : int(kernel.size() / 2);
     line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
     for (int l = 0; l < lines; ++l) {
-        for (int i = 0; i < n; ++i)
-            std::copy_n(vertical ? image->At(l, i) : image->At(i, l), 4, line.Pixel(i));
+        if (vertical) {
+            for (int i = 0; i < n; ++i) std::copy_n(image->At(l, i), 4, line.Pixel(i));
+        } else {
+            std::copy_n(image->At(0, l), size_t(n) * 4, line.Pixel(0));
+        }
         if (!box) {
             line.Kernel(kernel, edge);
         } else if (d % 2) {
@@ -166,8 +169,11 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
             line.Box(d / 2 - 1, d / 2, edge);
             line.Box(d / 2, d / 2, edge);
         }
-        for (int i = 0; i < n; ++i)
-            std::copy_n(line.Pixel(i), 4, vertical ? image->At(l, i) : image->At(i, l));
+        if (vertical) {
+            for (int i = 0; i < n; ++i) std::copy_n(line.Pixel(i), 4, image->At(l, i));
+        } else {
+            std::copy_n(line.Pixel(0), size_t(n) * 4, image->At(0, l));
+        }
     }
 }
 

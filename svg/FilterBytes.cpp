@@ -8,17 +8,33 @@
 namespace svg {
 
 FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h) {
+    FilterImage image(w, h);
+#ifdef SVG_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 divisor = _mm_set1_ps(255.0f);
+#else
     // Byte values as floats, read from a table of the same quotients (a division each is slow).
     static const auto kByteValues = [] {
         std::array<float, 256> v{};
         for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) / 255.0f;
         return v;
     }();
-    FilterImage image(w, h);
+#endif
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = pixels + size_t(y) * stride;
         float* out = image.At(0, y);
+#ifdef SVG_SSE2
+        // A pixel at a time through one division of four lanes: the same quotients.
+        for (size_t i = 0; i < size_t(w) * 4; i += 4) {
+            int32_t bytes;
+            std::memcpy(&bytes, row + i, 4);
+            const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+            const __m128i ints = _mm_unpacklo_epi16(words, zero);
+            _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(ints), divisor));
+        }
+#else
         for (size_t i = 0; i < size_t(w) * 4; ++i) out[i] = kByteValues[row[i]];
+#endif
     }
     return image;
 }
