@@ -98,13 +98,17 @@ struct Line {
                         float((sums[size_t(end) * 4 + c] - sums[size_t(first) * 4 + c]) * scale);
             }
         }
-        for (int x = 0; x < n; ++x) {
-            if (x >= inside0 && x < inside1) continue;  // Done above.
-            const int64_t end = x + hi + 1, first = x - lo;
-            float* o = &out[size_t(x) * 4];
-            for (size_t c = 0; c < 4; ++c)
-                o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
-        }
+        // The pixels near the ends, whose boxes reach past the line.
+        auto nearEnds = [&](int64_t from, int64_t to) {
+            for (int64_t x = from; x < to; ++x) {
+                const int64_t end = x + hi + 1, first = x - lo;
+                float* o = &out[size_t(x) * 4];
+                for (size_t c = 0; c < 4; ++c)
+                    o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
+            }
+        };
+        nearEnds(0, inside0);
+        nearEnds(inside1, n);
         std::copy(out.begin(), out.end(), Pixel(0));
     }
 
