@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "FilterImage.h"
+#include "Sse2.h"
 
 namespace svg {
 
@@ -11,6 +12,7 @@ namespace {
 // the edge mode before every pass.
 struct Line {
     int n = 0, reach = 0;
+    bool plain = false;        // The per-channel reference loops, never the SSE2 ones.
     std::vector<float> px;     // (reach + n + reach) * 4.
     std::vector<double> sums;  // Running sums of the box passes.
     std::vector<float> out;    // Kernel pass results.
@@ -55,20 +57,58 @@ struct Line {
         sums.resize(size_t(n + 1) * 4);
         std::fill(sums.begin(), sums.begin() + 4, 0.0);
         const float* line = Pixel(0);
-        for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
         const double scale = 1.0 / double(lo + hi + 1);
         out.resize(size_t(n) * 4);
-        for (int x = 0; x < n; ++x) {
-            const int64_t end = x + hi + 1, first = x - lo;
-            float* o = &out[size_t(x) * 4];
-            if (first >= 0 && end <= n) {  // Inside the line: no edge to continue.
-                for (size_t c = 0; c < 4; ++c)
-                    o[c] = float((sums[size_t(end) * 4 + c] - sums[size_t(first) * 4 + c]) * scale);
-                continue;
+        // Pixels whose box lies inside the line: [inside0, inside1).
+        const int64_t inside0 = std::min<int64_t>(lo, n);
+        const int64_t inside1 = std::max<int64_t>(inside0, std::min<int64_t>(n, n - hi));
+#ifdef SVG_SSE2
+        const bool fast = !plain;
+        if (fast) {
+            // The same sums and quotients as the loops below, two channels per register: the
+            // same double operations in the same order give the same bits.
+            __m128d run01 = _mm_setzero_pd(), run23 = _mm_setzero_pd();
+            for (size_t i = 0; i < size_t(n) * 4; i += 4) {
+                const __m128 v = _mm_loadu_ps(line + i);
+                run01 = _mm_add_pd(run01, _mm_cvtps_pd(v));
+                run23 = _mm_add_pd(run23, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+                _mm_storeu_pd(&sums[i + 4], run01);
+                _mm_storeu_pd(&sums[i + 6], run23);
             }
-            for (size_t c = 0; c < 4; ++c)
-                o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
+            const __m128d s = _mm_set1_pd(scale);
+            for (int64_t x = inside0; x < inside1; ++x) {
+                const double* e = &sums[size_t(x + hi + 1) * 4];
+                const double* f = &sums[size_t(x - lo) * 4];
+                const __m128 m01 =
+                    _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(e), _mm_loadu_pd(f)), s));
+                const __m128 m23 = _mm_cvtpd_ps(
+                    _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(e + 2), _mm_loadu_pd(f + 2)), s));
+                _mm_storeu_ps(&out[size_t(x) * 4], _mm_movelh_ps(m01, m23));
+            }
         }
+#else
+        const bool fast = false;
+#endif
+        if (!fast) {
+            for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
+            for (int64_t x = inside0; x < inside1; ++x) {
+                const int64_t end = x + hi + 1, first = x - lo;
+                for (size_t c = 0; c < 4; ++c)
+                    out[size_t(x) * 4 + c] =
+                        float((sums[size_t(end) * 4 + c] - sums[size_t(first) * 4 + c]) * scale);
+            }
+        }
+        // The pixels near the ends, whose boxes reach past the line.
+        auto nearEnds = [&](int64_t from, int64_t to) {
+            for (int64_t x = from; x < to; ++x) {
+                const int64_t end = x + hi + 1, first = x - lo;
+                float* o = &out[size_t(x) * 4];
+                for (size_t c = 0; c < 4; ++c)
+                    o[c] = float((Before(end, c, edge) - Before(first, c, edge)) * scale);
+            }
+        };
+        nearEnds(0, inside0);
+        nearEnds(inside1, n);
         std::copy(out.begin(), out.end(), Pixel(0));
     }
 
@@ -103,7 +143,8 @@ std::vector<float> GaussianKernel(float deviation) {
 }
 
 // Blurs every line of the image along one axis.
-void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitive::Edge edge) {
+void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitive::Edge edge,
+              bool plain) {
     const int n = vertical ? image->h : image->w, lines = vertical ? image->w : image->h;
     if (n == 0 || !(deviation > 0)) return;
     const bool box = deviation >= 2.0f;
@@ -112,11 +153,15 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
     const std::vector<float> kernel = box ? std::vector<float>{} : GaussianKernel(deviation);
     Line line;
     line.n = n;
+    line.plain = plain;
     line.reach = box ? 0 : int(kernel.size() / 2);
     line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
     for (int l = 0; l < lines; ++l) {
-        for (int i = 0; i < n; ++i)
-            std::copy_n(vertical ? image->At(l, i) : image->At(i, l), 4, line.Pixel(i));
+        if (vertical) {
+            for (int i = 0; i < n; ++i) std::copy_n(image->At(l, i), 4, line.Pixel(i));
+        } else {
+            std::copy_n(image->At(0, l), size_t(n) * 4, line.Pixel(0));
+        }
         if (!box) {
             line.Kernel(kernel, edge);
         } else if (d % 2) {
@@ -128,17 +173,29 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
             line.Box(d / 2 - 1, d / 2, edge);
             line.Box(d / 2, d / 2, edge);
         }
-        for (int i = 0; i < n; ++i)
-            std::copy_n(line.Pixel(i), 4, vertical ? image->At(l, i) : image->At(i, l));
+        if (vertical) {
+            for (int i = 0; i < n; ++i) std::copy_n(line.Pixel(i), 4, image->At(l, i));
+        } else {
+            std::copy_n(line.Pixel(0), size_t(n) * 4, image->At(0, l));
+        }
     }
 }
 
 }  // namespace
 
 void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge) {
-    BlurAxis(image, sx, false, edge);
-    BlurAxis(image, sy, true, edge);
+    BlurAxis(image, sx, false, edge, false);
+    BlurAxis(image, sy, true, edge, false);
 }
+
+namespace detail {
+
+void GaussianBlurReference(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge) {
+    BlurAxis(image, sx, false, edge, true);
+    BlurAxis(image, sy, true, edge, true);
+}
+
+}  // namespace detail
 
 int64_t BoxBlurLength(float deviation) {
     const double d =

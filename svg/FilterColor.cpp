@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "FilterImage.h"
+#include "Sse2.h"
 
 namespace svg {
 
@@ -74,6 +75,42 @@ float SrgbToLinear(float v) {
 }
 
 void ConvertColorSpace(FilterImage* image, bool toLinear) {
+#ifdef SVG_SSE2
+    // The reference's steps on the three colours at once: the same IEEE operations in the same
+    // order (min/max clamp as std::clamp does for numbers, truncation as int() for non-negatives),
+    // so the results are the same bits.
+    const float* table = toLinear ? Tables().toLinear : Tables().toSrgb;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 size = _mm_set1_ps(float(kTableSize));
+    const __m128i last = _mm_set1_epi32(kTableSize - 1);
+    for (size_t i = 0; i < image->px.size(); i += 4) {
+        float* p = &image->px[i];
+        if (!(p[3] > 0)) continue;
+        const __m128 pixel = _mm_loadu_ps(p);
+        const __m128 a = _mm_set1_ps(p[3]);
+        const __m128 x = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_div_ps(pixel, a), zero), one), size);
+        __m128i index = _mm_cvttps_epi32(x);
+        // No SSE2 minimum of 32-bit integers: pick by comparison.
+        const __m128i over = _mm_cmpgt_epi32(index, last);
+        index = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, index));
+        const __m128 t = _mm_sub_ps(x, _mm_cvtepi32_ps(index));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+        const __m128 lo = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], 0.0f);
+        const __m128 hi = _mm_setr_ps(table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], 0.0f);
+        const __m128 v = _mm_mul_ps(_mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), t)), a);
+        alignas(16) float out[4];
+        _mm_store_ps(out, v);
+        std::copy_n(out, 3, p);
+    }
+#else
+    detail::ConvertColorSpaceReference(image, toLinear);
+#endif
+}
+
+namespace detail {
+
+void ConvertColorSpaceReference(FilterImage* image, bool toLinear) {
     const float* table = toLinear ? Tables().toLinear : Tables().toSrgb;
     for (size_t i = 0; i < image->px.size(); i += 4) {
         float* p = &image->px[i];
@@ -81,6 +118,8 @@ void ConvertColorSpace(FilterImage* image, bool toLinear) {
         for (int c = 0; c < 3; ++c) p[c] = Lookup(table, p[c] / p[3]) * p[3];
     }
 }
+
+}  // namespace detail
 
 void ColorMatrix(FilterImage* image, const float (&m)[20]) {
     ForEachStraight(image, [&m](float* v) {

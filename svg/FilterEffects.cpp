@@ -290,26 +290,12 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     for (const Filter* f = &filter; f; f = f->next.get())
         if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
-    FilterImage image(w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = pixels + size_t(y) * stride;
-        for (size_t i = 0; i < size_t(w) * 4; ++i) image.At(0, y)[i] = float(row[i]) / 255.0f;
-    }
+    FilterImage image = BytesToFilterImage(pixels, stride, w, h);
     for (const Filter* f = &filter; f; f = f->next.get()) {
         image = Runner(*f, base * f->matrix, rect, std::move(image), draw).Run();
         if (image.px.empty()) return false;
     }
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = pixels + size_t(y) * stride;
-        const float* p = image.At(0, y);
-        for (size_t i = 0; i < size_t(w) * 4; i += 4) {
-            const float a = std::clamp(p[i + 3], 0.0f, 1.0f);
-            // Values are in [0, 1]: adding a half and truncating rounds them.
-            row[i + 3] = uint8_t(a * 255.0f + 0.5f);
-            for (size_t c = 0; c < 3; ++c)
-                row[i + c] = uint8_t(std::clamp(p[i + c], 0.0f, a) * 255.0f + 0.5f);
-        }
-    }
+    FilterImageToBytes(image, pixels, stride);
     return true;
 }
 

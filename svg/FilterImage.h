@@ -30,10 +30,18 @@ struct PixelRect {
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// FilterBytes.cpp: a layer's premultiplied RGBA bytes (w x h, rows `stride` bytes apart) as a
+// working image, and back: values clamped to [0, 1], colours to their alpha, rounded. The way
+// back uses SSE2 where the target has it, with bytes identical to
+// detail::FilterImageToBytesReference.
+FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h);
+void FilterImageToBytes(const FilterImage& image, uint8_t* pixels, size_t stride);
+
 // FilterBlur.cpp: Gaussian blur with device deviations; three box blurs per axis from a
 // deviation of 2 up, an exact Gaussian kernel below. Pixels beyond the image are transparent,
 // the nearest edge pixel, or the opposite side's, by `edge`. A zero deviation leaves that axis
-// alone.
+// alone. The box passes use SSE2 where the target has it, with results identical to
+// detail::GaussianBlurReference.
 void GaussianBlur(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
 // The box lengths of the three passes for a deviation (d, d, d or, for an even d, d, d, d + 1),
 // at most kMaxBoxBlurLength.
@@ -47,7 +55,8 @@ void Morphology(FilterImage* image, int rx, int ry, bool dilate);
 // FilterColor.cpp: per-pixel colour operations on unpremultiplied values, results clamped.
 void ColorMatrix(FilterImage* image, const float (&m)[20]);
 void ComponentTransfer(FilterImage* image, const FilterPrimitive::Transfer (&t)[4]);
-// Converts between sRGB and linear light, `toLinear` deciding the direction.
+// Converts between sRGB and linear light, `toLinear` deciding the direction. Uses SSE2 where
+// the target has it, with results identical to detail::ConvertColorSpaceReference.
 void ConvertColorSpace(FilterImage* image, bool toLinear);
 // One sRGB channel value in [0, 1] to linear light.
 float SrgbToLinear(float v);
@@ -57,5 +66,16 @@ float SrgbToLinear(float v);
 FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOperator op,
                       const float (&k)[4]);
 FilterImage Blend(const FilterImage& top, const FilterImage& bottom, FilterBlendMode mode);
+
+namespace detail {
+
+// The plain per-channel form of FilterImageToBytes, which the fast path must match byte for byte.
+void FilterImageToBytesReference(const FilterImage& image, uint8_t* pixels, size_t stride);
+// The plain per-channel form of GaussianBlur, which the fast path must match bit for bit.
+void GaussianBlurReference(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
+// The plain per-channel form of ConvertColorSpace, which the fast path must match bit for bit.
+void ConvertColorSpaceReference(FilterImage* image, bool toLinear);
+
+}  // namespace detail
 
 }  // namespace svg

@@ -7,8 +7,11 @@
 //    rectangles, the case that selector matching must not make quadratic (ours only);
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
 //    uses (icons at 64 or 128 px, test files at their own size), skipping files that need what we
-//    do not draw (text, some filter primitives), since librsvg's time would include that work.
-// At the end the ratio ours / librsvg is summarised per file: median, and the largest.
+//    do not draw (text, some filter primitives), since librsvg's time would include that work;
+//  - corpus/filters/...: the same, over only the files that use a filter, from the filters
+//    chapter of the suite and librsvg's reference tests.
+// At the end the ratio ours / librsvg is summarised per file: median, and the largest; then per
+// corpus.
 // Files and corpora that are not installed are skipped.
 #include <benchmark/benchmark.h>
 
@@ -96,18 +99,21 @@ struct CorpusInput {
 struct Corpus {
     const char* name;
     const char* directory;
-    int fitSide;   // Fitted into this square; 0 draws at the file's own size.
-    size_t count;  // Files taken, evenly spread over the sorted list.
+    int fitSide;       // Fitted into this square; 0 draws at the file's own size.
+    size_t count;      // Files taken, evenly spread over the sorted list.
+    bool filtersOnly;  // Only files that use a filter.
 };
 
 std::vector<CorpusInput>& CorpusInputs() {
     static std::vector<CorpusInput> inputs = [] {
         const Corpus kCorpora[] = {
-            {"adwaita", "/usr/share/icons/Adwaita", 64, 15},
-            {"bootstrap", "/usr/share/bootstrap-icons", 64, 15},
-            {"breeze", "/usr/share/icons/breeze", 128, 15},
-            {"rsvg-reftests", "/usr/libexec/installed-tests/RSVG/fixtures/reftests", 0, 15},
-            {"suite", "/work/shared/svg-suite", 0, 15},
+            {"adwaita", "/usr/share/icons/Adwaita", 64, 15, false},
+            {"bootstrap", "/usr/share/bootstrap-icons", 64, 15, false},
+            {"breeze", "/usr/share/icons/breeze", 128, 15, false},
+            {"rsvg-reftests", "/usr/libexec/installed-tests/RSVG/fixtures/reftests", 0, 15, false},
+            {"suite", "/work/shared/svg-suite", 0, 15, false},
+            {"filters/suite", "/work/shared/svg-suite/filters", 0, 40, true},
+            {"filters/rsvg", "/usr/libexec/installed-tests/RSVG/fixtures/reftests", 0, 20, true},
         };
         std::vector<CorpusInput> v;
         for (const Corpus& corpus : kCorpora) {
@@ -118,6 +124,15 @@ std::vector<CorpusInput>& CorpusInputs() {
                 if (it->path().extension() == ".svg" && it->is_regular_file(ec))
                     files.push_back(it->path().string());
             std::sort(files.begin(), files.end());
+            if (corpus.filtersOnly) {
+                // Spread the sample over the files with filters, not over the whole folder.
+                files.erase(std::remove_if(files.begin(), files.end(),
+                                           [](const std::string& f) {
+                                               return ReadFile(f).find("<filter") ==
+                                                      std::string::npos;
+                                           }),
+                            files.end());
+            }
             size_t taken = 0;
             const size_t step = std::max<size_t>(1, files.size() / (corpus.count * 2));
             for (size_t i = 0; i < files.size() && taken < corpus.count; i += step) {
@@ -287,8 +302,8 @@ public:
                 if (name.rfind("corpus/", 0) == 0)
                     byCorpus[name.substr(7, name.find('/', 7) - 7)].push_back(ratio);
             for (const auto& [corpus, values] : byCorpus)
-                std::printf("  %-14s median %.3f over %zu files\n", corpus.c_str(),
-                            values[values.size() / 2], values.size());
+                std::printf("  %-14s median %.3f, largest %.3f over %zu files\n", corpus.c_str(),
+                            values[values.size() / 2], values.back(), values.size());
         }
         ConsoleReporter::Finalize();
     }

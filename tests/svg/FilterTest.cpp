@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -105,6 +106,66 @@ TEST(FilterBlur, EdgeModesKeepAFlatImageFlatOrDarkenItsEdges) {
     EXPECT_LT(image.At(0, 0)[3], 0.5f);
 }
 
+// A random premultiplied image: some pixels transparent, some with colour above their alpha (as
+// arithmetic compositing can leave them), the rest ordinary.
+FilterImage RandomImage(std::mt19937& rng, int w, int h) {
+    FilterImage image(w, h);
+    for (size_t i = 0; i < image.px.size(); i += 4) {
+        const unsigned kind = rng() % 4;
+        const float a = kind == 0 ? 0.0f : float(rng() % 1001) / 1000.0f;
+        image.px[i + 3] = a;
+        for (size_t c = 0; c < 3; ++c)
+            image.px[i + c] =
+                kind == 1 ? float(rng() % 1001) / 1000.0f : a * float(rng() % 1001) / 1000.0f;
+    }
+    return image;
+}
+
+TEST(FilterBlur, FastPathMatchesThePlainLoopsBitForBit) {
+    struct Case {
+        int w, h;
+        float sx, sy;
+        FilterPrimitive::Edge edge;
+    } const kCases[] = {
+        {37, 23, 2.0f, 2.4f, FilterPrimitive::kEdgeNone},       // Even and odd boxes.
+        {64, 64, 5.0f, 0.0f, FilterPrimitive::kEdgeDuplicate},  // One axis only.
+        {19, 41, 12.3f, 7.0f, FilterPrimitive::kEdgeWrap},      // Boxes longer than a line.
+        {50, 9, 1.5f, 3.0f, FilterPrimitive::kEdgeNone},        // Kernel, then boxes.
+        {3, 3, 80.0f, 80.0f, FilterPrimitive::kEdgeDuplicate},  // Nothing inside the line.
+        {1, 30, 2.2f, 2.2f, FilterPrimitive::kEdgeWrap},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : kCases) {
+        const FilterImage image = RandomImage(rng, c.w, c.h);
+        FilterImage fast = image, plain = image;
+        GaussianBlur(&fast, c.sx, c.sy, c.edge);
+        detail::GaussianBlurReference(&plain, c.sx, c.sy, c.edge);
+        for (size_t i = 0; i < fast.px.size(); ++i)
+            ASSERT_EQ(fast.px[i], plain.px[i]) << c.w << "x" << c.h << " dev " << c.sx << ","
+                                               << c.sy << " edge " << int(c.edge) << " at " << i;
+    }
+}
+
+TEST(FilterBytes, FastConversionMatchesThePlainLoopByteForByte) {
+    std::mt19937 rng(3);
+    FilterImage image = RandomImage(rng, 53, 7);
+    // Values past the ends, and rounding boundaries.
+    const float kEdges[][4] = {{-0.5f, 2, 0.5f, 0.5f},       {1, 1, 1, 1.5f},
+                               {0.2f, 0.2f, 0.2f, -0.1f},    {0.5f / 255, 1.5f / 255, 0, 1},
+                               {0.4999f, 0.5001f, 0, 0.75f}, {0, 0, 0, 0}};
+    for (size_t e = 0; e < std::size(kEdges); ++e) std::copy_n(kEdges[e], 4, image.At(int(e), 0));
+    const size_t stride = size_t(image.w) * 4 + 12;  // Rows with room after them.
+    std::vector<uint8_t> fast(stride * size_t(image.h), 7), plain = fast;
+    FilterImageToBytes(image, fast.data(), stride);
+    detail::FilterImageToBytesReference(image, plain.data(), stride);
+    EXPECT_EQ(fast, plain);
+    // And back: bytes read as their value over 255.
+    const FilterImage read = BytesToFilterImage(plain.data(), stride, image.w, image.h);
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w * 4; ++x)
+            ASSERT_EQ(read.At(0, y)[x], float(plain[size_t(y) * stride + size_t(x)]) / 255.0f);
+}
+
 TEST(FilterComposite, OperatorsGiveHandComputedPixels) {
     FilterImage a(1, 1), b(1, 1);
     const float pa[4] = {0.5f, 0, 0, 0.5f}, pb[4] = {0, 0.25f, 0, 0.25f};
@@ -192,6 +253,24 @@ TEST(FilterColor, TransferFunctionsMapEachChannel) {
         t[0] = c.transfer;
         ComponentTransfer(&image, t);
         EXPECT_NEAR(image.At(0, 0)[0], c.out, 1e-5) << int(c.transfer.type) << " " << c.in;
+    }
+}
+
+TEST(FilterColor, FastColourSpaceConversionMatchesThePlainLoopBitForBit) {
+    std::mt19937 rng(9);
+    for (bool toLinear : {true, false}) {
+        FilterImage image = RandomImage(rng, 97, 31);
+        // Edge values: tiny and full alpha, colour at zero, at alpha and past it.
+        const float kEdges[][4] = {{0, 0, 0, 1e-7f},    {1e-7f, 0, 1, 1e-7f}, {1, 1, 1, 1},
+                                   {0, 0.5f, 1, 1},     {2, -1, 0.5f, 0.5f},  {0, 0, 0, 0},
+                                   {0.3f, 0.3f, 0, -1}, {1, 1, 1, 2}};
+        for (size_t e = 0; e < std::size(kEdges); ++e)
+            std::copy_n(kEdges[e], 4, image.At(int(e), 0));
+        FilterImage fast = image, plain = image;
+        ConvertColorSpace(&fast, toLinear);
+        detail::ConvertColorSpaceReference(&plain, toLinear);
+        for (size_t i = 0; i < fast.px.size(); ++i)
+            ASSERT_EQ(fast.px[i], plain.px[i]) << "toLinear " << toLinear << " at " << i;
     }
 }
 
