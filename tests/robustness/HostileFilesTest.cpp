@@ -13,7 +13,7 @@
 // 768 MiB of growth; every other case is allowed 64 MiB, far below what decoding any claimed
 // size over the limit would take (60000 x 60000 pixels are 13.4 GiB). A drawing whose pictures
 // spend the whole picture budget of svg::kMaxPictureBytes (256 MiB) holds that much at once, so
-// that case is allowed 384 MiB.
+// that case is allowed 384 MiB (640 MiB under AddressSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +33,21 @@ namespace {
 
 constexpr long kSmallCaseBoundKiB = 64 * 1024;
 constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
+// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELCORA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELCORA_TEST_ASAN 1
+#endif
+#endif
+#if defined(VELCORA_TEST_ASAN)
+// AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) before it
+// reuses them, and every picture decoded past the budget is such a block.
+constexpr long kPictureBudgetBoundKiB = 640 * 1024;
+#else
 constexpr long kPictureBudgetBoundKiB = 384 * 1024;
+#endif
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
