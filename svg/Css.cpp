@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 namespace svg {
 
@@ -385,6 +386,10 @@ void StyleSheet::Parse(const std::string& input) {
         for (const std::string& selector : SplitList(selectors)) {
             Rule rule;
             if (ParseSelector(selector, &rule.selector)) {
+                if (rules_.size() == kMaxRules) {
+                    tooLarge_ = true;
+                    return;
+                }
                 rule.declarations = declarations;
                 rule.order = rules_.size();
                 rules_.push_back(std::move(rule));
@@ -574,9 +579,12 @@ void StyleSheet::AddCandidates(const Bucket& bucket, const XmlElement& element,
                                std::vector<size_t>* candidates) const {
     candidates->insert(candidates->end(), bucket.anyAncestors.begin(), bucket.anyAncestors.end());
     if (bucket.byAncestorKey.empty()) return;
+    // A key that many ancestors share adds its rules once: copied once per such ancestor, the
+    // list would take memory growing with depth times rules before any of it is counted.
+    std::unordered_set<const std::vector<size_t>*> added;
     auto add = [&](const std::string& key) {
         auto it = bucket.byAncestorKey.find(key);
-        if (it != bucket.byAncestorKey.end())
+        if (it != bucket.byAncestorKey.end() && added.insert(&it->second).second)
             candidates->insert(candidates->end(), it->second.begin(), it->second.end());
     };
     for (const XmlElement* a = element.parent; a; a = a->parent) {

@@ -24,6 +24,9 @@ void ParseDeclarations(const std::string& text, std::vector<CssDeclaration>* out
 class StyleSheet {
 public:
     // Adds the rules of one style sheet. Rules with selectors we do not understand are skipped.
+    // Each selector of a list is a rule of its own, holding its own copy of the declarations;
+    // past kMaxRules rules (all sheets of the document together) nothing more is added and
+    // TooLarge() is true, which the caller must treat as a failure.
     void Parse(const std::string& text);
 
     // The declarations that apply to `element`, in cascade order (later wins): ordered by
@@ -38,9 +41,13 @@ public:
 
     bool Empty() const { return rules_.empty(); }
     bool Exhausted() const { return work_ > kMaxMatchWork; }
+    bool TooLarge() const { return tooLarge_; }
 
     // Selector matching work allowed for one document (see Match).
     static constexpr size_t kMaxMatchWork = size_t(1) << 24;
+    // Rules allowed for one document: a few hundred bytes each once parsed, so a file of short
+    // selectors in long lists would otherwise take a hundred times its size.
+    static constexpr size_t kMaxRules = 100000;
 
 private:
     struct AttributeTest {
@@ -118,6 +125,7 @@ private:
     BucketMap byId_, byClass_, byTag_;
     Bucket universal_;
     mutable size_t work_ = 0;
+    bool tooLarge_ = false;
     // PositionOfType results, filled a parent's children at a time on first use, so that
     // :nth-of-type rules stay linear in the number of siblings. A sheet serves one document.
     mutable std::unordered_map<const XmlElement*, TypePosition> typePositions_;

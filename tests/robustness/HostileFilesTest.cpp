@@ -1,7 +1,9 @@
 // Hostile mask files through plugMain with real GL: damaged files of every raster format,
-// headers that lie about the picture size, things that are not files at all, and paths that
-// are too long or not ASCII. Every attempt ends in exactly one log line, the failure line or a
-// correct load line, and the frame succeeds with GL left as the host expects.
+// headers that lie about the picture size, SVG drawings at and past the library's limits
+// (HostileSvgFiles.h), things that are not files at all, and paths that are too long or not
+// ASCII. Every attempt ends in exactly one log line, the failure line or a correct load line
+// (after a line for each linked file of a drawing left out), and the frame succeeds with GL left
+// as the host expects.
 //
 // Peak memory: every case runs in a process of its own (one ctest entry per case), so the growth
 // of the peak resident set over the case is what the case cost. A file is accepted with at most
@@ -9,12 +11,15 @@
 // decoder's block and the image (4 bytes a pixel each) plus the coverage map and the blur's
 // scratch map (1 byte a pixel each): 8192 * 8192 * 10 bytes = 640 MiB. That case is allowed
 // 768 MiB of growth; every other case is allowed 64 MiB, far below what decoding any claimed
-// size over the limit would take (60000 x 60000 pixels are 13.4 GiB).
+// size over the limit would take (60000 x 60000 pixels are 13.4 GiB). A drawing whose pictures
+// spend the whole picture budget of svg::kMaxPictureBytes (256 MiB) holds that much at once, so
+// that case is allowed 384 MiB (640 MiB under AddressSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
+#include "HostileSvgFiles.h"
 #include "ReadableTestName.h"
 #include "RobustnessFixture.h"
 #include "TinyDeflate.h"
@@ -28,6 +33,21 @@ namespace {
 
 constexpr long kSmallCaseBoundKiB = 64 * 1024;
 constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
+// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELCORA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELCORA_TEST_ASAN 1
+#endif
+#endif
+#if defined(VELCORA_TEST_ASAN)
+// AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) before it
+// reuses them, and every picture decoded past the budget is such a block.
+constexpr long kPictureBudgetBoundKiB = 640 * 1024;
+#else
+constexpr long kPictureBudgetBoundKiB = 384 * 1024;
+#endif
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 16;
@@ -45,6 +65,9 @@ struct FileCase {
     // A failed SVG is attempted again on every frame while the viewport differs from the one of
     // its last successful rasterisation; every other outcome stands until the path changes.
     bool retriedEveryFrame = false;
+    // What each linked file left out is noted as ("reference: reason"), in the drawing's order,
+    // for the fixture folder; a line each before the load line.
+    std::function<std::vector<std::string>(const std::string& folder)> refusedLinks = nullptr;
 };
 
 void PrintTo(const FileCase& c, std::ostream* out) {
@@ -181,6 +204,93 @@ std::vector<FileCase> TiffCases() {
     };
 }
 
+// Made when the case runs, as the TIFF cases are; the drawing is 64 x 48, the test's viewport.
+FileCase SvgCase(std::string name, std::function<std::string()> drawing, Outcome outcome) {
+    FileCase c;
+    c.name = std::move(name);
+    c.make = [drawing](const std::string& folder) {
+        const std::string text = drawing();
+        return Write(folder, "mask.svg", std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    c.outcome = outcome;
+    c.width = 64;
+    c.height = 48;
+    c.retriedEveryFrame = outcome == Outcome::Fails;
+    return c;
+}
+
+std::vector<FileCase> SvgCases() {
+    namespace sf = tests::svgfiles;
+    const std::vector<uint8_t> png = ValidFile(Format::Png);
+    std::vector<FileCase> cases = {
+        // The PNG decoder refuses the picture before it takes memory for the claimed size.
+        SvgCase(
+            "SvgPictureClaimsLargestAcceptedSize",
+            [png] { return sf::RasterPicture(ClaimingSize(Format::Png, png, 8192, 8192)); },
+            Outcome::Loads),
+        // A quarter of a MiB of gzip that inflates to 64 MiB: stopped at svg::kMaxInflatedBytes.
+        SvgCase(
+            "SvgPictureGzipBomb", [] { return sf::GzipPictureBomb(size_t(64) << 20); },
+            Outcome::Loads),
+        // Pictures eight deep: the ones past svg::kMaxPictureNesting are left out.
+        SvgCase(
+            "SvgPicturesNestedPastTheLimit", [] { return sf::NestedSvgPictures(8); },
+            Outcome::Loads),
+        SvgCase(
+            "SvgMaskChainAtTheLimit", [] { return sf::MaskChain(16); }, Outcome::Loads),
+        SvgCase(
+            "SvgMaskChainPastTheLimit", [] { return sf::MaskChain(17); }, Outcome::Fails),
+        SvgCase(
+            "SvgThousandsOfBlendedLayers", [] { return sf::BlendedLayers(5000, 200); },
+            Outcome::Loads),
+        // 600 rules ("g[z] g": none matches), each walking up to 250 ancestors for each of 250
+        // groups: more than StyleSheet::kMaxMatchWork steps.
+        SvgCase(
+            "SvgSelectorsPastTheMatchingBudget",
+            [] { return sf::DescendantSheet("g[z] g", 600, "g", 250); }, Outcome::Fails),
+        // 40000 rules filed under an ancestor key that 250 ancestors of the one <g> share: the
+        // rules were once gathered for every such ancestor (10 million candidates, 140 MB of
+        // growth) before any of that was counted, and counted so, spent the budget.
+        SvgCase(
+            "SvgSelectorCandidatesSharedByEveryAncestor",
+            [] { return sf::DescendantSheet("a[z] g", 40000, "a", 250); }, Outcome::Loads),
+        // One rule past StyleSheet::kMaxRules in 400 KB: refused before it is matched.
+        SvgCase(
+            "SvgStyleSheetPastTheRuleLimit",
+            [] { return sf::DescendantSheet("a g", 100001, "a", 1); }, Outcome::Fails),
+    };
+    // A picture of 512 x 512 pixels (1 MiB decoded, from a few hundred bytes) drawn 2000 times:
+    // each decoded anew, the ones past the picture budget left out.
+    FileCase budget = SvgCase(
+        "SvgPictureUsedPastTheBudget",
+        [] {
+            return sf::RasterPicture(ClaimingSize(Format::Bmp, ValidFile(Format::Bmp), 512, 512),
+                                     2000);
+        },
+        Outcome::Loads);
+    budget.peakBoundKiB = kPictureBudgetBoundKiB;
+    cases.push_back(budget);
+    // A picture next to the drawing's folder, named by an absolute path and by "..": both
+    // refused by the path rule, the drawing loaded without them.
+    FileCase links;
+    links.name = "SvgLinkedPicturesOutsideTheFolder";
+    links.make = [png](const std::string& folder) {
+        Write(folder, "picture.png", png);
+        EXPECT_EQ(mkdir((folder + "/drawing").c_str(), 0700), 0);
+        const std::string text = sf::LinkedPictures({folder + "/picture.png", "../picture.png"});
+        return Write(folder, "drawing/mask.svg", std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    links.refusedLinks = [](const std::string& folder) {
+        return std::vector<std::string>{folder + "/picture.png: absolute path",
+                                        "../picture.png: path leaves the drawing's folder"};
+    };
+    links.outcome = Outcome::Loads;
+    links.width = 64;
+    links.height = 48;
+    cases.push_back(links);
+    return cases;
+}
+
 std::vector<FileCase> AllCases() {
     std::vector<FileCase> cases;
     for (const FormatExpectations& expect : kFormats) {
@@ -214,6 +324,8 @@ std::vector<FileCase> AllCases() {
 
     const std::vector<FileCase> tiff = TiffCases();
     cases.insert(cases.end(), tiff.begin(), tiff.end());
+    const std::vector<FileCase> svg = SvgCases();
+    cases.insert(cases.end(), svg.begin(), svg.end());
     cases.push_back(Case("ZeroByteFile", "mask.png", {}, Outcome::Fails));
     cases.push_back(Case("PlainText", "mask.png", {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'},
                          Outcome::Fails));
@@ -283,7 +395,13 @@ TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
     Frame(*instance, *target);
     const std::string expected =
         c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path) : FailedLine(path);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{expected});
+    std::vector<std::string> lines;
+    if (c.refusedLinks) {
+        for (const std::string& note : c.refusedLinks(Folder()))
+            lines.push_back(RefusedLinkLine(note, path));
+    }
+    lines.push_back(expected);
+    EXPECT_EQ(TakeLog(), lines);
 
     // The outcome stands: no second attempt and no further line while the path is unchanged.
     Frame(*instance, *target);

@@ -72,6 +72,10 @@ std::string FailedLine(const std::string& path) {
     return CutToLogLimit("Velcora: FEHLER - Datei konnte nicht geladen werden: " + path);
 }
 
+std::string RefusedLinkLine(const std::string& note, const std::string& path) {
+    return CutToLogLimit("Velcora: verknuepfte Datei nicht geladen (" + note + "): " + path);
+}
+
 long PeakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -34,6 +34,8 @@ protected:
 // The lines a load attempt ends in, cut where the plug-in's 1024-byte line buffer cuts them.
 std::string LoadedLine(int width, int height, const std::string& path);
 std::string FailedLine(const std::string& path);
+// The line before those for a linked file that a drawing names and the loader leaves out.
+std::string RefusedLinkLine(const std::string& note, const std::string& path);
 
 // Peak resident set size of this process so far, in KiB.
 long PeakResidentKiB();

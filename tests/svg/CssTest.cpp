@@ -219,6 +219,29 @@ TEST(Css, MatchingStopsAtTheWorkLimit) {
     EXPECT_NE(error.find("work limit"), std::string::npos) << error;
 }
 
+// Each selector of a list is a rule; a document's sheets hold at most kMaxRules of them in all,
+// past which the drawing fails before anything is matched.
+TEST(Css, RulesPastTheLimitFailTheDrawing) {
+    for (const size_t extra : {size_t(0), size_t(1)}) {
+        const size_t half = StyleSheet::kMaxRules / 2;
+        std::string lists[2];
+        for (size_t i = 0; i < half; ++i) lists[0] += i ? ",a g" : "a g";
+        for (size_t i = 0; i < StyleSheet::kMaxRules - half + extra; ++i)
+            lists[1] += i ? ",b g" : "b g";
+        const std::string doc =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+            "<style>" +
+            lists[0] + "{fill:red}</style><style>" + lists[1] +
+            "{fill:red}</style><rect width=\"4\" height=\"4\"/></svg>";
+        std::string error;
+        const bool parsed = ParseSvg(doc.data(), doc.size(), 96.0f, &error) != nullptr;
+        EXPECT_EQ(parsed, extra == 0) << extra;
+        if (extra != 0) {
+            EXPECT_NE(error.find("too many rules"), std::string::npos) << error;
+        }
+    }
+}
+
 // The indexed Match against the plain form that tests every rule, on random trees and sheets of
 // type, id, class and universal compounds joined by both combinators.
 TEST(Css, IndexedMatchingEqualsTestingEveryRule) {

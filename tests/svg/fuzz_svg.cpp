@@ -1,14 +1,25 @@
 // libFuzzer target: parse arbitrary bytes and, when they make a drawing, rasterise it into a small
-// buffer at a scale taken from the input, so the rasteriser sees hostile geometry too.
+// buffer at a scale taken from the input, so the rasteriser sees hostile geometry too. Raster
+// pictures of <image> are decoded as the plug-in decodes them (DecodeRasterBytes), so data: URIs
+// reach the picture decoders and the picture budget; no linked file is ever read.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "maskfile/MaskFile.h"
 #include "svg/Svg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto drawing = svg::ParseSvg(reinterpret_cast<const char*>(data), size, 96.0f, nullptr);
+    svg::ParseOptions options;
+    options.decodePicture = [](const char* bytes, size_t length, svg::Picture* picture) {
+        int32_t w = 0, h = 0;
+        if (!maskfile::DecodeRasterBytes(bytes, length, picture->rgba, w, h)) return false;
+        picture->width = w;
+        picture->height = h;
+        return true;
+    };
+    auto drawing = svg::ParseSvg(reinterpret_cast<const char*>(data), size, options, nullptr);
     if (!drawing) return 0;
     constexpr int kSide = 64;
     std::vector<uint8_t> pixels(kSide * kSide * 4);
