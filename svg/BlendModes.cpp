@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace svg {
 
@@ -81,6 +82,33 @@ void SetSat(const float c[3], float s, float out[3]) {
 }
 
 }  // namespace
+
+bool ParseBlendMode(const std::string& keyword, BlendMode* mode) {
+    static const std::pair<const char*, BlendMode> kModes[] = {
+        {"normal", BlendMode::kNormal},
+        {"multiply", BlendMode::kMultiply},
+        {"screen", BlendMode::kScreen},
+        {"overlay", BlendMode::kOverlay},
+        {"darken", BlendMode::kDarken},
+        {"lighten", BlendMode::kLighten},
+        {"color-dodge", BlendMode::kColorDodge},
+        {"color-burn", BlendMode::kColorBurn},
+        {"hard-light", BlendMode::kHardLight},
+        {"soft-light", BlendMode::kSoftLight},
+        {"difference", BlendMode::kDifference},
+        {"exclusion", BlendMode::kExclusion},
+        {"hue", BlendMode::kHue},
+        {"saturation", BlendMode::kSaturation},
+        {"color", BlendMode::kColor},
+        {"luminosity", BlendMode::kLuminosity}};
+    for (const auto& m : kModes) {
+        if (keyword == m.first) {
+            *mode = m.second;
+            return true;
+        }
+    }
+    return false;
+}
 
 void BlendColors(BlendMode mode, const float backdrop[3], const float source[3], float out[3]) {
     float t[3];

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "RenderTree.h"
 
 namespace svg {
+
+// The mode a keyword names ("multiply", "color-dodge", ...), for mix-blend-mode and feBlend's
+// mode alike. False, with `*mode` untouched, for anything else.
+bool ParseBlendMode(const std::string& keyword, BlendMode* mode);
 
 // The blended colour B(backdrop, source) of one mode, all three colours straight and in [0, 1].
 void BlendColors(BlendMode mode, const float backdrop[3], const float source[3], float out[3]);

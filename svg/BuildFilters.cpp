@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "BlendModes.h"
 #include "BuildFilterImages.h"
 #include "BuildGeometry.h"
 
@@ -231,13 +232,9 @@ bool ReadParameters(const XmlElement& e, const std::string& name, const Computed
         p->kind = Primitive::kMerge;
     } else if (name == "feBlend") {
         p->kind = Primitive::kBlend;
-        static const char* const kModes[] = {
-            "normal",      "multiply",   "screen",     "darken",     "lighten",    "overlay",
-            "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion",
-            "hue",         "saturation", "color",      "luminosity"};
-        if (const std::string* mode = e.Attribute("mode"))
-            for (int i = 0; i < 16; ++i)
-                if (*mode == kModes[i]) p->mode = i;
+        BlendMode mode = BlendMode::kNormal;
+        if (const std::string* keyword = e.Attribute("mode")) ParseBlendMode(*keyword, &mode);
+        p->mode = int(mode);
     } else if (name == "feColorMatrix") {
         p->kind = Primitive::kColorMatrix;
         const std::string* type = e.Attribute("type");

@@ -173,7 +173,7 @@ private:
             }
             case Primitive::kComposite:
                 return Composite(input(0), input(1), CompositeOperator(p.mode), p.k);
-            case Primitive::kBlend: return Blend(input(0), input(1), FilterBlendMode(p.mode));
+            case Primitive::kBlend: return Blend(input(0), input(1), BlendMode(p.mode));
             case Primitive::kMerge: {
                 FilterImage out(w, h);
                 const float none[4] = {};

@@ -65,7 +65,7 @@ float SrgbToLinear(float v);
 // (k1..k4), and `top` (in) blended over `bottom` (in2) by a blend mode.
 FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOperator op,
                       const float (&k)[4]);
-FilterImage Blend(const FilterImage& top, const FilterImage& bottom, FilterBlendMode mode);
+FilterImage Blend(const FilterImage& top, const FilterImage& bottom, BlendMode mode);
 
 namespace detail {
 

@@ -179,24 +179,6 @@ struct FilterPrimitive {
 };
 
 enum class CompositeOperator { kOver, kIn, kOut, kAtop, kXor, kArithmetic };
-enum class FilterBlendMode {
-    kNormal,
-    kMultiply,
-    kScreen,
-    kDarken,
-    kLighten,
-    kOverlay,
-    kColorDodge,
-    kColorBurn,
-    kHardLight,
-    kSoftLight,
-    kDifference,
-    kExclusion,
-    kHue,
-    kSaturation,
-    kColor,
-    kLuminosity
-};
 
 // A filter: primitives run in order over the filter region; the last one's result replaces the
 // element. `next` is the following filter of a list, applied to this one's result.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "BlendModes.h"
+
 namespace svg {
 
 namespace {
@@ -335,25 +337,7 @@ void ApplyMaskType(const std::string&, const std::string& value, bool, const Com
 
 void ApplyBlendMode(const std::string&, const std::string& value, bool, const ComputedStyle&,
                     ComputedStyle* s) {
-    static const std::pair<const char*, BlendMode> kModes[] = {
-        {"normal", BlendMode::kNormal},
-        {"multiply", BlendMode::kMultiply},
-        {"screen", BlendMode::kScreen},
-        {"overlay", BlendMode::kOverlay},
-        {"darken", BlendMode::kDarken},
-        {"lighten", BlendMode::kLighten},
-        {"color-dodge", BlendMode::kColorDodge},
-        {"color-burn", BlendMode::kColorBurn},
-        {"hard-light", BlendMode::kHardLight},
-        {"soft-light", BlendMode::kSoftLight},
-        {"difference", BlendMode::kDifference},
-        {"exclusion", BlendMode::kExclusion},
-        {"hue", BlendMode::kHue},
-        {"saturation", BlendMode::kSaturation},
-        {"color", BlendMode::kColor},
-        {"luminosity", BlendMode::kLuminosity}};
-    for (const auto& mode : kModes)
-        if (value == mode.first) s->blendMode = mode.second;
+    ParseBlendMode(value, &s->blendMode);
 }
 
 void ApplyIsolation(const std::string&, const std::string& value, bool, const ComputedStyle&,

@@ -198,18 +198,18 @@ TEST(FilterBlend, ModesGiveHandComputedPixels) {
     std::copy(pt, pt + 4, top.At(0, 0));
     std::copy(pb, pb + 4, bottom.At(0, 0));
     struct Case {
-        FilterBlendMode mode;
+        BlendMode mode;
         float expected[3];
     } const kCases[] = {
-        {FilterBlendMode::kNormal, {0.2f, 0.8f, 0.5f}},
-        {FilterBlendMode::kMultiply, {0.12f, 0.32f, 0.25f}},
-        {FilterBlendMode::kScreen, {0.68f, 0.88f, 0.75f}},
-        {FilterBlendMode::kDarken, {0.2f, 0.4f, 0.5f}},
-        {FilterBlendMode::kLighten, {0.6f, 0.8f, 0.5f}},
-        {FilterBlendMode::kDifference, {0.4f, 0.4f, 0.0f}},
+        {BlendMode::kNormal, {0.2f, 0.8f, 0.5f}},
+        {BlendMode::kMultiply, {0.12f, 0.32f, 0.25f}},
+        {BlendMode::kScreen, {0.68f, 0.88f, 0.75f}},
+        {BlendMode::kDarken, {0.2f, 0.4f, 0.5f}},
+        {BlendMode::kLighten, {0.6f, 0.8f, 0.5f}},
+        {BlendMode::kDifference, {0.4f, 0.4f, 0.0f}},
         // Luminosities: top 0.587, bottom 0.471; each colour moved to the other's.
-        {FilterBlendMode::kLuminosity, {0.716f, 0.516f, 0.616f}},
-        {FilterBlendMode::kColor, {0.084f, 0.684f, 0.384f}},
+        {BlendMode::kLuminosity, {0.716f, 0.516f, 0.616f}},
+        {BlendMode::kColor, {0.084f, 0.684f, 0.384f}},
     };
     for (const Case& c : kCases) {
         const FilterImage out = Blend(top, bottom, c.mode);
