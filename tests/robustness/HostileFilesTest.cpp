@@ -45,8 +45,12 @@ constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
 // AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) before it
 // reuses them, and every picture decoded past the budget is such a block.
 constexpr long kPictureBudgetBoundKiB = 640 * 1024;
+// The rules up to the limit are parsed before the one past it is refused: 100 000 rules of a few
+// hundred bytes in many small blocks, each of which AddressSanitizer pads with its redzones.
+constexpr long kRuleLimitBoundKiB = 384 * 1024;
 #else
 constexpr long kPictureBudgetBoundKiB = 384 * 1024;
+constexpr long kRuleLimitBoundKiB = 128 * 1024;
 #endif
 
 constexpr int kWidth = 24;
@@ -254,11 +258,13 @@ std::vector<FileCase> SvgCases() {
         SvgCase(
             "SvgSelectorCandidatesSharedByEveryAncestor",
             [] { return sf::DescendantSheet("a[z] g", 40000, "a", 250); }, Outcome::Loads),
-        // One rule past StyleSheet::kMaxRules in 400 KB: refused before it is matched.
-        SvgCase(
-            "SvgStyleSheetPastTheRuleLimit",
-            [] { return sf::DescendantSheet("a g", 100001, "a", 1); }, Outcome::Fails),
     };
+    // One rule past StyleSheet::kMaxRules in 400 KB: refused before it is matched.
+    FileCase ruleLimit = SvgCase(
+        "SvgStyleSheetPastTheRuleLimit", [] { return sf::DescendantSheet("a g", 100001, "a", 1); },
+        Outcome::Fails);
+    ruleLimit.peakBoundKiB = kRuleLimitBoundKiB;
+    cases.push_back(ruleLimit);
     // A picture of 512 x 512 pixels (1 MiB decoded, from a few hundred bytes) drawn 2000 times:
     // each decoded anew, the ones past the picture budget left out.
     FileCase budget = SvgCase(
