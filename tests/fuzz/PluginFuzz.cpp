@@ -91,8 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Frame(s);
     Frame(s);
 
+    // A drawing may link pictures that the path rule refuses: each is named in a line of its own.
+    const std::string refusedEnd = "): " + path;
     for (const std::string& line : s.plugin->Log().TakeLines()) {
-        if (!StartsWith(line, "Velcora: Datei geladen (") &&
+        const bool refusedLink =
+            StartsWith(line, "Velcora: verknuepfte Datei nicht geladen (") &&
+            line.size() >= refusedEnd.size() &&
+            line.compare(line.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0;
+        if (!StartsWith(line, "Velcora: Datei geladen (") && !refusedLink &&
             line != "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path)
             Fail("unexpected log line:", line);
     }
