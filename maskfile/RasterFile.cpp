@@ -196,20 +196,18 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
 
 }  // namespace
 
-bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height) {
+namespace {
+
+// Decodes the file `open` gives; whatever fails, or memory running out, leaves the outputs empty.
+template <typename Open>
+bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
     pixels.clear();
     width = 0;
     height = 0;
     bool loaded = false;
     try {
-        // The decoders read files; an anonymous temporary file lets the bytes take exactly the
-        // path (and every check) that a picture file takes.
-        std::unique_ptr<FILE, FileCloser> file(OpenTemporaryFile());
-        if (file && data && size > 0 && std::fwrite(data, 1, size, file.get()) == size &&
-            std::fflush(file.get()) == 0 && std::fseek(file.get(), 0, SEEK_SET) == 0) {
-            loaded = DecodeOpenFile(file.get(), pixels, width, height);
-        }
+        std::unique_ptr<FILE, FileCloser> file(open());
+        loaded = file && DecodeOpenFile(file.get(), pixels, width, height);
     } catch (const std::bad_alloc&) {
         loaded = false;
     }
@@ -221,26 +219,27 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
     return loaded;
 }
 
+}  // namespace
+
+bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
+                       int32_t& height) {
+    // The decoders read files; an anonymous temporary file lets the bytes take exactly the path
+    // (and every check) that a picture file takes.
+    const auto open = [data, size]() -> FILE* {
+        if (data == nullptr || size == 0) return nullptr;
+        FILE* file = OpenTemporaryFile();
+        if (file && std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0 &&
+            std::fseek(file, 0, SEEK_SET) == 0)
+            return file;
+        if (file) std::fclose(file);
+        return nullptr;
+    };
+    return DecodeOrClear(open, pixels, width, height);
+}
+
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height) {
-    pixels.clear();
-    width = 0;
-    height = 0;
-    bool loaded = false;
-    try {
-        std::unique_ptr<FILE, FileCloser> file(OpenFileForReading(path));
-        if (file) {
-            loaded = DecodeOpenFile(file.get(), pixels, width, height);
-        }
-    } catch (const std::bad_alloc&) {
-        loaded = false;
-    }
-    if (!loaded) {
-        pixels.clear();
-        width = 0;
-        height = 0;
-    }
-    return loaded;
+    return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height);
 }
 
 }  // namespace maskfile
