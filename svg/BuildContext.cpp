@@ -2,6 +2,12 @@
 
 namespace svg {
 
+const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name) {
+    for (const XmlElement* e : chain)
+        if (const std::string* v = e->Attribute(name)) return v;
+    return nullptr;
+}
+
 bool BuildContext::Fail(const char* why) {
     if (error && !failed) *error = why;
     failed = true;

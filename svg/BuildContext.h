@@ -38,6 +38,10 @@ struct ContextPaints {
     std::shared_ptr<const Gradient> fillPlaceholder, strokePlaceholder;  // For kUrl paints only.
 };
 
+// The attribute from the first element of an `href` chain (a paint server or filter and the ones
+// it names) that has it, or null.
+const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name);
+
 struct BuildContext {
     BuildContext(float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
                  std::string* error)

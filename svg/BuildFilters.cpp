@@ -29,12 +29,6 @@ std::vector<const XmlElement*> HrefChain(BuildContext& context, const XmlElement
     return chain;
 }
 
-const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name) {
-    for (const XmlElement* e : chain)
-        if (const std::string* v = e->Attribute(name)) return v;
-    return nullptr;
-}
-
 // Lengths of the filter region or a primitive subregion, in either unit system.
 struct Units {
     const BuildContext& context;

@@ -25,13 +25,6 @@ std::vector<const XmlElement*> HrefChain(const BuildContext& context, const XmlE
     return chain;
 }
 
-// The attribute from the first element of the chain that has it.
-const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name) {
-    for (const XmlElement* e : chain)
-        if (const std::string* v = e->Attribute(name)) return v;
-    return nullptr;
-}
-
 bool IsGradient(const std::string& name) {
     return name == "linearGradient" || name == "radialGradient";
 }
