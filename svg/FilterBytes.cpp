@@ -7,34 +7,57 @@
 
 namespace svg {
 
-FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h) {
-    FilterImage image(w, h);
-#ifdef SVG_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 divisor = _mm_set1_ps(255.0f);
-#else
-    // Byte values as floats, read from a table of the same quotients (a division each is slow).
-    static const auto kByteValues = [] {
+namespace {
+
+// Byte values as floats: the same quotients as a division each, which is slow.
+const std::array<float, 256>& ByteValues() {
+    static const auto values = [] {
         std::array<float, 256> v{};
         for (size_t i = 0; i < v.size(); ++i) v[i] = float(i) / 255.0f;
         return v;
     }();
-#endif
+    return values;
+}
+
+// An opaque pixel's colours in linear light: what ConvertColorSpace makes of c / 255 over an
+// alpha of exactly 1 (the division by it and the product with it change nothing).
+const std::array<float, 256>& LinearByteValues() {
+    static const auto values = [] {
+        std::array<float, 256> v{};
+        for (size_t i = 0; i < v.size(); ++i) v[i] = SrgbToLinear(float(i) / 255.0f);
+        return v;
+    }();
+    return values;
+}
+
+}  // namespace
+
+FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h, bool toLinear) {
+    FilterImage image = FilterImage::Unset(w, h);
+    const std::array<float, 256>& values = ByteValues();
+    const std::array<float, 256>& linear = LinearByteValues();
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = pixels + size_t(y) * stride;
         float* out = image.At(0, y);
-#ifdef SVG_SSE2
-        // A pixel at a time through one division of four lanes: the same quotients.
+        // Flat areas repeat a pixel, so a run converts once (a transparent pixel is all zeros).
+        uint32_t previous = 0;
+        float value[4] = {};
         for (size_t i = 0; i < size_t(w) * 4; i += 4) {
-            int32_t bytes;
+            uint32_t bytes;
             std::memcpy(&bytes, row + i, 4);
-            const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
-            const __m128i ints = _mm_unpacklo_epi16(words, zero);
-            _mm_storeu_ps(out + i, _mm_div_ps(_mm_cvtepi32_ps(ints), divisor));
+            if (bytes != previous) {
+                const uint8_t* b = row + i;
+                if (toLinear && b[3] == 255) {
+                    for (int c = 0; c < 3; ++c) value[c] = linear[b[c]];
+                    value[3] = 1.0f;
+                } else {
+                    for (int c = 0; c < 4; ++c) value[c] = values[b[c]];
+                    if (toLinear && b[3] != 0) ConvertPixelColorSpace(value, true);
+                }
+                previous = bytes;
+            }
+            std::copy_n(value, 4, out + i);
         }
-#else
-        for (size_t i = 0; i < size_t(w) * 4; ++i) out[i] = kByteValues[row[i]];
-#endif
     }
     return image;
 }
@@ -44,17 +67,24 @@ void FilterImageToBytes(const FilterImage& image, uint8_t* pixels, size_t stride
     // The reference's steps on a whole pixel at once: min/max clamp as std::clamp does for
     // numbers, the same multiply and add, truncation as the byte conversion does; results
     // are in [0, 255.5), so the saturating packs change nothing.
+    // Flat areas repeat a pixel, so a run converts once (all-zero bits give zero bytes).
     const __m128 zero = _mm_setzero_ps(), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     for (int y = 0; y < image.h; ++y) {
         uint8_t* row = pixels + size_t(y) * stride;
         const float* p = image.At(0, y);
+        __m128i previous = _mm_setzero_si128();
+        int32_t bytes = 0;
         for (size_t i = 0; i < size_t(image.w) * 4; i += 4) {
-            const float a = std::clamp(p[i + 3], 0.0f, 1.0f);
-            const __m128 v =
-                _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p + i), zero), _mm_setr_ps(a, a, a, 1.0f));
-            const __m128i k = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
-            const __m128i words = _mm_packs_epi32(k, k);
-            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            const __m128 pixel = _mm_loadu_ps(p + i);
+            const __m128i bits = _mm_castps_si128(pixel);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, previous)) != 0xFFFF) {
+                const float a = std::clamp(p[i + 3], 0.0f, 1.0f);
+                const __m128 v = _mm_min_ps(_mm_max_ps(pixel, zero), _mm_setr_ps(a, a, a, 1.0f));
+                const __m128i k = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+                const __m128i words = _mm_packs_epi32(k, k);
+                bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                previous = bits;
+            }
             std::memcpy(row + i, &bytes, 4);
         }
     }

@@ -8,7 +8,7 @@ namespace svg {
 
 FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOperator op,
                       const float (&k)[4]) {
-    FilterImage out(a.w, a.h);
+    FilterImage out = FilterImage::Unset(a.w, a.h);
     for (size_t i = 0; i < out.px.size(); i += 4) {
         const float* pa = &a.px[i];
         const float* pb = &b.px[i];
@@ -35,7 +35,7 @@ FilterImage Composite(const FilterImage& a, const FilterImage& b, CompositeOpera
 }
 
 FilterImage Blend(const FilterImage& top, const FilterImage& bottom, BlendMode mode) {
-    FilterImage out(top.w, top.h);
+    FilterImage out = FilterImage::Unset(top.w, top.h);
     for (size_t i = 0; i < out.px.size(); i += 4) {
         const float* s = &top.px[i];
         const float* b = &bottom.px[i];

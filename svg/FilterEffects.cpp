@@ -43,18 +43,16 @@ void ClearOutside(FilterImage* image, const PixelRect& keep) {
 
 FilterImage Offset(const FilterImage& in, int dx, int dy) {
     FilterImage out(in.w, in.h);
-    for (int y = 0; y < in.h; ++y) {
-        const int sy = y - dy;
-        if (sy < 0 || sy >= in.h) continue;
-        for (int x = std::max(0, dx); x < std::min(in.w, in.w + dx); ++x)
-            std::copy_n(in.At(x - dx, sy), 4, out.At(x, y));
-    }
+    const int x0 = std::max(0, dx), x1 = std::min(in.w, in.w + dx);
+    if (x1 <= x0) return out;
+    for (int y = std::max(0, dy); y < std::min(in.h, in.h + dy); ++y)
+        std::copy_n(in.At(x0 - dx, y - dy), size_t(x1 - x0) * 4, out.At(x0, y));
     return out;
 }
 
 FilterImage Tile(const FilterImage& in, const PixelRect& tile) {
-    FilterImage out(in.w, in.h);
-    if (tile.Empty()) return out;
+    if (tile.Empty()) return FilterImage(in.w, in.h);
+    FilterImage out = FilterImage::Unset(in.w, in.h);
     const int tw = tile.x1 - tile.x0, th = tile.y1 - tile.y0;
     for (int y = 0; y < in.h; ++y)
         for (int x = 0; x < in.w; ++x) {
@@ -74,9 +72,29 @@ void FloodColor(Rgba c, bool linear, float* out) {
 }
 
 FilterImage Flood(int w, int h, const float* color) {
-    FilterImage out(w, h);
+    FilterImage out = FilterImage::Unset(w, h);
     for (size_t i = 0; i < out.px.size(); i += 4) std::copy_n(color, 4, &out.px[i]);
     return out;
+}
+
+// How a filter's primitives read the source graphic: `read` by any (its alpha included),
+// `linear` when its colours are read and only in linear light.
+struct SourceUse {
+    bool read = false, linear = false;
+};
+
+SourceUse SourceUseOf(const Filter& filter) {
+    SourceUse use;
+    bool colours = false, srgb = false;
+    for (const Primitive& p : filter.primitives)
+        for (int input : p.inputs) {
+            use.read = use.read || input < 0;
+            if (input != Primitive::kSourceGraphic) continue;
+            colours = true;
+            srgb = srgb || !p.linearRgb;
+        }
+    use.linear = colours && !srgb;
+    return use;
 }
 
 struct Result {
@@ -87,16 +105,25 @@ struct Result {
 
 class Runner {
 public:
+    // `source`: the rectangle's pixels, empty when no primitive reads them; `sourceLinear`: its
+    // colours are in linear light already.
     Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source,
-           const FilterContentDrawer& draw)
-        : filter_(filter), device_(device), rect_(rect), source_(std::move(source)), draw_(draw) {
+           bool sourceLinear, const FilterContentDrawer& draw)
+        : filter_(filter),
+          device_(device),
+          rect_(rect),
+          w_(rect.x1 - rect.x0),
+          h_(rect.y1 - rect.y0),
+          source_(std::move(source)),
+          sourceLinear_(sourceLinear),
+          draw_(draw) {
         AxisScales(device, &scaleX_, &scaleY_);
         readers_.assign(filter.primitives.size(), 0);
         for (const Primitive& p : filter.primitives)
             for (int input : p.inputs) ++(input >= 0 ? readers_[size_t(input)] : sourceReaders_);
         const PixelRect whole{rect.x0, rect.y0, rect.x1, rect.y1};
         region_ = Local(ToPixels(filter.region, device, whole));
-        ClearOutside(&source_, region_);
+        if (!source_.px.empty()) ClearOutside(&source_, region_);
     }
 
     FilterImage Run() {
@@ -131,10 +158,12 @@ private:
         if (index < 0) {
             // The source's last reader takes it over (its size stays behind).
             image = --sourceReaders_ == 0 ? std::move(source_) : source_;
+            isLinear = sourceLinear_;
         }
         if (index == Primitive::kSourceAlpha) {
             for (size_t i = 0; i < image.px.size(); i += 4)
                 std::fill(&image.px[i], &image.px[i] + 3, 0.0f);
+            isLinear = linear;  // Without colour it is the same in both.
         } else if (index >= 0) {
             // A result's last reader takes it over instead of copying it.
             Result& result = results_[size_t(index)];
@@ -150,7 +179,7 @@ private:
     }
 
     FilterImage Apply(const Primitive& p, const Result& r) {
-        const int w = source_.w, h = source_.h;
+        const int w = w_, h = h_;
         auto input = [&](size_t i) {
             return i < p.inputs.size() ? Input(p.inputs[i], r.linear) : FilterImage(w, h);
         };
@@ -222,7 +251,7 @@ private:
 
     // A feImage: its content drawn over the rectangle, as sRGB, in the result's colour space.
     FilterImage Content(const Primitive& p, bool linear) {
-        const int w = source_.w, h = source_.h;
+        const int w = w_, h = h_;
         FilterImage image(w, h);
         if (!p.content || !draw_) return image;
         std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
@@ -230,15 +259,15 @@ private:
             failed_ = true;
             return image;
         }
-        for (size_t i = 0; i < bytes.size(); ++i) image.px[i] = float(bytes[i]) / 255.0f;
-        if (linear) ConvertColorSpace(&image, true);
-        return image;
+        return BytesToFilterImage(bytes.data(), size_t(w) * 4, w, h, linear);
     }
 
     const Filter& filter_;
     Matrix device_;
     PixelRect rect_, region_;
+    int w_, h_;
     FilterImage source_;
+    bool sourceLinear_;
     float scaleX_ = 1, scaleY_ = 1;
     std::vector<Result> results_;
     std::vector<size_t> readers_;  // Primitives still to read each result.
@@ -290,10 +319,15 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     for (const Filter* f = &filter; f; f = f->next.get())
         if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
-    FilterImage image = BytesToFilterImage(pixels, stride, w, h);
+    // The drawn source is read only when a primitive reads it, in the colour space its readers
+    // want; a chained filter takes the previous result as sRGB.
+    const SourceUse use = SourceUseOf(filter);
+    bool linear = use.linear;
+    FilterImage image = use.read ? BytesToFilterImage(pixels, stride, w, h, linear) : FilterImage();
     for (const Filter* f = &filter; f; f = f->next.get()) {
-        image = Runner(*f, base * f->matrix, rect, std::move(image), draw).Run();
+        image = Runner(*f, base * f->matrix, rect, std::move(image), linear, draw).Run();
         if (image.px.empty()) return false;
+        linear = false;
     }
     FilterImageToBytes(image, pixels, stride);
     return true;

@@ -6,18 +6,57 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "RenderTree.h"
 
 namespace svg {
 
+// Allocates through std::allocator but leaves new elements uninitialised, so that images
+// written whole are not zeroed first.
+template <typename T>
+struct UninitialisedAllocator {
+    using value_type = T;
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UninitialisedAllocator&, const UninitialisedAllocator&) {
+        return true;
+    }
+    friend bool operator!=(const UninitialisedAllocator&, const UninitialisedAllocator&) {
+        return false;
+    }
+};
+
 struct FilterImage {
     int w = 0, h = 0;
-    std::vector<float> px;  // w * h * 4.
+    std::vector<float, UninitialisedAllocator<float>> px;  // w * h * 4.
 
+    // Transparent black.
     FilterImage() = default;
-    FilterImage(int width, int height) : w(width), h(height), px(size_t(width) * height * 4) {}
+    FilterImage(int width, int height)
+        : w(width), h(height), px(size_t(width) * height * 4, 0.0f) {}
+    // Values left to the caller, who writes every one.
+    static FilterImage Unset(int width, int height) {
+        FilterImage image;
+        image.w = width;
+        image.h = height;
+        image.px.resize(size_t(width) * height * 4);
+        return image;
+    }
     float* At(int x, int y) { return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4; }
     const float* At(int x, int y) const {
         return px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
@@ -33,8 +72,11 @@ struct PixelRect {
 // FilterBytes.cpp: a layer's premultiplied RGBA bytes (w x h, rows `stride` bytes apart) as a
 // working image, and back: values clamped to [0, 1], colours to their alpha, rounded. The way
 // back uses SSE2 where the target has it, with bytes identical to
-// detail::FilterImageToBytesReference.
-FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h);
+// detail::FilterImageToBytesReference. With `toLinear` the image comes with its colours in
+// linear light, the bits ConvertColorSpace(&image, true) would give, in the same pass (opaque
+// pixels from a table of the 256 byte values).
+FilterImage BytesToFilterImage(const uint8_t* pixels, size_t stride, int w, int h,
+                               bool toLinear = false);
 void FilterImageToBytes(const FilterImage& image, uint8_t* pixels, size_t stride);
 
 // FilterBlur.cpp: Gaussian blur with device deviations; three box blurs per axis from a
@@ -53,6 +95,8 @@ int64_t BoxBlurLength(float deviation);
 void Morphology(FilterImage* image, int rx, int ry, bool dilate);
 
 // FilterColor.cpp: per-pixel colour operations on unpremultiplied values, results clamped.
+// ColorMatrix uses SSE2 where the target has it, with results identical to
+// detail::ColorMatrixReference.
 void ColorMatrix(FilterImage* image, const float (&m)[20]);
 void ComponentTransfer(FilterImage* image, const FilterPrimitive::Transfer (&t)[4]);
 // Converts between sRGB and linear light, `toLinear` deciding the direction. Uses SSE2 where
@@ -60,6 +104,8 @@ void ComponentTransfer(FilterImage* image, const FilterPrimitive::Transfer (&t)[
 void ConvertColorSpace(FilterImage* image, bool toLinear);
 // One sRGB channel value in [0, 1] to linear light.
 float SrgbToLinear(float v);
+// One premultiplied pixel with alpha above 0 converted as ConvertColorSpace converts it.
+void ConvertPixelColorSpace(float* p, bool toLinear);
 
 // FilterCompositing.cpp: `a` (in) with `b` (in2) by a Porter-Duff operator or arithmetic
 // (k1..k4), and `top` (in) blended over `bottom` (in2) by a blend mode.
@@ -75,6 +121,8 @@ void FilterImageToBytesReference(const FilterImage& image, uint8_t* pixels, size
 void GaussianBlurReference(FilterImage* image, float sx, float sy, FilterPrimitive::Edge edge);
 // The plain per-channel form of ConvertColorSpace, which the fast path must match bit for bit.
 void ConvertColorSpaceReference(FilterImage* image, bool toLinear);
+// The plain per-channel form of ColorMatrix, which the fast path must match bit for bit.
+void ColorMatrixReference(FilterImage* image, const float (&m)[20]);
 
 }  // namespace detail
 

@@ -121,6 +121,21 @@ FilterImage RandomImage(std::mt19937& rng, int w, int h) {
     return image;
 }
 
+// The image with runs of repeated pixels, as flat areas have them, and pixels that repeat their
+// neighbour but for one channel: off by the smallest step, a zero of the other sign, or another
+// value. The fast paths compute a run once and must notice any difference.
+FilterImage WithRuns(std::mt19937& rng, FilterImage image) {
+    for (size_t i = 4; i < image.px.size(); i += 4) {
+        const unsigned kind = rng() % 5;
+        if (kind == 0) continue;
+        std::copy_n(&image.px[i - 4], 4, &image.px[i]);
+        float& v = image.px[i + rng() % 4];
+        if (kind == 2) v = v == 0.0f ? -v : std::nextafter(v, 2.0f);
+        if (kind == 3) v = float(rng() % 1001) / 1000.0f;
+    }
+    return image;
+}
+
 TEST(FilterBlur, FastPathMatchesThePlainLoopsBitForBit) {
     struct Case {
         int w, h;
@@ -148,22 +163,51 @@ TEST(FilterBlur, FastPathMatchesThePlainLoopsBitForBit) {
 
 TEST(FilterBytes, FastConversionMatchesThePlainLoopByteForByte) {
     std::mt19937 rng(3);
-    FilterImage image = RandomImage(rng, 53, 7);
-    // Values past the ends, and rounding boundaries.
-    const float kEdges[][4] = {{-0.5f, 2, 0.5f, 0.5f},       {1, 1, 1, 1.5f},
-                               {0.2f, 0.2f, 0.2f, -0.1f},    {0.5f / 255, 1.5f / 255, 0, 1},
-                               {0.4999f, 0.5001f, 0, 0.75f}, {0, 0, 0, 0}};
-    for (size_t e = 0; e < std::size(kEdges); ++e) std::copy_n(kEdges[e], 4, image.At(int(e), 0));
-    const size_t stride = size_t(image.w) * 4 + 12;  // Rows with room after them.
-    std::vector<uint8_t> fast(stride * size_t(image.h), 7), plain = fast;
-    FilterImageToBytes(image, fast.data(), stride);
-    detail::FilterImageToBytesReference(image, plain.data(), stride);
-    EXPECT_EQ(fast, plain);
-    // And back: bytes read as their value over 255.
-    const FilterImage read = BytesToFilterImage(plain.data(), stride, image.w, image.h);
-    for (int y = 0; y < image.h; ++y)
-        for (int x = 0; x < image.w * 4; ++x)
-            ASSERT_EQ(read.At(0, y)[x], float(plain[size_t(y) * stride + size_t(x)]) / 255.0f);
+    for (bool runs : {false, true}) {
+        FilterImage image = RandomImage(rng, 53, 7);
+        if (runs) image = WithRuns(rng, image);
+        // Values past the ends, and rounding boundaries.
+        const float kEdges[][4] = {{-0.5f, 2, 0.5f, 0.5f},       {1, 1, 1, 1.5f},
+                                   {0.2f, 0.2f, 0.2f, -0.1f},    {0.5f / 255, 1.5f / 255, 0, 1},
+                                   {0.4999f, 0.5001f, 0, 0.75f}, {0, 0, 0, 0}};
+        for (size_t e = 0; e < std::size(kEdges); ++e)
+            std::copy_n(kEdges[e], 4, image.At(int(e), 0));
+        const size_t stride = size_t(image.w) * 4 + 12;  // Rows with room after them.
+        std::vector<uint8_t> fast(stride * size_t(image.h), 7), plain = fast;
+        FilterImageToBytes(image, fast.data(), stride);
+        detail::FilterImageToBytesReference(image, plain.data(), stride);
+        EXPECT_EQ(fast, plain) << "runs " << runs;
+        // And back: bytes read as their value over 255.
+        const FilterImage read = BytesToFilterImage(plain.data(), stride, image.w, image.h);
+        for (int y = 0; y < image.h; ++y)
+            for (int x = 0; x < image.w * 4; ++x)
+                ASSERT_EQ(read.At(0, y)[x], float(plain[size_t(y) * stride + size_t(x)]) / 255.0f)
+                    << "runs " << runs;
+    }
+}
+
+TEST(FilterBytes, ReadingIntoLinearLightMatchesConvertingAfterwardsBitForBit) {
+    // Every alpha with a spread of colours (above their alpha too, as bytes from a file can be),
+    // in runs and alone.
+    std::mt19937 rng(17);
+    const int w = 256, h = 12;
+    const size_t stride = size_t(w) * 4 + 8;
+    std::vector<uint8_t> bytes(stride * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* b = &bytes[size_t(y) * stride + size_t(x) * 4];
+            if (y % 3 == 1 && x > 0) {
+                std::copy_n(b - 4, 4, b);  // A run.
+                continue;
+            }
+            b[3] = uint8_t(y < 2 ? x : rng() % 4 == 0 ? 255 : rng() % 256);
+            for (int c = 0; c < 3; ++c) b[c] = uint8_t(rng() % 256);
+        }
+    FilterImage expected = BytesToFilterImage(bytes.data(), stride, w, h);
+    detail::ConvertColorSpaceReference(&expected, true);
+    const FilterImage linear = BytesToFilterImage(bytes.data(), stride, w, h, true);
+    for (size_t i = 0; i < linear.px.size(); ++i)
+        ASSERT_EQ(linear.px[i], expected.px[i]) << "at " << i;
 }
 
 TEST(FilterComposite, OperatorsGiveHandComputedPixels) {
@@ -258,8 +302,10 @@ TEST(FilterColor, TransferFunctionsMapEachChannel) {
 
 TEST(FilterColor, FastColourSpaceConversionMatchesThePlainLoopBitForBit) {
     std::mt19937 rng(9);
-    for (bool toLinear : {true, false}) {
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool toLinear = pass % 2 == 0;
         FilterImage image = RandomImage(rng, 97, 31);
+        if (pass >= 2) image = WithRuns(rng, image);
         // Edge values: tiny and full alpha, colour at zero, at alpha and past it.
         const float kEdges[][4] = {{0, 0, 0, 1e-7f},    {1e-7f, 0, 1, 1e-7f}, {1, 1, 1, 1},
                                    {0, 0.5f, 1, 1},     {2, -1, 0.5f, 0.5f},  {0, 0, 0, 0},
@@ -270,7 +316,61 @@ TEST(FilterColor, FastColourSpaceConversionMatchesThePlainLoopBitForBit) {
         ConvertColorSpace(&fast, toLinear);
         detail::ConvertColorSpaceReference(&plain, toLinear);
         for (size_t i = 0; i < fast.px.size(); ++i)
-            ASSERT_EQ(fast.px[i], plain.px[i]) << "toLinear " << toLinear << " at " << i;
+            ASSERT_EQ(fast.px[i], plain.px[i]) << "pass " << pass << " at " << i;
+    }
+}
+
+TEST(FilterColor, FastColourMatrixMatchesThePlainLoopBitForBit) {
+    // Identity, saturation, a mix with offsets that push values past both ends, and one that
+    // makes alpha from colour.
+    const float kMatrices[][20] = {
+        {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0},
+        {0.607f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0,
+         0.272f, 0.534f, 0.131f, 0, 0, 0,      0,      0,      1, 0},
+        {2,    -1,   0.5f, 0.25f, -0.3f, -1,   3,    0,    0,     0.7f,
+         0.1f, 0.2f, -4,   1,     0.5f,  0.5f, 0.5f, 0.5f, -0.5f, 0.1f},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2125f, 0.7154f, 0.0721f, 0, 0},
+    };
+    std::mt19937 rng(11);
+    for (size_t k = 0; k < std::size(kMatrices); ++k)
+        for (bool runs : {false, true}) {
+            FilterImage image = RandomImage(rng, 61, 17);
+            if (runs) image = WithRuns(rng, image);
+            const float kEdges[][4] = {{0, 0, 0, 1e-7f}, {1, 1, 1, 1},         {2, -1, 0.5f, 0.5f},
+                                       {0, 0, 0, 0},     {-0.0f, 0, -0.0f, 1}, {0.3f, 0.3f, 0, -1},
+                                       {1, 1, 1, 2}};
+            for (size_t e = 0; e < std::size(kEdges); ++e)
+                std::copy_n(kEdges[e], 4, image.At(int(e), 0));
+            FilterImage fast = image, plain = image;
+            ColorMatrix(&fast, kMatrices[k]);
+            detail::ColorMatrixReference(&plain, kMatrices[k]);
+            for (size_t i = 0; i < fast.px.size(); ++i)
+                ASSERT_EQ(std::signbit(fast.px[i]), std::signbit(plain.px[i]))
+                    << "matrix " << k << " runs " << runs << " at " << i;
+            for (size_t i = 0; i < fast.px.size(); ++i)
+                ASSERT_EQ(fast.px[i], plain.px[i])
+                    << "matrix " << k << " runs " << runs << " at " << i;
+        }
+}
+
+TEST(FilterColor, RunsOfRepeatedPixelsGiveWhatEachPixelGivesAlone) {
+    // Transfer functions compute a run of equal pixels once: every pixel must come out as it
+    // does on its own.
+    using T = FilterPrimitive::Transfer;
+    FilterPrimitive::Transfer t[4];
+    t[0] = T{T::kGamma, {}, 1, 0, 1.3f, 2.2f, 0.05f};
+    t[1] = T{T::kTable, {0.2f, 1, 0.4f}};
+    t[2] = T{T::kDiscrete, {0, 0.5f, 1}};
+    t[3] = T{T::kLinear, {}, 0.8f, 0.1f};
+    std::mt19937 rng(13);
+    const FilterImage image = WithRuns(rng, RandomImage(rng, 43, 11));
+    FilterImage all = image;
+    ComponentTransfer(&all, t);
+    for (size_t i = 0; i < image.px.size(); i += 4) {
+        FilterImage one(1, 1);
+        std::copy_n(&image.px[i], 4, one.px.data());
+        ComponentTransfer(&one, t);
+        for (size_t c = 0; c < 4; ++c) ASSERT_EQ(all.px[i + c], one.px[c]) << "at " << i + c;
     }
 }
 
