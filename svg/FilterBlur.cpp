@@ -52,7 +52,8 @@ struct Line {
         return sums[size_t(k) * 4 + c];
     }
 
-    // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length.
+    // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length;
+    // only on a line without room around it.
     void Box(int64_t lo, int64_t hi, FilterPrimitive::Edge edge) {
         sums.resize(size_t(n + 1) * 4);
         std::fill(sums.begin(), sums.begin() + 4, 0.0);
@@ -109,7 +110,8 @@ struct Line {
         };
         nearEnds(0, inside0);
         nearEnds(inside1, n);
-        std::copy(out.begin(), out.end(), Pixel(0));
+        // Box passes leave no room around the line (reach 0): the result becomes the line.
+        px.swap(out);
     }
 
     // out[x] = sum of kernel[k] in[x - r + k], r the kernel's half length (<= reach).
