@@ -319,6 +319,10 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     for (const Filter* f = &filter; f; f = f->next.get())
         if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
+    // The working images' freed blocks are kept for reuse only while the filter runs.
+    struct ReleaseOnExit {
+        ~ReleaseOnExit() { detail::ReleaseFilterFloats(); }
+    } release;
     // The drawn source is read only when a primitive reads it, in the colour space its readers
     // want; a chained filter takes the previous result as sRGB.
     const SourceUse use = SourceUseOf(filter);

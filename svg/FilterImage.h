@@ -6,44 +6,49 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "RenderTree.h"
 
 namespace svg {
 
-// Allocates through std::allocator but leaves new elements uninitialised, so that images
-// written whole are not zeroed first.
-template <typename T>
-struct UninitialisedAllocator {
-    using value_type = T;
-    UninitialisedAllocator() = default;
+namespace detail {
+
+// Working images are large and short-lived: a primitive's inputs are freed as its result is
+// made, and the next result takes the same size again. Freed blocks of at least
+// kFilterCacheMinBytes wait in a per-thread cache of kFilterCacheBlocks for the next request of
+// their size, instead of coming fresh from the system page by page each time (FilterMemory.cpp).
+constexpr size_t kFilterCacheMinBytes = size_t(1) << 16;
+constexpr size_t kFilterCacheBlocks = 4;
+// n floats, from the cache or the system; bad_alloc when memory runs out.
+float* AllocateFilterFloats(size_t n);
+// Back to the cache, or to the system when it is full or the block is small.
+void FreeFilterFloats(float* p, size_t n) noexcept;
+// Frees the cached blocks (ApplyFilter does before it returns).
+void ReleaseFilterFloats() noexcept;
+
+}  // namespace detail
+
+// Working images' allocator: through the cache above, new elements left uninitialised, so that
+// images written whole are not zeroed first.
+struct FilterAllocator {
+    using value_type = float;
     template <typename U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    friend bool operator==(const UninitialisedAllocator&, const UninitialisedAllocator&) {
-        return true;
-    }
-    friend bool operator!=(const UninitialisedAllocator&, const UninitialisedAllocator&) {
-        return false;
-    }
+    struct rebind {
+        using other = FilterAllocator;
+    };
+    float* allocate(size_t n) { return detail::AllocateFilterFloats(n); }
+    void deallocate(float* p, size_t n) noexcept { detail::FreeFilterFloats(p, n); }
+    void construct(float* p) noexcept { ::new (static_cast<void*>(p)) float; }
+    void construct(float* p, float v) noexcept { ::new (static_cast<void*>(p)) float(v); }
+    friend bool operator==(const FilterAllocator&, const FilterAllocator&) { return true; }
+    friend bool operator!=(const FilterAllocator&, const FilterAllocator&) { return false; }
 };
 
 struct FilterImage {
     int w = 0, h = 0;
-    std::vector<float, UninitialisedAllocator<float>> px;  // w * h * 4.
+    std::vector<float, FilterAllocator> px;  // w * h * 4.
 
     // Transparent black.
     FilterImage() = default;
