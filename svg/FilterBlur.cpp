@@ -52,12 +52,9 @@ struct Line {
         return sums[size_t(k) * 4 + c];
     }
 
-    // out[x] = the mean of in[x - lo .. x + hi], from running sums whatever the box's length;
-    // only on a line without room around it.
+    // out[x] = the mean of in[x - lo .. x + hi], from the line's running sums (RunningSums)
+    // whatever the box's length; only on a line without room around it.
     void Box(int64_t lo, int64_t hi, FilterPrimitive::Edge edge) {
-        sums.resize(size_t(n + 1) * 4);
-        std::fill(sums.begin(), sums.begin() + 4, 0.0);
-        const float* line = Pixel(0);
         const double scale = 1.0 / double(lo + hi + 1);
         out.resize(size_t(n) * 4);
         // Pixels whose box lies inside the line: [inside0, inside1).
@@ -66,16 +63,8 @@ struct Line {
 #ifdef SVG_SSE2
         const bool fast = !plain;
         if (fast) {
-            // The same sums and quotients as the loops below, two channels per register: the
-            // same double operations in the same order give the same bits.
-            __m128d run01 = _mm_setzero_pd(), run23 = _mm_setzero_pd();
-            for (size_t i = 0; i < size_t(n) * 4; i += 4) {
-                const __m128 v = _mm_loadu_ps(line + i);
-                run01 = _mm_add_pd(run01, _mm_cvtps_pd(v));
-                run23 = _mm_add_pd(run23, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-                _mm_storeu_pd(&sums[i + 4], run01);
-                _mm_storeu_pd(&sums[i + 6], run23);
-            }
+            // The same quotients as the loop below, two channels per register: the same double
+            // operations in the same order give the same bits.
             const __m128d s = _mm_set1_pd(scale);
             for (int64_t x = inside0; x < inside1; ++x) {
                 const double* e = &sums[size_t(x + hi + 1) * 4];
@@ -91,7 +80,6 @@ struct Line {
         const bool fast = false;
 #endif
         if (!fast) {
-            for (size_t i = 0; i < size_t(n) * 4; ++i) sums[i + 4] = sums[i] + double(line[i]);
             for (int64_t x = inside0; x < inside1; ++x) {
                 const int64_t end = x + hi + 1, first = x - lo;
                 for (size_t c = 0; c < 4; ++c)
@@ -131,6 +119,57 @@ struct Line {
     }
 };
 
+// The running sums of a line (sums[k * 4 + c]: channel c of its first k pixels), or of two lines
+// of the same length at once: each line's additions form one chain of dependent operations, and
+// two chains side by side keep the adder busy. Each line gets the same double additions in the
+// same order as alone, so the same bits.
+void RunningSums(Line& a, Line* b) {
+    Line* const lines[2] = {&a, b};
+    for (Line* l : lines)
+        if (l) {
+            l->sums.resize(size_t(l->n + 1) * 4);
+            std::fill(l->sums.begin(), l->sums.begin() + 4, 0.0);
+        }
+    const size_t count = size_t(a.n) * 4;
+#ifdef SVG_SSE2
+    if (!a.plain) {
+        const float* pa = a.Pixel(0);
+        double* sa = a.sums.data();
+        __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd();
+        if (b) {
+            const float* pb = b->Pixel(0);
+            double* sb = b->sums.data();
+            __m128d b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
+            for (size_t i = 0; i < count; i += 4) {
+                const __m128 va = _mm_loadu_ps(pa + i), vb = _mm_loadu_ps(pb + i);
+                a01 = _mm_add_pd(a01, _mm_cvtps_pd(va));
+                a23 = _mm_add_pd(a23, _mm_cvtps_pd(_mm_movehl_ps(va, va)));
+                b01 = _mm_add_pd(b01, _mm_cvtps_pd(vb));
+                b23 = _mm_add_pd(b23, _mm_cvtps_pd(_mm_movehl_ps(vb, vb)));
+                _mm_storeu_pd(sa + i + 4, a01);
+                _mm_storeu_pd(sa + i + 6, a23);
+                _mm_storeu_pd(sb + i + 4, b01);
+                _mm_storeu_pd(sb + i + 6, b23);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; i += 4) {
+            const __m128 v = _mm_loadu_ps(pa + i);
+            a01 = _mm_add_pd(a01, _mm_cvtps_pd(v));
+            a23 = _mm_add_pd(a23, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+            _mm_storeu_pd(sa + i + 4, a01);
+            _mm_storeu_pd(sa + i + 6, a23);
+        }
+        return;
+    }
+#endif
+    for (Line* l : lines)
+        if (l) {
+            const float* line = l->Pixel(0);
+            for (size_t i = 0; i < count; ++i) l->sums[i + 4] = l->sums[i] + double(line[i]);
+        }
+}
+
 std::vector<float> GaussianKernel(float deviation) {
     const int radius = int(std::ceil(3.0f * deviation));
     std::vector<float> k(size_t(2 * radius + 1));
@@ -153,32 +192,46 @@ void BlurAxis(FilterImage* image, float deviation, bool vertical, FilterPrimitiv
     const int64_t d = BoxBlurLength(deviation);
     if (box && d < 1) return;
     const std::vector<float> kernel = box ? std::vector<float>{} : GaussianKernel(deviation);
-    Line line;
-    line.n = n;
-    line.plain = plain;
-    line.reach = box ? 0 : int(kernel.size() / 2);
-    line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
-    for (int l = 0; l < lines; ++l) {
-        if (vertical) {
-            for (int i = 0; i < n; ++i) std::copy_n(image->At(l, i), 4, line.Pixel(i));
-        } else {
-            std::copy_n(image->At(0, l), size_t(n) * 4, line.Pixel(0));
+    // Lines go in pairs, whose running sums are added side by side.
+    Line pair[2];
+    for (Line& line : pair) {
+        line.n = n;
+        line.plain = plain;
+        line.reach = box ? 0 : int(kernel.size() / 2);
+        line.px.assign(size_t(n + 2 * line.reach) * 4, 0.0f);
+    }
+    for (int l = 0; l < lines; l += 2) {
+        const int count = std::min(2, lines - l);
+        for (int k = 0; k < count; ++k) {
+            Line& line = pair[k];
+            if (vertical) {
+                for (int i = 0; i < n; ++i) std::copy_n(image->At(l + k, i), 4, line.Pixel(i));
+            } else {
+                std::copy_n(image->At(0, l + k), size_t(n) * 4, line.Pixel(0));
+            }
         }
+        auto boxes = [&](int64_t lo, int64_t hi) {
+            RunningSums(pair[0], count == 2 ? &pair[1] : nullptr);
+            for (int k = 0; k < count; ++k) pair[k].Box(lo, hi, edge);
+        };
         if (!box) {
-            line.Kernel(kernel, edge);
+            for (int k = 0; k < count; ++k) pair[k].Kernel(kernel, edge);
         } else if (d % 2) {
-            for (int pass = 0; pass < 3; ++pass) line.Box(d / 2, d / 2, edge);
+            for (int pass = 0; pass < 3; ++pass) boxes(d / 2, d / 2);
         } else {
             // An even box has no centre pixel: the first leans left, the second right, and a
             // third one pixel longer is centred.
-            line.Box(d / 2, d / 2 - 1, edge);
-            line.Box(d / 2 - 1, d / 2, edge);
-            line.Box(d / 2, d / 2, edge);
+            boxes(d / 2, d / 2 - 1);
+            boxes(d / 2 - 1, d / 2);
+            boxes(d / 2, d / 2);
         }
-        if (vertical) {
-            for (int i = 0; i < n; ++i) std::copy_n(line.Pixel(i), 4, image->At(l, i));
-        } else {
-            std::copy_n(line.Pixel(0), size_t(n) * 4, image->At(0, l));
+        for (int k = 0; k < count; ++k) {
+            Line& line = pair[k];
+            if (vertical) {
+                for (int i = 0; i < n; ++i) std::copy_n(line.Pixel(i), 4, image->At(l + k, i));
+            } else {
+                std::copy_n(line.Pixel(0), size_t(n) * 4, image->At(0, l + k));
+            }
         }
     }
 }
