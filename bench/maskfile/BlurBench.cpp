@@ -16,8 +16,16 @@ namespace {
 constexpr int32_t kSide = 8192;
 constexpr size_t kMapBytes = static_cast<size_t>(kSide) * kSide;
 
+// Maps in blocks advised for large pages, as the plug-in's coverage and scratch maps are
+// (ResizeForOverwrite): with small pages every walk down a column of the map misses the TLB.
+std::vector<uint8_t> LargeMap(size_t bytes) {
+    std::vector<uint8_t> map;
+    maskfile::ResizeForOverwrite(map, bytes);
+    return map;
+}
+
 std::vector<uint8_t> NoiseMap(int32_t width, int32_t height) {
-    std::vector<uint8_t> map(static_cast<size_t>(width) * height);
+    std::vector<uint8_t> map = LargeMap(static_cast<size_t>(width) * height);
     std::mt19937 random(1);
     for (uint8_t& b : map) b = static_cast<uint8_t>(random());
     return map;
@@ -25,7 +33,8 @@ std::vector<uint8_t> NoiseMap(int32_t width, int32_t height) {
 
 void SixCopies(benchmark::State& state) {
     std::vector<uint8_t> a = NoiseMap(kSide, kSide);
-    std::vector<uint8_t> b(kMapBytes, 1);
+    std::vector<uint8_t> b = LargeMap(kMapBytes);
+    std::memset(b.data(), 1, kMapBytes);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             std::memcpy(b.data(), a.data(), kMapBytes);
@@ -42,7 +51,8 @@ BENCHMARK(SixCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BlurCoverage8192(benchmark::State& state) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     const std::vector<uint8_t> original = NoiseMap(kSide, kSide);
-    std::vector<uint8_t> coverage = original;
+    std::vector<uint8_t> coverage = LargeMap(kMapBytes);
+    std::memcpy(coverage.data(), original.data(), kMapBytes);
     std::vector<uint8_t> scratch;
     for (auto _ : state) {
         maskfile::BlurCoverage(coverage, scratch, kSide, kSide, radius);
@@ -57,7 +67,7 @@ template <typename Pair>
 void ThreePairs(benchmark::State& state, Pair pair) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> coverage = NoiseMap(kSide, kSide);
-    std::vector<uint8_t> scratch(kMapBytes);
+    std::vector<uint8_t> scratch = LargeMap(kMapBytes);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             pair(coverage, scratch, radius);
