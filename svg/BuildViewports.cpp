@@ -1,7 +1,6 @@
 #include "BuildViewports.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "BuildStructure.h"
 
@@ -14,9 +13,7 @@ AspectRatio ParseAspectRatio(const std::string* text) {
     std::vector<std::string> words;
     c.SkipSpace();
     while (!c.AtEnd()) {
-        const char* s = c.p;
-        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
-        words.emplace_back(s, size_t(c.p - s));
+        words.push_back(c.Word());
         c.SkipSpace();
     }
     size_t i = 0;

@@ -82,9 +82,7 @@ bool ParseTransformOrigin(const std::string& value, TransformOrigin* out) {
     c.SkipSpace();
     std::vector<std::string> words;
     while (!c.AtEnd() && words.size() < 3) {
-        const char* start = c.p;
-        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
-        words.emplace_back(start, size_t(c.p - start));
+        words.push_back(c.Word());
         c.SkipSpace();
     }
     if (words.empty()) return false;
@@ -372,9 +370,7 @@ void ApplyPaintOrder(const std::string&, const std::string& value, bool inherit,
     TextCursor c(value);
     c.SkipSpace();
     while (!c.AtEnd()) {
-        const char* start = c.p;
-        while (c.p < c.end && !std::isspace(static_cast<unsigned char>(*c.p))) ++c.p;
-        const std::string word(start, size_t(c.p - start));
+        const std::string word = c.Word();
         c.SkipSpace();
         char part = 0;
         if (word == "fill")

@@ -20,6 +20,12 @@ void TextCursor::SkipSpace() {
     while (p < end && IsSpace(*p)) ++p;
 }
 
+std::string TextCursor::Word() {
+    const char* start = p;
+    while (p < end && !IsSpace(*p)) ++p;
+    return std::string(start, size_t(p - start));
+}
+
 void TextCursor::SkipSpaceAndComma() {
     SkipSpace();
     if (p < end && *p == ',') {

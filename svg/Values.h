@@ -19,6 +19,9 @@ struct TextCursor {
     bool AtEnd() const { return p >= end; }
     void SkipSpace();
     void SkipSpaceAndComma();  // White space with at most one comma.
+    // The characters up to the next white space as SkipSpace sees it, or to the end; after
+    // SkipSpace and before the end it takes at least one, so a loop of the two ends.
+    std::string Word();
     bool Consume(char c);
     // An SVG number (sign, digits, fraction, exponent). No leading white space is skipped.
     bool ReadNumber(float* out);

@@ -137,6 +137,19 @@ TEST(Parse, HostileInputsFailOrParseWithoutCrashing) {
         {"<svg width='10' height='10'><rect width='5' height='5' stroke='red' "
          "stroke-dasharray='0.0001'/></svg>",
          true},
+        // A vertical tab is white space to the C library but not to SVG: word lists must still
+        // move past it.
+        {"<svg width='10' height='10' viewBox='0 0 5 5' preserveAspectRatio='xMinYMin\v slice'/>",
+         true},
+        {"<svg width='10' height='10'><svg viewBox='0 0 5 5' preserveAspectRatio='\vnone'>"
+         "<rect width='5' height='5'/></svg></svg>",
+         true},
+        {"<svg width='10' height='10'><rect width='5' height='5' stroke='red' "
+         "paint-order='stroke\v\vfill'/></svg>",
+         true},
+        {"<svg width='10' height='10'><rect width='5' height='5' "
+         "style='transform-origin:left\v top;transform:rotate(9deg)'/></svg>",
+         true},
     };
     for (const Case& c : kCases) {
         auto d = Parse(c.doc);
