@@ -469,7 +469,15 @@ private:
                 failed_ = true;
                 return;
             }
-            for (int y = y0; y < y1; ++y) layer.Touch(y, x0, x1);
+            // The result counts as drawn where it has alpha (colours never exceed it), so the
+            // layer's clearing and compositing skip what the filter left transparent.
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = layer.At(x0, y);
+                int first = 0, last = x1 - x0;
+                while (first < last && row[size_t(first) * 4 + 3] == 0) ++first;
+                while (last > first && row[size_t(last - 1) * 4 + 3] == 0) --last;
+                if (first < last) layer.Touch(y, x0 + first, x0 + last);
+            }
         }
         if (layer.Clean()) return;
         // Only what was drawn is composited (a filter's layer may reach past the target); the
