@@ -1,8 +1,7 @@
 // Parse + rasterise timings of our SVG library, next to librsvg (+ cairo) doing the same work in
 // the same process:
 //  - single cases: conformance cases (two with filters) and an icon at 512 px; two real
-//  illustrations and a dense
-//    generated drawing fitted to 2048 px;
+//    illustrations and a dense generated drawing fitted to 2048 px;
 //  - ours-parse-only/descendant-rules: a 1.9 MB drawing of 20000 rules ".cN g rect" over 20000
 //    rectangles, the case that selector matching must not make quadratic (ours only);
 //  - corpus/...: an even sample of each installed corpus at the size its fidelity comparison
@@ -10,6 +9,8 @@
 //    do not draw (text, some filter primitives), since librsvg's time would include that work;
 //  - corpus/filters/...: the same, over only the files that use a filter, from the filters
 //    chapter of the suite and librsvg's reference tests.
+// Times are processor time of the whole process: librsvg runs parts of its filters (blurs among
+// them) on worker threads, which the calling thread's time would leave out.
 // At the end the ratio ours / librsvg is summarised per file: median, and the largest; then per
 // corpus.
 // Files and corpora that are not installed are skipped.
@@ -247,9 +248,11 @@ void RegisterAll() {
         const std::string suffix = input.name + "/" + std::to_string(side);
         benchmark::RegisterBenchmark(("ours/" + suffix).c_str(), OursParseRasterise, input.data,
                                      side, side, 0.0f)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("librsvg/" + suffix).c_str(), RsvgParseRasterise, input.data,
                                      side, side)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ours-parse-only/" + input.name).c_str(), OursParseOnly,
                                      input)
@@ -262,11 +265,20 @@ void RegisterAll() {
     for (const CorpusInput& input : CorpusInputs()) {
         benchmark::RegisterBenchmark(("ours/corpus/" + input.name).c_str(), OursParseRasterise,
                                      input.data, input.w, input.h, input.scale)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("librsvg/corpus/" + input.name).c_str(), RsvgParseRasterise,
                                      input.data, input.w, input.h)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
     }
+}
+
+// The median of sorted values: the middle one, or the mean of the middle two.
+template <typename T, typename Value>
+double Median(const std::vector<T>& sorted, Value value) {
+    const size_t n = sorted.size();
+    return n % 2 ? value(sorted[n / 2]) : (value(sorted[n / 2 - 1]) + value(sorted[n / 2])) / 2.0;
 }
 
 // The console output plus, at the end, ours / librsvg per file for every file both ran.
@@ -290,8 +302,7 @@ public:
         if (!ratios.empty()) {
             std::sort(ratios.begin(), ratios.end());
             const size_t n = ratios.size();
-            const double median =
-                n % 2 ? ratios[n / 2].first : (ratios[n / 2 - 1].first + ratios[n / 2].first) / 2.0;
+            const double median = Median(ratios, [](const auto& r) { return r.first; });
             std::printf("\nours / librsvg over %zu files: median %.3f, largest %.3f (%s)\n", n,
                         median, ratios.back().first, ratios.back().second.c_str());
             for (size_t i = n > 5 ? n - 5 : 0; i < n; ++i)
@@ -303,7 +314,8 @@ public:
                     byCorpus[name.substr(7, name.find('/', 7) - 7)].push_back(ratio);
             for (const auto& [corpus, values] : byCorpus)
                 std::printf("  %-14s median %.3f, largest %.3f over %zu files\n", corpus.c_str(),
-                            values[values.size() / 2], values.back(), values.size());
+                            Median(values, [](double v) { return v; }), values.back(),
+                            values.size());
         }
         ConsoleReporter::Finalize();
     }
