@@ -19,6 +19,7 @@ constexpr size_t kCodeLengthTableSize = size_t(1) << kCodeLengthPrimaryBits;
 
 constexpr size_t kWindow = 32768;                     // farthest a distance reaches
 constexpr size_t kDiscardBuffer = 3 * kWindow;        // history plus room to decode into
+constexpr size_t kProgressStep = 65536;               // output between two Progress reports
 constexpr uint64_t kMaxTotal = uint64_t(0xFFFFFFFF);  // stb_image's buffer cannot grow past this
 
 constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
@@ -112,14 +113,15 @@ template <bool kFast>
 class Decoder {
 public:
     Decoder(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, Excess excess,
-            Tables* tables)
+            Tables* tables, Progress* progress)
         : in_(in),
           size_(size),
           user_(out),
           base_(out),
           pos_(out),
           end_(out + capacity),
-          excess_(excess) {
+          excess_(excess),
+          progress_(progress) {
         lengths_.table = tables->length;
         lengths_.primary = kLengthPrimaryBits;
         distances_.table = tables->distance;
@@ -148,6 +150,7 @@ public:
                 status = Dynamic();
             }
             if (status != Status::kOk) return status;
+            Report();
         }
         return Status::kOk;
     }
@@ -223,6 +226,16 @@ private:
             value <<= 1;
         }
         return -1;
+    }
+
+    // Tells the follower which bytes are done with, when there is one and the position has moved
+    // on far enough since the last report. Only bytes of the caller's buffer count.
+    void Report() {
+        if (!progress_ || base_ != user_) return;
+        const size_t at = size_t(pos_ - user_);
+        if (at < nextReport_) return;
+        progress_->settled.store(at - kWindow, std::memory_order_release);
+        nextReport_ = at + kProgressStep;
     }
 
     // Makes room for one more byte when the current buffer is full: fails (Excess::kFail) or
@@ -350,6 +363,7 @@ private:
             if (distance > total()) return Status::kCorrupt;
             if (kFast && size_t(end_ - pos_) >= length + 16) {
                 Copy(distance, length);
+                Report();
                 continue;
             }
             for (size_t i = 0; i < length; ++i) {
@@ -399,6 +413,8 @@ private:
     uint8_t* end_;
     uint64_t dropped_ = 0;
     Excess excess_;
+    Progress* progress_;
+    size_t nextReport_ = kWindow + kProgressStep;  // output needed before the next report
     std::unique_ptr<uint8_t[]> window_;
     bool noMemory_ = false;
 
@@ -408,31 +424,35 @@ private:
 
 template <bool kFast>
 Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
-           Excess excess) {
+           Excess excess, Progress* progress) {
     Result result;
     std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
-    if (!tables) {
+    if (tables) {
+        Decoder<kFast> decoder(in, inSize, out, capacity, excess, tables.get(), progress);
+        result.status = decoder.Run(wrapper);
+        result.written = decoder.written();
+        result.total = decoder.total();
+        result.end = decoder.end();
+    } else {
         result.status = Status::kNoMemory;
-        return result;
     }
-    Decoder<kFast> decoder(in, inSize, out, capacity, excess, tables.get());
-    result.status = decoder.Run(wrapper);
-    result.written = decoder.written();
-    result.total = decoder.total();
-    result.end = decoder.end();
+    if (progress) {
+        progress->settled.store(result.written, std::memory_order_release);
+        progress->finished.store(true, std::memory_order_release);
+    }
     return result;
 }
 
 }  // namespace
 
 Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
-               Excess excess) {
-    return Run<true>(in, inSize, wrapper, out, capacity, excess);
+               Excess excess, Progress* progress) {
+    return Run<true>(in, inSize, wrapper, out, capacity, excess, progress);
 }
 
 Result InflateReference(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out,
                         size_t capacity, Excess excess) {
-    return Run<false>(in, inSize, wrapper, out, capacity, excess);
+    return Run<false>(in, inSize, wrapper, out, capacity, excess, nullptr);
 }
 
 }  // namespace inflater

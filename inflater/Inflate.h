@@ -18,6 +18,7 @@
 // Excess::kDiscard a 96 KiB window once the output buffer is full. Never throws.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,9 +50,21 @@ struct Result {
     size_t end = 0;      // kOk: input bytes up to the end of the final block's last byte
 };
 
-// Decodes `in` (`inSize` bytes) into `out` (`capacity` bytes; may be null when 0).
+// Lets another thread work on the output while it is being decoded. The decoder raises `settled`
+// (release order) to a count of bytes at the start of the output buffer that it will neither
+// write nor read again: every 64 KiB or so of output, its position less the 32 KiB a distance
+// may still copy from; when it returns, the bytes it stored (Result::written). `finished` is then
+// raised after it. A reader that loads `settled` with acquire order may read those bytes and
+// change them.
+struct Progress {
+    std::atomic<size_t> settled{0};
+    std::atomic<bool> finished{false};
+};
+
+// Decodes `in` (`inSize` bytes) into `out` (`capacity` bytes; may be null when 0), reporting to
+// `progress` when it is not null.
 Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
-               Excess excess);
+               Excess excess, Progress* progress = nullptr);
 
 // The same decoder with every fast path switched off: each code is read and each byte copied one
 // at a time. The reference the fast paths are tested against; not for production use.

@@ -1,10 +1,14 @@
 #include "PngFile.h"
 
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "LargeBuffer.h"
 #include "PngUnfilter.h"
+#include "Workers.h"
 #include "inflater/Inflate.h"
 #include "maskfile/MaskFile.h"
 
@@ -160,6 +164,93 @@ void ConvertRow(const Picture& p, const uint8_t* row, uint32_t w, uint8_t* out, 
     }
 }
 
+// Unfilters 8-bit RGBA rows from row `y` on, as far as their filtered bytes lie below `ready`,
+// moving each row down over the filter-type bytes (`base` holds the filtered rows, each one byte
+// longer than the `rowBytes` of a pixel row). `y` becomes the first row not done. False at a
+// filter type that does not exist. Up to four Paeth rows in a row (below the first row, which has
+// no row above) go together; the rows after the first of them wait in `lines` (allocated on first
+// use, 3 * rowBytes; std::bad_alloc propagates) until the run is done, as their places still hold
+// filtered bytes of the run.
+bool UnfilterRgbaRows(uint8_t* base, size_t rowBytes, uint32_t height, size_t ready, uint32_t& y,
+                      std::unique_ptr<uint8_t[]>& lines) {
+    const size_t available = ready / (rowBytes + 1);  // rows whose filtered bytes are all there
+    const uint32_t end = available < height ? uint32_t(available) : height;
+    while (y < end) {
+        const uint8_t* raw = base + y * (rowBytes + 1);
+        if (raw[0] > 4) return false;
+        uint8_t* row = base + y * rowBytes;
+        int run = 0;
+        while (y > 0 && run < 4 && y + uint32_t(run) < end &&
+               raw[size_t(run) * (rowBytes + 1)] == 4)
+            ++run;
+        if (run >= 2) {
+            if (!lines) lines.reset(new uint8_t[3 * rowBytes]);
+            const uint8_t* raws[4];
+            uint8_t* rows[4] = {row};
+            for (int k = 0; k < run; ++k) raws[k] = raw + size_t(k) * (rowBytes + 1) + 1;
+            for (int k = 1; k < run; ++k) rows[k] = lines.get() + size_t(k - 1) * rowBytes;
+            UnfilterPaethRows(run, raws, rows, row - rowBytes, rowBytes);
+            // Each copy lands over filtered bytes of the run that are used up.
+            for (int k = 1; k < run; ++k) std::memcpy(row + k * rowBytes, rows[k], rowBytes);
+            y += uint32_t(run);
+            continue;
+        }
+        Unfilter(raw[0], raw + 1, row, y ? row - rowBytes : nullptr, rowBytes, 4);
+        ++y;
+    }
+    return true;
+}
+
+// Inflates 8-bit RGBA rows into `base` (`needed` bytes) and unfilters them in place. Where the
+// picture is large and there is a second core, the inflater runs on a helper thread and this
+// thread unfilters each row as soon as the inflater is done with its bytes: the two take about
+// as long as each other, so the decode takes about as long as the slower of them.
+bool InflateRgbaRows(const uint8_t* data, size_t size, inflater::Wrapper wrapper, uint8_t* base,
+                     size_t needed, size_t rowBytes, uint32_t height) {
+    std::unique_ptr<uint8_t[]> lines;
+    uint32_t y = 0;
+    if (detail::WorkerCount() >= 2 && needed >= detail::kThreadingMinBytes) {
+        inflater::Progress progress;
+        inflater::Result r;
+        std::thread helper;
+        try {
+            helper = std::thread([&] {
+                r = inflater::Inflate(data, size, wrapper, base, needed, inflater::Excess::kDiscard,
+                                      &progress);
+            });
+        } catch (const std::exception&) {
+            // No helper: decode on this thread alone, below.
+        }
+        if (helper.joinable()) {
+            struct Join {
+                std::thread& thread;
+                ~Join() {
+                    if (thread.joinable()) thread.join();
+                }
+            } join{helper};
+            bool rowsOk = true;
+            for (;;) {
+                // `finished` first: once it is seen, `settled` holds the final count.
+                const bool finished = progress.finished.load(std::memory_order_acquire);
+                const size_t ready = progress.settled.load(std::memory_order_acquire);
+                const uint32_t before = y;
+                if (!UnfilterRgbaRows(base, rowBytes, height, ready, y, lines)) {
+                    rowsOk = false;
+                    break;
+                }
+                if (finished || y == height) break;
+                if (y == before) std::this_thread::yield();
+            }
+            helper.join();
+            return rowsOk && r.status == inflater::Status::kOk && r.total >= needed && y == height;
+        }
+    }
+    const inflater::Result r =
+        inflater::Inflate(data, size, wrapper, base, needed, inflater::Excess::kDiscard);
+    if (r.status != inflater::Status::kOk || r.total < needed) return false;
+    return UnfilterRgbaRows(base, rowBytes, height, needed, y, lines);
+}
+
 // Decompresses, unfilters and converts the image data.
 bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<uint8_t>& pixels) {
     const Pass* passes = p.interlaced ? kAdam7 : &kWhole;
@@ -187,28 +278,9 @@ bool BuildImage(const Picture& p, const uint8_t* data, size_t size, std::vector<
         // The rows are their own result: inflate into the pixels, then move each row down over
         // the filter-type bytes while unfiltering it.
         ResizeForOverwrite(pixels, needed);
-        const inflater::Result r = inflater::Inflate(data, size, wrapper, pixels.data(), needed,
-                                                     inflater::Excess::kDiscard);
-        if (r.status != inflater::Status::kOk || r.total < needed) return false;
-        const size_t rowBytes = size_t(p.width) * 4;
-        uint8_t* base = pixels.data();
-        std::unique_ptr<uint8_t[]> line;  // the second of two Paeth rows, until both are done
-        for (uint32_t y = 0; y < p.height;) {
-            const uint8_t* raw = base + y * (rowBytes + 1);
-            if (raw[0] > 4) return false;
-            uint8_t* row = base + y * rowBytes;
-            const uint8_t* next = raw + rowBytes + 1;
-            if (raw[0] == 4 && y > 0 && y + 1 < p.height && next[0] == 4) {
-                if (!line) line.reset(new uint8_t[rowBytes]);
-                UnfilterPaethPair(raw + 1, row, next + 1, line.get(), row - rowBytes, rowBytes);
-                std::memcpy(row + rowBytes, line.get(),
-                            rowBytes);  // over raw bytes both rows have used
-                y += 2;
-                continue;
-            }
-            Unfilter(raw[0], raw + 1, row, y ? row - rowBytes : nullptr, rowBytes, 4);
-            ++y;
-        }
+        if (!InflateRgbaRows(data, size, wrapper, pixels.data(), needed, size_t(p.width) * 4,
+                             p.height))
+            return false;
         pixels.resize(imageBytes);
         return true;
     }

@@ -70,7 +70,7 @@ void Up16(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length)
 // depends on the row above alone (b, c, |b - c|) is worked out beside that chain.
 // One Paeth step on 16-bit lanes: the new left pixel from the filtered bytes, the left (a), upper
 // (b) and upper-left (c) pixels.
-__m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
+inline __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i e = _mm_sub_epi16(b, c);  // p - a
     const __m128i pa = _mm_max_epi16(e, _mm_sub_epi16(zero, e));
@@ -85,7 +85,7 @@ __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     return _mm_and_si128(_mm_add_epi16(bytes, predictor), _mm_set1_epi16(0xFF));
 }
 
-__m128i Widen(const uint8_t* p) {
+inline __m128i Widen(const uint8_t* p) {
     return _mm_unpacklo_epi8(Load4(p), _mm_setzero_si128());
 }
 
@@ -102,32 +102,70 @@ void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t lengt
 
 }  // namespace
 
-void UnfilterPaethPair(const uint8_t* raw0, uint8_t* row0, const uint8_t* raw1, uint8_t* row1,
+#ifdef VELCORA_PNG_SSE2
+namespace {
+
+// Rows [0, kRows) of a Paeth run, row k at pixel x - 2k in step x, so that the pixel above it
+// (row k - 1 at the same x) was finished two steps before. Lanes 0..3 of register p hold row 2p,
+// lanes 4..7 row 2p + 1: each register is one dependent chain, and the chains of different
+// registers run side by side in the core. A lane group outside its row (before its first pixel,
+// after its last, or past kRows) sees zeros, which is what the next pixel's left edge needs.
+// kChecked steps test each row's bounds; the middle steps, where every row is inside, do not.
+template <int kRows, bool kChecked>
+void PaethRowSteps(const uint8_t* const* raw, uint8_t* const* row, const uint8_t* prior, size_t w,
+                   size_t from, size_t to, __m128i* a, __m128i* c) {
+    constexpr int kRegisters = (kRows + 1) / 2;
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t x = from; x < to; ++x) {
+        for (int p = 0; p < kRegisters; ++p) {
+            __m128i b[2] = {zero, zero}, bytes[2] = {zero, zero};
+            bool live[2] = {false, false};
+            for (int h = 0; h < 2; ++h) {
+                const int k = 2 * p + h;
+                if (k >= kRows) continue;
+                live[h] = !kChecked || (x >= size_t(2 * k) && x - size_t(2 * k) < w);
+                if (!live[h]) continue;
+                const size_t at = 4 * (x - size_t(2 * k));
+                b[h] = Widen((k == 0 ? prior : row[k - 1]) + at);
+                bytes[h] = Widen(raw[k] + at);
+            }
+            const __m128i upper = _mm_unpacklo_epi64(b[0], b[1]);
+            a[p] = PaethStep(_mm_unpacklo_epi64(bytes[0], bytes[1]), a[p], upper, c[p]);
+            c[p] = upper;
+            const __m128i packed = _mm_packus_epi16(a[p], a[p]);
+            if (live[0]) Store4(row[2 * p] + 4 * (x - size_t(4 * p)), packed);
+            if (live[1])
+                Store4(row[2 * p + 1] + 4 * (x - size_t(4 * p + 2)), _mm_srli_si128(packed, 4));
+        }
+    }
+}
+
+template <int kRows>
+void PaethRows(const uint8_t* const* raw, uint8_t* const* row, const uint8_t* prior, size_t w) {
+    __m128i a[(kRows + 1) / 2] = {}, c[(kRows + 1) / 2] = {};
+    const size_t steps = w + 2 * (kRows - 1);
+    const size_t allInside = 2 * (kRows - 1);  // first step at which the last row has begun
+    if (w <= allInside) {
+        PaethRowSteps<kRows, true>(raw, row, prior, w, 0, steps, a, c);
+        return;
+    }
+    PaethRowSteps<kRows, true>(raw, row, prior, w, 0, allInside, a, c);
+    PaethRowSteps<kRows, false>(raw, row, prior, w, allInside, w, a, c);
+    PaethRowSteps<kRows, true>(raw, row, prior, w, w, steps, a, c);
+}
+
+}  // namespace
+#endif
+
+void UnfilterPaethRows(int count, const uint8_t* const* raw, uint8_t* const* row,
                        const uint8_t* prior, size_t length) {
 #ifdef VELCORA_PNG_SSE2
-    // Lanes 0..3 hold pixel x of the first row, lanes 4..7 pixel x - 2 of the second, whose upper
-    // pixels the first row has then finished two steps before. Outside either row the lanes see
-    // zeros, which is what the second row's left edge needs.
     const size_t w = length / 4;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero;
-    for (size_t x = 0; x < w + 2; ++x) {
-        const bool first = x < w, second = x >= 2;
-        const __m128i bLow = first ? Widen(prior + 4 * x) : zero;
-        const __m128i bytesLow = first ? Widen(raw0 + 4 * x) : zero;
-        const __m128i bHigh = second ? Widen(row0 + 4 * (x - 2)) : zero;
-        const __m128i bytesHigh = second ? Widen(raw1 + 4 * (x - 2)) : zero;
-        const __m128i b = _mm_unpacklo_epi64(bLow, bHigh);
-        a = PaethStep(_mm_unpacklo_epi64(bytesLow, bytesHigh), a, b, c);
-        c = b;
-        const __m128i packed = _mm_packus_epi16(a, a);
-        if (first) Store4(row0 + 4 * x, packed);
-        if (second) Store4(row1 + 4 * (x - 2), _mm_srli_si128(packed, 4));
-    }
-#else
-    Unfilter(4, raw0, row0, prior, length, 4);
-    Unfilter(4, raw1, row1, row0, length, 4);
+    if (count == 2) return PaethRows<2>(raw, row, prior, w);
+    if (count == 3) return PaethRows<3>(raw, row, prior, w);
+    if (count == 4) return PaethRows<4>(raw, row, prior, w);
 #endif
+    for (int k = 0; k < count; ++k) Unfilter(4, raw[k], row[k], k ? row[k - 1] : prior, length, 4);
 }
 
 void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior,

@@ -14,12 +14,13 @@ namespace maskfile {
 void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length,
               size_t bpp);
 
-// Undoes Paeth (type 4) in two rows of four-byte pixels at once: `raw0` to `row0` against `prior`
-// (not null), then `raw1` to `row1` against `row0`; `length` bytes each, a multiple of 4. `row0`
-// may move down in place over `raw0` as above; `row1` is memory of its own. Where a row is
-// Paeth-filtered, each pixel waits for the one to its left; two rows give two such chains to run
-// side by side in one register. The same bytes as two calls of Unfilter.
-void UnfilterPaethPair(const uint8_t* raw0, uint8_t* row0, const uint8_t* raw1, uint8_t* row1,
+// Undoes Paeth (type 4) in `count` (1..4) consecutive rows of four-byte pixels at once: raw[k]
+// to row[k], row 0 against `prior` (not null) and row k against row[k - 1]; `length` bytes each, a
+// multiple of 4. row[0] may move down in place over raw[0] as above; the other rows are memory of
+// their own. Where a row is Paeth-filtered, each pixel waits for the one to its left; up to four
+// rows give as many such chains to run side by side (two in each register). The same bytes as
+// `count` calls of Unfilter.
+void UnfilterPaethRows(int count, const uint8_t* const* raw, uint8_t* const* row,
                        const uint8_t* prior, size_t length);
 
 // The plain byte-at-a-time form: the reference the fast form is tested against.

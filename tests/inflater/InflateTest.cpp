@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Deflate.h"
@@ -47,8 +49,10 @@ Outcome Decode(bool fast, const std::vector<uint8_t>& in, Wrapper wrapper, size_
                Excess excess) {
     Outcome o;
     o.bytes.assign(capacity, 0xEE);
-    o.result = (fast ? inflater::Inflate : inflater::InflateReference)(
-        in.data(), in.size(), wrapper, o.bytes.data(), capacity, excess);
+    o.result =
+        fast ? inflater::Inflate(in.data(), in.size(), wrapper, o.bytes.data(), capacity, excess)
+             : inflater::InflateReference(in.data(), in.size(), wrapper, o.bytes.data(), capacity,
+                                          excess);
     o.bytes.resize(o.result.written);
     return o;
 }
@@ -110,6 +114,52 @@ TEST(Inflate, OutputBeyondTheBufferFailsOrIsCountedAndDropped) {
         EXPECT_TRUE(std::equal(kept.bytes.begin(), kept.bytes.end(), data.begin())) << what;
         ExpectSameOutcome(kept, Decode(false, zlib, Wrapper::kZlib, capacity, Excess::kDiscard),
                           what);
+    }
+}
+
+// A second thread takes each byte as soon as it is reported settled, checks it and overwrites it.
+// Were a byte reported while the decoder could still copy from it, later output would come out
+// wrong. Data with matches near the farthest distance; stored, fixed-code and dynamic blocks; a
+// buffer that holds the whole output and one that holds half of it.
+TEST(Inflate, SettledBytesMayBeUsedAndOverwrittenWhileDecoding) {
+    std::vector<uint8_t> data = Sample(6 << 20, 0, 3);
+    for (size_t i = 32768; i < data.size(); ++i) {
+        if (data[i] & 7) data[i] = data[i - 32000 - (data[i] & 0xF8)];
+    }
+    for (int level : {0, 1, 6}) {
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+            const std::vector<uint8_t> zlib = Compress(data, level, strategy, 15);
+            for (size_t capacity : {data.size(), data.size() / 2}) {
+                const std::string what = "level " + std::to_string(level) + ", strategy " +
+                                         std::to_string(strategy) + ", capacity " +
+                                         std::to_string(capacity);
+                std::vector<uint8_t> out(capacity);
+                inflater::Progress progress;
+                size_t seen = 0, wrong = 0, reportsBeforeTheEnd = 0;
+                std::thread follower([&] {
+                    for (;;) {
+                        const bool finished = progress.finished.load(std::memory_order_acquire);
+                        const size_t settled = progress.settled.load(std::memory_order_acquire);
+                        if (settled > seen && !finished) ++reportsBeforeTheEnd;
+                        for (; seen < settled; ++seen) {
+                            if (out[seen] != data[seen]) ++wrong;
+                            out[seen] = 0xEE;
+                        }
+                        if (finished) return;
+                        std::this_thread::yield();
+                    }
+                });
+                const inflater::Result r =
+                    inflater::Inflate(zlib.data(), zlib.size(), Wrapper::kZlib, out.data(),
+                                      capacity, Excess::kDiscard, &progress);
+                follower.join();
+                EXPECT_EQ(int(r.status), int(Status::kOk)) << what;
+                EXPECT_EQ(r.total, data.size()) << what;
+                EXPECT_EQ(seen, capacity) << what;
+                EXPECT_EQ(wrong, 0u)
+                    << what << " (" << reportsBeforeTheEnd << " reports taken before the end)";
+            }
+        }
     }
 }
 

@@ -407,4 +407,58 @@ TEST(PngReader, DamagedStreamsDecodeOrFailAsBefore) {
     }
 }
 
+// Pictures of a mebibyte and more decode with the inflater on a second thread and the rows
+// unfiltered behind it: every filter choice (runs of Paeth rows of every length among them),
+// rows whose filter type does not exist near the start and near the end, and streams that end
+// early, or carry one bit flipped, where the rows are still being unfiltered.
+TEST(PngReader, PicturesDecodedOnTwoThreadsDecodeOrFailAsBefore) {
+    PngLayout layout;
+    layout.width = 700;
+    layout.height = 400;  // 1.1 MB of filtered rows
+    layout.color = 6;
+    for (int filter : {4, 5, 6}) {
+        for (int smooth : {0, 1}) {
+            layout.filter = filter;
+            layout.smooth = smooth;
+            const std::string what =
+                "filter " + std::to_string(filter) + ", smooth " + std::to_string(smooth);
+            const std::vector<uint8_t> file = tests::png::Encode(layout);
+            ASSERT_TRUE(DecodeOurs(file).ok) << what;
+            if (!Agree(file, what)) return;
+        }
+    }
+    layout.filter = 0;
+    layout.smooth = 1;
+    const size_t rowBytes = size_t(layout.width) * 4 + 1;
+    const std::vector<uint8_t> rows = tests::png::MakeRows(layout);
+    for (uint32_t badRow : {3u, 390u}) {
+        std::vector<uint8_t> filtered;
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            filtered.push_back(y == badRow ? 5 : 0);
+            filtered.insert(filtered.end(), rows.begin() + long(y * (rowBytes - 1)),
+                            rows.begin() + long((y + 1) * (rowBytes - 1)));
+        }
+        uLongf size = compressBound(uLong(filtered.size()));
+        std::vector<uint8_t> stream(size);
+        ASSERT_EQ(compress(stream.data(), &size, filtered.data(), uLong(filtered.size())), Z_OK);
+        stream.resize(size);
+        if (!Agree(tests::png::Assemble(layout, stream),
+                   "filter type 5 in row " + std::to_string(badRow)))
+            return;
+    }
+    layout.filter = 6;
+    const std::vector<uint8_t> stream = tests::png::CompressRows(layout, rows);
+    for (size_t keep : {stream.size() / 3, stream.size() - 40}) {
+        const std::vector<uint8_t> cut(stream.begin(), stream.begin() + long(keep));
+        if (!Agree(tests::png::Assemble(layout, cut), "stream cut at " + std::to_string(keep)))
+            return;
+    }
+    for (size_t at : {stream.size() / 5, stream.size() / 2, stream.size() - 100}) {
+        std::vector<uint8_t> damaged = stream;
+        damaged[at] ^= 0x10;
+        if (!Agree(tests::png::Assemble(layout, damaged), "bit flipped at " + std::to_string(at)))
+            return;
+    }
+}
+
 }  // namespace
