@@ -167,10 +167,10 @@ void ConvertRow(const Picture& p, const uint8_t* row, uint32_t w, uint8_t* out, 
 // Unfilters 8-bit RGBA rows from row `y` on, as far as their filtered bytes lie below `ready`,
 // moving each row down over the filter-type bytes (`base` holds the filtered rows, each one byte
 // longer than the `rowBytes` of a pixel row). `y` becomes the first row not done. False at a
-// filter type that does not exist. Up to four Paeth rows in a row (below the first row, which has
-// no row above) go together; the rows after the first of them wait in `lines` (allocated on first
-// use, 3 * rowBytes; std::bad_alloc propagates) until the run is done, as their places still hold
-// filtered bytes of the run.
+// filter type that does not exist. Up and Paeth rows (below the first row, which has no row
+// above) go in groups of up to kMaxRowsSideBySide with two to kMaxPaethSideBySide Paeth rows; the
+// rows after the first of a group wait in `lines` (allocated on first use; std::bad_alloc
+// propagates) until the group is done, as their places still hold filtered bytes of the group.
 bool UnfilterRgbaRows(uint8_t* base, size_t rowBytes, uint32_t height, size_t ready, uint32_t& y,
                       std::unique_ptr<uint8_t[]>& lines) {
     const size_t available = ready / (rowBytes + 1);  // rows whose filtered bytes are all there
@@ -179,20 +179,24 @@ bool UnfilterRgbaRows(uint8_t* base, size_t rowBytes, uint32_t height, size_t re
         const uint8_t* raw = base + y * (rowBytes + 1);
         if (raw[0] > 4) return false;
         uint8_t* row = base + y * rowBytes;
-        int run = 0;
-        while (y > 0 && run < 4 && y + uint32_t(run) < end &&
-               raw[size_t(run) * (rowBytes + 1)] == 4)
-            ++run;
-        if (run >= 2) {
-            if (!lines) lines.reset(new uint8_t[3 * rowBytes]);
-            const uint8_t* raws[4];
-            uint8_t* rows[4] = {row};
-            for (int k = 0; k < run; ++k) raws[k] = raw + size_t(k) * (rowBytes + 1) + 1;
-            for (int k = 1; k < run; ++k) rows[k] = lines.get() + size_t(k - 1) * rowBytes;
-            UnfilterPaethRows(run, raws, rows, row - rowBytes, rowBytes);
-            // Each copy lands over filtered bytes of the run that are used up.
-            for (int k = 1; k < run; ++k) std::memcpy(row + k * rowBytes, rows[k], rowBytes);
-            y += uint32_t(run);
+        uint8_t types[kMaxRowsSideBySide];
+        int count = 0, paeth = 0;
+        while (y > 0 && count < kMaxRowsSideBySide && y + uint32_t(count) < end) {
+            const uint8_t type = raw[size_t(count) * (rowBytes + 1)];
+            if (type != 2 && (type != 4 || paeth == kMaxPaethSideBySide)) break;
+            paeth += type == 4;
+            types[count++] = type;
+        }
+        if (paeth >= 2) {
+            if (!lines) lines.reset(new uint8_t[(kMaxRowsSideBySide - 1) * rowBytes]);
+            const uint8_t* raws[kMaxRowsSideBySide];
+            uint8_t* rows[kMaxRowsSideBySide] = {row};
+            for (int k = 0; k < count; ++k) raws[k] = raw + size_t(k) * (rowBytes + 1) + 1;
+            for (int k = 1; k < count; ++k) rows[k] = lines.get() + size_t(k - 1) * rowBytes;
+            UnfilterUpPaethRows(count, types, raws, rows, row - rowBytes, rowBytes);
+            // Each copy lands over filtered bytes of the group that are used up.
+            for (int k = 1; k < count; ++k) std::memcpy(row + k * rowBytes, rows[k], rowBytes);
+            y += uint32_t(count);
             continue;
         }
         Unfilter(raw[0], raw + 1, row, y ? row - rowBytes : nullptr, rowBytes, 4);

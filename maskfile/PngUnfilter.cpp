@@ -1,5 +1,6 @@
 #include "PngUnfilter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,7 +70,7 @@ void Up16(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length)
 // Each pixel waits for the one to its left, so only the steps that use it count: everything that
 // depends on the row above alone (b, c, |b - c|) is worked out beside that chain.
 // One Paeth step on 16-bit lanes: the new left pixel from the filtered bytes, the left (a), upper
-// (b) and upper-left (c) pixels.
+// (b) and upper-left (c) pixels, each lane 0..255.
 inline __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i e = _mm_sub_epi16(b, c);  // p - a
@@ -78,11 +79,14 @@ inline __m128i PaethStep(__m128i bytes, __m128i a, __m128i b, __m128i c) {
     const __m128i pb = _mm_max_epi16(_mm_sub_epi16(a, c), _mm_sub_epi16(c, a));  // |p - b|
     const __m128i pc =
         _mm_max_epi16(_mm_add_epi16(a, eMinusC), _mm_sub_epi16(cMinusE, a));  // |p - c|
-    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    // a loses where pa exceeds the smaller of pb and pc.
+    const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
     // b where pb <= pc, else c.
     const __m128i bOrC = _mm_add_epi16(c, _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), e));
     const __m128i predictor = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
-    return _mm_and_si128(_mm_add_epi16(bytes, predictor), _mm_set1_epi16(0xFF));
+    // Both high bytes are zero, so a byte-wise add wraps the sum as the filter does and leaves
+    // them zero.
+    return _mm_add_epi8(bytes, predictor);
 }
 
 inline __m128i Widen(const uint8_t* p) {
@@ -105,67 +109,130 @@ void Paeth4(const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t lengt
 #ifdef VELCORA_PNG_SSE2
 namespace {
 
-// Rows [0, kRows) of a Paeth run, row k at pixel x - 2k in step x, so that the pixel above it
-// (row k - 1 at the same x) was finished two steps before. Lanes 0..3 of register p hold row 2p,
-// lanes 4..7 row 2p + 1: each register is one dependent chain, and the chains of different
-// registers run side by side in the core. A lane group outside its row (before its first pixel,
-// after its last, or past kRows) sees zeros, which is what the next pixel's left edge needs.
-// kChecked steps test each row's bounds; the middle steps, where every row is inside, do not.
-template <int kRows, bool kChecked>
-void PaethRowSteps(const uint8_t* const* raw, uint8_t* const* row, const uint8_t* prior, size_t w,
-                   size_t from, size_t to, __m128i* a, __m128i* c) {
-    constexpr int kRegisters = (kRows + 1) / 2;
+// A group works in steps of kChunk pixels of every row, row k running k chunks behind row 0, so
+// that in each step the pixels above (and above left of) a row's chunk were finished in an
+// earlier step and the rows of one step are independent of each other. The Paeth rows are the
+// lane groups of two registers, lanes 0..3 and 4..7 of register p holding Paeth rows 2p and
+// 2p + 1: each register is one dependent chain of pixels, and the two chains run side by side in
+// the core. Up rows have no chain and are added sixteen bytes at a time between. A lane group
+// outside its row (before its first chunk, after its last, or with no row) sees zeros, which is
+// what its row's left edge needs when it begins.
+constexpr size_t kChunk = 16;
+
+struct PaethLane {
+    int k = -1;  // the row in the group, or -1 for none
+    const uint8_t* upper = nullptr;
+    const uint8_t* raw = nullptr;
+    uint8_t* out = nullptr;
+    size_t pixels = 0;  // pixels of the row in this step (0 outside it)
+};
+
+// One step of a register's two lane groups: their pixel i.
+template <bool kFull>
+inline void PaethLanesStep(const uint8_t* upper0, const uint8_t* raw0, uint8_t* out0, bool live0,
+                           const uint8_t* upper1, const uint8_t* raw1, uint8_t* out1, bool live1,
+                           size_t i, __m128i& a, __m128i& c) {
     const __m128i zero = _mm_setzero_si128();
-    for (size_t x = from; x < to; ++x) {
-        for (int p = 0; p < kRegisters; ++p) {
-            __m128i b[2] = {zero, zero}, bytes[2] = {zero, zero};
-            bool live[2] = {false, false};
-            for (int h = 0; h < 2; ++h) {
-                const int k = 2 * p + h;
-                if (k >= kRows) continue;
-                live[h] = !kChecked || (x >= size_t(2 * k) && x - size_t(2 * k) < w);
-                if (!live[h]) continue;
-                const size_t at = 4 * (x - size_t(2 * k));
-                b[h] = Widen((k == 0 ? prior : row[k - 1]) + at);
-                bytes[h] = Widen(raw[k] + at);
-            }
-            const __m128i upper = _mm_unpacklo_epi64(b[0], b[1]);
-            a[p] = PaethStep(_mm_unpacklo_epi64(bytes[0], bytes[1]), a[p], upper, c[p]);
-            c[p] = upper;
-            const __m128i packed = _mm_packus_epi16(a[p], a[p]);
-            if (live[0]) Store4(row[2 * p] + 4 * (x - size_t(4 * p)), packed);
-            if (live[1])
-                Store4(row[2 * p + 1] + 4 * (x - size_t(4 * p + 2)), _mm_srli_si128(packed, 4));
-        }
-    }
+    live0 = kFull || live0;
+    live1 = kFull || live1;
+    const __m128i upper = _mm_unpacklo_epi64(live0 ? Widen(upper0 + 4 * i) : zero,
+                                             live1 ? Widen(upper1 + 4 * i) : zero);
+    const __m128i bytes =
+        _mm_unpacklo_epi64(live0 ? Widen(raw0 + 4 * i) : zero, live1 ? Widen(raw1 + 4 * i) : zero);
+    a = PaethStep(bytes, a, upper, c);
+    c = upper;
+    const __m128i packed = _mm_packus_epi16(a, a);
+    if (live0) Store4(out0 + 4 * i, packed);
+    if (live1) Store4(out1 + 4 * i, _mm_srli_si128(packed, 4));
 }
 
-template <int kRows>
-void PaethRows(const uint8_t* const* raw, uint8_t* const* row, const uint8_t* prior, size_t w) {
-    __m128i a[(kRows + 1) / 2] = {}, c[(kRows + 1) / 2] = {};
-    const size_t steps = w + 2 * (kRows - 1);
-    const size_t allInside = 2 * (kRows - 1);  // first step at which the last row has begun
-    if (w <= allInside) {
-        PaethRowSteps<kRows, true>(raw, row, prior, w, 0, steps, a, c);
-        return;
+// kChunk steps of both registers' lane groups, each at its own place. kFull: every lane group
+// has the whole chunk, so none is tested. The places are copied into locals first: the stores
+// are of bytes, which may alias anything, and would otherwise reload them after every pixel.
+template <bool kFull>
+void PaethChunk(const PaethLane* lanes, __m128i* a, __m128i* c) {
+    const uint8_t *u0 = lanes[0].upper, *u1 = lanes[1].upper, *u2 = lanes[2].upper,
+                  *u3 = lanes[3].upper;
+    const uint8_t *r0 = lanes[0].raw, *r1 = lanes[1].raw, *r2 = lanes[2].raw, *r3 = lanes[3].raw;
+    uint8_t *o0 = lanes[0].out, *o1 = lanes[1].out, *o2 = lanes[2].out, *o3 = lanes[3].out;
+    const size_t n0 = lanes[0].pixels, n1 = lanes[1].pixels, n2 = lanes[2].pixels,
+                 n3 = lanes[3].pixels;
+    __m128i a0 = a[0], a1 = a[1], c0 = c[0], c1 = c[1];
+    for (size_t i = 0; i < kChunk; ++i) {
+        PaethLanesStep<kFull>(u0, r0, o0, i < n0, u1, r1, o1, i < n1, i, a0, c0);
+        PaethLanesStep<kFull>(u2, r2, o2, i < n2, u3, r3, o3, i < n3, i, a1, c1);
     }
-    PaethRowSteps<kRows, true>(raw, row, prior, w, 0, allInside, a, c);
-    PaethRowSteps<kRows, false>(raw, row, prior, w, allInside, w, a, c);
-    PaethRowSteps<kRows, true>(raw, row, prior, w, w, steps, a, c);
+    a[0] = a0, a[1] = a1, c[0] = c0, c[1] = c1;
+}
+
+void GroupRows(int count, const uint8_t* types, const uint8_t* const* raw, uint8_t* const* row,
+               const uint8_t* prior, size_t w) {
+    PaethLane lanes[4];
+    int paeth = 0;
+    for (int k = 0; k < count; ++k) {
+        if (types[k] == 4) lanes[paeth++].k = k;
+    }
+    const size_t chunks = (w + kChunk - 1) / kChunk;
+    __m128i a[2] = {}, c[2] = {};
+    for (size_t j = 0; j < chunks + size_t(count) - 1; ++j) {
+        // The chunk of row k in this step, when it has one.
+        const auto chunkOf = [j, chunks](int k, size_t* chunk) {
+            if (j < size_t(k) || j - size_t(k) >= chunks) return false;
+            *chunk = j - size_t(k);
+            return true;
+        };
+        for (int k = 0; k < count; ++k) {
+            size_t chunk = 0;
+            if (types[k] != 2 || !chunkOf(k, &chunk)) continue;
+            const size_t from = chunk * kChunk * 4;
+            const size_t to = std::min(w, (chunk + 1) * kChunk) * 4;
+            const uint8_t* upper = k == 0 ? prior : row[k - 1];
+            size_t i = from;
+            // Each load comes before the store that may overwrite it when row 0 moves down in
+            // place.
+            for (; i + 16 <= to; i += 16) {
+                const __m128i sum =
+                    _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw[k] + i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row[k] + i), sum);
+            }
+            for (; i < to; i += 4)
+                Store4(row[k] + i, _mm_add_epi8(Load4(raw[k] + i), Load4(upper + i)));
+        }
+        bool full = true;
+        for (PaethLane& lane : lanes) {
+            size_t chunk = 0;
+            if (lane.k < 0 || !chunkOf(lane.k, &chunk)) {
+                lane.pixels = 0;
+                full = false;
+                continue;
+            }
+            const size_t at = chunk * kChunk * 4;
+            lane.upper = (lane.k == 0 ? prior : row[lane.k - 1]) + at;
+            lane.raw = raw[lane.k] + at;
+            lane.out = row[lane.k] + at;
+            lane.pixels = std::min(kChunk, w - chunk * kChunk);
+            full = full && lane.pixels == kChunk;
+        }
+        if (full) {
+            PaethChunk<true>(lanes, a, c);
+        } else {
+            PaethChunk<false>(lanes, a, c);
+        }
+    }
 }
 
 }  // namespace
 #endif
 
-void UnfilterPaethRows(int count, const uint8_t* const* raw, uint8_t* const* row,
-                       const uint8_t* prior, size_t length) {
+void UnfilterUpPaethRows(int count, const uint8_t* types, const uint8_t* const* raw,
+                         uint8_t* const* row, const uint8_t* prior, size_t length) {
 #ifdef VELCORA_PNG_SSE2
-    const size_t w = length / 4;
-    if (count == 2) return PaethRows<2>(raw, row, prior, w);
-    if (count == 3) return PaethRows<3>(raw, row, prior, w);
-    if (count == 4) return PaethRows<4>(raw, row, prior, w);
+    GroupRows(count, types, raw, row, prior, length / 4);
+#else
+    for (int k = 0; k < count; ++k)
+        Unfilter(types[k], raw[k], row[k], k ? row[k - 1] : prior, length, 4);
 #endif
-    for (int k = 0; k < count; ++k) Unfilter(4, raw[k], row[k], k ? row[k - 1] : prior, length, 4);
 }
 
 void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior,

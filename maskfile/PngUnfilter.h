@@ -14,14 +14,20 @@ namespace maskfile {
 void Unfilter(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior, size_t length,
               size_t bpp);
 
-// Undoes Paeth (type 4) in `count` (1..4) consecutive rows of four-byte pixels at once: raw[k]
-// to row[k], row 0 against `prior` (not null) and row k against row[k - 1]; `length` bytes each, a
-// multiple of 4. row[0] may move down in place over raw[0] as above; the other rows are memory of
-// their own. Where a row is Paeth-filtered, each pixel waits for the one to its left; up to four
-// rows give as many such chains to run side by side (two in each register). The same bytes as
-// `count` calls of Unfilter.
-void UnfilterPaethRows(int count, const uint8_t* const* raw, uint8_t* const* row,
-                       const uint8_t* prior, size_t length);
+// Rows worked side by side by UnfilterUpPaethRows: at most this many, and of them at most this
+// many Paeth rows (two in each of two registers).
+constexpr int kMaxRowsSideBySide = 8;
+constexpr int kMaxPaethSideBySide = 4;
+
+// Undoes the filters of `count` (1..kMaxRowsSideBySide) consecutive rows of four-byte pixels at
+// once, each filtered with up (type 2) or Paeth (type 4) as `types` says, at most
+// kMaxPaethSideBySide of them Paeth: raw[k] to row[k], row 0 against `prior` (not null) and row k
+// against row[k - 1]; `length` bytes each, a multiple of 4. row[0] may move down in place over
+// raw[0] as above; the other rows are memory of their own. In a Paeth row each pixel waits for
+// the one to its left; the rows of a group give up to four such chains to run side by side, the
+// up rows worked in between. The same bytes as `count` calls of Unfilter.
+void UnfilterUpPaethRows(int count, const uint8_t* types, const uint8_t* const* raw,
+                         uint8_t* const* row, const uint8_t* prior, size_t length);
 
 // The plain byte-at-a-time form: the reference the fast form is tested against.
 void UnfilterReference(int type, const uint8_t* raw, uint8_t* row, const uint8_t* prior,

@@ -2,6 +2,7 @@
 // length, in place and moved down over the filter-type byte as the reader does it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "PngUnfilter.h"
@@ -37,50 +38,51 @@ TEST(PngUnfilter, FastFormMatchesTheReferenceForEveryFilterPixelSizeAndShift) {
     }
 }
 
-// Runs of one to four rows, over lengths shorter and longer than the steps it takes the last row
-// to begin (the kernel's checked head and tail meet or overlap there), the first row in place.
-TEST(PngUnfilter, PaethRowsMatchReferenceRowsOneUnderAnother) {
+// Groups of one to eight rows in every order of up and Paeth rows (at most four Paeth), the first
+// row in place, over lengths of part of one step of pixels up to many steps with a part left over:
+// short rows never have every row inside a whole step at once, long ones mostly do.
+TEST(PngUnfilter, UpPaethGroupsMatchReferenceRowsOneUnderAnother) {
     uint32_t state = 11;
     const auto random = [&state] {
         return uint8_t((state = state * 1664525u + 1013904223u) >> 24);
     };
-    for (int count = 1; count <= 4; ++count) {
-        for (size_t length = 4; length <= 96; length += 4) {
-            for (size_t shift : {size_t(0), size_t(3)}) {
+    for (int count = 1; count <= maskfile::kMaxRowsSideBySide; ++count) {
+        for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
+            if (__builtin_popcount(pattern) > maskfile::kMaxPaethSideBySide) continue;
+            uint8_t types[maskfile::kMaxRowsSideBySide];
+            for (int k = 0; k < count; ++k) types[k] = (pattern >> k & 1) ? 4 : 2;
+            for (size_t length : {size_t(4), size_t(12), size_t(28), size_t(60), size_t(64),
+                                  size_t(68), size_t(200), size_t(768), size_t(1000)}) {
+                const size_t shift = (pattern + length) % 2 ? 3 : 0;
                 std::vector<uint8_t> prior(length), first(length + shift);
                 std::vector<std::vector<uint8_t>> raw(static_cast<size_t>(count)),
-                    fast(static_cast<size_t>(count));
+                    fast(static_cast<size_t>(count)), reference(static_cast<size_t>(count));
                 for (uint8_t& b : prior) b = random();
                 for (uint8_t& b : first) b = random();
-                for (int k = 1; k < count; ++k) {
-                    raw[size_t(k)].resize(length);
-                    fast[size_t(k)].resize(length);
-                    for (uint8_t& b : raw[size_t(k)]) b = random();
-                }
-                std::vector<std::vector<uint8_t>> reference(static_cast<size_t>(count));
                 reference[0] = first;
-                maskfile::UnfilterReference(4, reference[0].data() + shift, reference[0].data(),
-                                            prior.data(), length, 4);
-                for (int k = 1; k < count; ++k) {
-                    reference[size_t(k)].resize(length);
-                    maskfile::UnfilterReference(4, raw[size_t(k)].data(),
-                                                reference[size_t(k)].data(),
-                                                reference[size_t(k - 1)].data(), length, 4);
+                maskfile::UnfilterReference(types[0], reference[0].data() + shift,
+                                            reference[0].data(), prior.data(), length, 4);
+                const uint8_t* raws[maskfile::kMaxRowsSideBySide] = {first.data() + shift};
+                uint8_t* rows[maskfile::kMaxRowsSideBySide] = {first.data()};
+                for (size_t k = 1; k < size_t(count); ++k) {
+                    raw[k].resize(length);
+                    fast[k].resize(length);
+                    reference[k].resize(length);
+                    for (uint8_t& b : raw[k]) b = random();
+                    maskfile::UnfilterReference(types[k], raw[k].data(), reference[k].data(),
+                                                reference[k - 1].data(), length, 4);
+                    raws[k] = raw[k].data();
+                    rows[k] = fast[k].data();
                 }
-                const uint8_t* raws[4] = {first.data() + shift};
-                uint8_t* rows[4] = {first.data()};
-                for (int k = 1; k < count; ++k) {
-                    raws[k] = raw[size_t(k)].data();
-                    rows[k] = fast[size_t(k)].data();
-                }
-                maskfile::UnfilterPaethRows(count, raws, rows, prior.data(), length);
+                maskfile::UnfilterUpPaethRows(count, types, raws, rows, prior.data(), length);
+                const std::string what = "count " + std::to_string(count) + " pattern " +
+                                         std::to_string(pattern) + " length " +
+                                         std::to_string(length);
                 ASSERT_TRUE(std::equal(reference[0].begin(), reference[0].begin() + long(length),
                                        first.begin()))
-                    << "count " << count << " length " << length << " shift " << shift;
-                for (int k = 1; k < count; ++k)
-                    ASSERT_TRUE(reference[size_t(k)] == fast[size_t(k)])
-                        << "row " << k << " of " << count << " length " << length << " shift "
-                        << shift;
+                    << what;
+                for (size_t k = 1; k < size_t(count); ++k)
+                    ASSERT_TRUE(reference[k] == fast[k]) << "row " << k << ", " << what;
             }
         }
     }
