@@ -37,7 +37,8 @@ bool HasSvgExtension(const std::string& path);
 // top to bottom (TIFF: what DecodeTiff in TiffFile.h reads, from a file of at most
 // kMaxTiffFileBytes). The declared size is read from the header first, and a file
 // outside 1..kMaxRasterSide on either axis is rejected before any pixel is decoded, so a small file
-// declaring a huge picture costs no memory. `pixels` is resized in place (its storage is reused).
+// declaring a huge picture costs no memory. `pixels` is resized in place (its storage is reused,
+// and bytes it already holds are written over, not cleared first).
 // On any failure (missing file, directory or other non-regular file, unknown or corrupt content,
 // allocation failure) returns false with `pixels` empty and both sizes 0; never throws. The path is
 // UTF-8 on Windows.

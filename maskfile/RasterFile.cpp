@@ -199,9 +199,11 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
 namespace {
 
 // Decodes the file `open` gives; whatever fails, or memory running out, leaves the outputs empty.
+// The bytes already in `pixels` stay until the decoder writes over them: every decoder writes
+// every byte of its picture, and a picture of the size of the last one then needs no clearing
+// (a quarter of a gibibyte at the largest size) before it is decoded.
 template <typename Open>
 bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
-    pixels.clear();
     width = 0;
     height = 0;
     bool loaded = false;

@@ -86,7 +86,8 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
                           std::fabs(svgViewportHeight - viewportHeight) > 0.5f);
     if (!changed && !resized) return;
 
-    DropPicture();
+    // The old picture's memory is decoded into (a picture of the same size then needs no
+    // clearing first); it is dropped below wherever no new picture takes its place.
     coverageSource = -1;
     coverageBlur = -1;
     try {
@@ -95,7 +96,10 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
         loadedPath.clear();
     }
     isSvg = maskfile::HasSvgExtension(path);
-    if (path.empty()) return;
+    if (path.empty()) {
+        DropPicture();
+        return;
+    }
 
     std::vector<std::string> refusedLinks;
     const bool loaded =

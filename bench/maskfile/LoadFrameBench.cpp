@@ -1,16 +1,19 @@
 // What loading a PNG mask adds to its frame, through plugMain on a headless GL context as a host
 // drives the plug-in, against stb_image decoding the same file with warm memory in this process
-// (best of several runs each). The load frame is broken into decode, coverage, blur and the rest
-// (upload and drawing). Files: typical masks (MaskPng.h) at 1920 x 1080, 3840 x 2160 and
-// 8192 x 8192, written at start. VELCORA_BENCH_PLUGIN names another build of the module (the one
-// before a change, say); the breakdown always uses this build's maskfile library.
+// (best of several runs each; stb_image's blocks are kept in the heap between its runs). The load
+// frame is broken into decode, coverage, blur and the rest (upload and drawing). Files: typical
+// masks (MaskPng.h) at 1920 x 1080, 3840 x 2160 and 8192 x 8192, written at start.
+// VELCORA_BENCH_PLUGIN names another build of the module (the one before a change, say); the
+// breakdown always uses this build's maskfile library.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +96,6 @@ void LoadFrame(benchmark::State& state) {
     const std::string paths[2] = {base + "-a.png", base + "-b.png"};
     for (const std::string& path : paths) WriteFile(path, png);
 
-    const Times stb = Best(runs, [&] {
-        if (!tests::stb::StbDecodePng(png.data(), png.size())) std::abort();
-    });
-
     Times load;
     {
         const FFGLViewportStruct viewport{0, 0, uint32_t(kViewportWidth),
@@ -147,6 +146,21 @@ void LoadFrame(benchmark::State& state) {
         maskfile::BlurCoverage(coverage, scratch, w, h, radius);
     });
     for (const std::string& path : paths) std::remove(path.c_str());
+
+    // glibc maps every block of 32 MiB and more afresh and unmaps it when freed, so from
+    // 3840 x 2160 on stb_image's picture would come fresh from the system at every run (two to
+    // three times the decode time): while it runs, blocks come from the heap and freed ones stay
+    // there. Setting these ends glibc's moving threshold for mapping blocks, so it is left where
+    // that threshold ends up at most (32 MiB) for the sizes timed after this one; at its starting
+    // value (128 KiB) the plug-in's work memory of a few hundred KiB would come fresh at every use.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    const Times stb = Best(runs, [&] {
+        if (!tests::stb::StbDecodePng(png.data(), png.size())) std::abort();
+    });
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     for (auto _ : state) {
     }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "TinyTiff.h"
 #include "host/ImageWriter.h"
 #include "maskfile/MaskFile.h"
 
@@ -189,6 +190,35 @@ TEST_F(RasterFile, DecodesByContentIntoStraightRgba) {
         EXPECT_EQ(d.width, c.width) << c.what;
         EXPECT_EQ(d.height, c.height) << c.what;
         EXPECT_EQ(d.pixels, ToRgba(Pattern(c.width, c.height, c.channels), c.channels)) << c.what;
+    }
+}
+
+// Decoding reuses the bytes of the picture before as memory without clearing them: each route
+// must write every byte, so nothing of an earlier picture of the same or a larger size shows.
+// A PNG large enough to be decoded on two threads, one with Paeth and up rows, an 8-bit grey
+// PNG, and the other routes (TIFF, stb_image).
+TEST_F(RasterFile, NothingOfTheLastPictureShowsThroughTheNextOne) {
+    tests::tiff::Picture tiff;
+    tiff.width = 7;
+    tiff.height = 5;
+    tiff.samplesPerPixel = 4;
+    tiff.photometric = 2;
+    tiff.extraSamples = {2};
+    for (uint32_t i = 0; i < 7 * 5 * 4; ++i) tiff.samples.push_back(i * 37 % 256);
+    const Bytes rgb = Pattern(5, 3, 3);
+    ASSERT_TRUE(WriteImageFile(PathOf("colour.bmp"), ImageFileFormat::Bmp, 5, 3, 3, rgb.data()));
+    const std::string paths[] = {WritePng("large.png", 700, 400, 4), WritePng("grey.png", 9, 4, 1),
+                                 WriteBytes("picture.tif", tests::tiff::Write(tiff)),
+                                 PathOf("colour.bmp"), WriteBytes("layers.psd", Psd(5, 3, rgb))};
+    for (const std::string& path : paths) {
+        Bytes expected;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(maskfile::DecodeRasterFile(path, expected, width, height)) << path;
+        for (size_t extra : {size_t(0), size_t(4096)}) {
+            Bytes pixels(expected.size() + extra, 0xCC);
+            ASSERT_TRUE(maskfile::DecodeRasterFile(path, pixels, width, height)) << path;
+            EXPECT_TRUE(pixels == expected) << path << ", " << extra << " bytes more before";
+        }
     }
 }
 
