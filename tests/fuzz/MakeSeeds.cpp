@@ -89,6 +89,25 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // RGBA pictures of over a mebibyte of rows, which the reader decodes with the inflater on a
+    // second thread: gradients that zlib's highest level packs into a few KiB, far below the
+    // input size the PNG target takes. One with the least-sum filter choice, one with every row
+    // Paeth.
+    for (int filter : {6, 4}) {
+        tests::png::PngLayout layout;
+        layout.width = 600;
+        layout.height = 450;
+        layout.filter = filter;
+        layout.level = 9;
+        std::vector<uint8_t> rows;
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            for (uint32_t x = 0; x < layout.width; ++x) {
+                rows.insert(rows.end(), {uint8_t(x), uint8_t(y), uint8_t(x + y), uint8_t(255 - x)});
+            }
+        }
+        ok &= Write(root + "/png/two-threads-f" + std::to_string(filter) + ".png",
+                    tests::png::EncodeRows(layout, rows));
+    }
     // The SVG seeds, as plug-in inputs with the ".svg" name.
     if (DIR* dir = opendir((root + "/svg").c_str())) {
         while (dirent* entry = readdir(dir)) {
