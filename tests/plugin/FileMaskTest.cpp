@@ -71,6 +71,34 @@ TEST_F(FileMaskTest, ImageAtViewportSizeShowsItsCoverageExactly) {
                 << x << "," << y;
 }
 
+// A texture of the map's size takes each new map into the storage it has: every map, of the same
+// size as the one before or not, shows exactly its own coverage.
+TEST_F(FileMaskTest, MasksOfOneSizeInTurnShowTheirOwnCoverage) {
+    const auto alphaPattern = [](int width, int height, int step) {
+        Image image = Filled(width, height, {0, 0, 0, 0});
+        for (int i = 0; i < width * height; ++i)
+            image.rgba[i * 4 + 3] = static_cast<uint8_t>(i * step + 3);
+        return image;
+    };
+    const Image images[] = {alphaPattern(7, 5, 7), alphaPattern(7, 5, 5), alphaPattern(5, 7, 3),
+                            alphaPattern(7, 5, 7)};
+    StartFileMode(7, 5);
+    for (size_t n = 0; n < 4; ++n) {
+        const Image& image = images[n];
+        ASSERT_EQ(
+            instance->SetText(kMaskFile, WritePng("mask" + std::to_string(n % 2) + ".png", image)),
+            FF_SUCCESS);
+        const PixelsF pixels = Frame();
+        // The 5 x 7 picture is stretched over the 7 x 5 viewport; the others show pixel for
+        // pixel.
+        if (image.width != 7) continue;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_NEAR(pixels.At(x, 4 - y).a, image.rgba[(y * 7 + x) * 4 + 3] / 255.0f, 1e-6f)
+                    << "mask " << n << " at " << x << "," << y;
+    }
+}
+
 TEST_F(FileMaskTest, BlurredCentreDotGivesTheWorkedRows) {
     Image image = Filled(7, 7, {0, 0, 0, 0});
     image.rgba[(3 * 7 + 3) * 4 + 3] = 255;
