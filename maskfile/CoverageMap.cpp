@@ -1,6 +1,8 @@
 #include "maskfile/MaskFile.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "Workers.h"
 #include "svg/Sse2.h"
@@ -142,6 +144,30 @@ void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* cove
     }
 }
 
+// Whether any of the pixels has an alpha below 250, the threshold of "Automatisch".
+bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
+    uint64_t first = 0;
+#ifdef SVG_SSE2
+    // The smallest byte over sixteen pixels at a time, the colour bytes lifted to 255 first.
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    __m128i smallest = _mm_set1_epi8(-1);
+    for (; first + 16 <= pixelCount; first += 16) {
+        const uint8_t* in = rgba + first * 4;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
+            smallest = _mm_min_epu8(smallest, _mm_or_si128(pixels, colours));
+        }
+    }
+    // Below 250 somewhere: some byte equals its minimum with 249, that is, is at most 249.
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(-7)), smallest);
+    if (_mm_movemask_epi8(below) != 0) return true;
+#endif
+    for (uint64_t i = first; i < pixelCount; ++i) {
+        if (rgba[i * 4 + 3] < 250) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
@@ -161,6 +187,43 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
                 BuildFromBrightness(rgba + first * 4, last - first, coverage + first);
             }
         });
+}
+
+int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
+                         uint8_t* coverage) {
+    if (source != kSourceAutomatic || pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
+        const int32_t mode = ResolveCoverageSource(source, rgba, pixelCount);
+        BuildCoverage(mode, rgba, pixelCount, coverage);
+        return mode;
+    }
+    // Each worker checks a piece of its pixels for alpha below 250 and, while there is none,
+    // builds the piece's brightness with the pixels still in the first-level cache. The first
+    // alpha below 250 stops both, and the map is built again from the alpha, which costs far
+    // less than the brightness: an opaque picture is read once instead of twice, and a picture
+    // with transparency (typically found at its first pixels) about as before.
+    constexpr uint64_t kPiece = 4096;  // pixels: 16 KiB of them
+    constexpr uint64_t kGrain = 64;
+    std::atomic<bool> seeThrough{false};
+    const int workers =
+        detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
+    detail::RunOnWorkers(workers, pixelCount, kGrain,
+                         [&](int, uint64_t first, uint64_t last) noexcept {
+                             for (uint64_t at = first; at < last; at += kPiece) {
+                                 if (seeThrough.load(std::memory_order_relaxed)) return;
+                                 const uint64_t count = std::min(kPiece, last - at);
+                                 if (AnyAlphaBelow250(rgba + at * 4, count)) {
+                                     seeThrough.store(true, std::memory_order_relaxed);
+                                     return;
+                                 }
+                                 BuildFromBrightness(rgba + at * 4, count, coverage + at);
+                             }
+                         });
+    // The workers are joined, so the flag is seen as they left it.
+    if (seeThrough.load(std::memory_order_relaxed)) {
+        BuildCoverage(kSourceTransparency, rgba, pixelCount, coverage);
+        return kSourceTransparency;
+    }
+    return kSourceBrightness;
 }
 
 }  // namespace maskfile

@@ -112,6 +112,14 @@ int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixe
 // coverage build can fail on.
 void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 
+// The coverage for a "Maske aus" source: the same bytes as BuildCoverage with the mode that
+// ResolveCoverageSource gives, and that mode as the result. For "Automatisch" the alpha check
+// and the brightness go through the pixels together (an opaque picture is read once); the map
+// is built from the alpha instead as soon as an alpha below 250 turns up. Same threads,
+// allocation and failure modes as BuildCoverage.
+int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
+                         uint8_t* coverage);
+
 // One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
 // samples centred on it, positions clamped to the line, rounded half away from zero. `destination`
 // is resized to the size of `source` and must be a different vector. Results are byte-identical

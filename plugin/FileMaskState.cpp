@@ -134,9 +134,8 @@ void FileMaskState::RebuildCoverage(float viewportWidth, float viewportHeight, f
     if (source == coverageSource && radius == coverageBlur) return;
 
     const uint64_t count = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight);
-    const int32_t mode = maskfile::ResolveCoverageSource(source, imagePixels.data(), count);
     maskfile::ResizeForOverwrite(coverage, count);
-    maskfile::BuildCoverage(mode, imagePixels.data(), count, coverage.data());
+    maskfile::BuildCoverageFor(source, imagePixels.data(), count, coverage.data());
     if (radius > 0) {
         std::vector<uint8_t> scratch;
         maskfile::BlurCoverage(coverage, scratch, imageWidth, imageHeight, radius);

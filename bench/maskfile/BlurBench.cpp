@@ -174,17 +174,18 @@ void SixReferencePasses2048(benchmark::State& state) {
 }
 BENCHMARK(SixReferencePasses2048)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The coverage of an 8192 x 8192 picture: noise in every channel (range 1: alpha too; range 2:
-// opaque, as every picture is that "Automatisch" takes by its brightness).
+// The coverage of an 8192 x 8192 picture for a source as the plug-in builds it: noise in every
+// channel (range 1: alpha too; range 2: opaque, as every picture is that "Automatisch" takes by
+// its brightness, which it then checks and builds in one pass).
 void BuildCoverage8192(benchmark::State& state) {
-    const int32_t mode = static_cast<int32_t>(state.range(0));
+    const int32_t source = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> rgba = NoiseMap(kSide, kSide * 4);
     if (state.range(1) == 2) {
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     }
     std::vector<uint8_t> coverage(kMapBytes);
     for (auto _ : state) {
-        maskfile::BuildCoverage(mode, rgba.data(), kMapBytes, coverage.data());
+        maskfile::BuildCoverageFor(source, rgba.data(), kMapBytes, coverage.data());
         benchmark::DoNotOptimize(coverage.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * kMapBytes);
@@ -193,6 +194,7 @@ BENCHMARK(BuildCoverage8192)
     ->Args({maskfile::kSourceTransparency, 1})
     ->Args({maskfile::kSourceBrightness, 1})
     ->Args({maskfile::kSourceBrightness, 2})
+    ->Args({maskfile::kSourceAutomatic, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -133,10 +133,9 @@ void LoadFrame(benchmark::State& state) {
     });
     const uint64_t count = uint64_t(w) * uint64_t(h);
     const Times coverageTimes = Best(runs, [&] {
-        const int32_t mode =
-            maskfile::ResolveCoverageSource(maskfile::kSourceAutomatic, pixels.data(), count);
         maskfile::ResizeForOverwrite(coverage, count);
-        maskfile::BuildCoverage(mode, pixels.data(), count, coverage.data());
+        maskfile::BuildCoverageFor(maskfile::kSourceAutomatic, pixels.data(), count,
+                                   coverage.data());
     });
     const int32_t radius = maskfile::BlurRadius(
         kBlurPixels, maskfile::kFitStretch, float(kViewportWidth), float(kViewportHeight), w, h);

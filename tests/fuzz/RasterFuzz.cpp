@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint64_t kLargePicture = uint64_t(1) << 22;
     const bool large = count > kLargePicture;
     for (int32_t source = 0; source <= (large ? 0 : 2); ++source) {
-        const int32_t mode = maskfile::ResolveCoverageSource(source, pixels.data(), count);
-        maskfile::BuildCoverage(mode, pixels.data(), count, coverage.data());
+        maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
         if (radius > 0 && !large) {
             maskfile::BlurCoverage(coverage, scratch, width, height, radius);
             if (coverage.size() != count) std::abort();

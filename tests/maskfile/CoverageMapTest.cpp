@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -10,6 +11,7 @@
 namespace {
 
 using maskfile::BuildCoverage;
+using maskfile::BuildCoverageFor;
 using maskfile::kSourceAutomatic;
 using maskfile::kSourceBrightness;
 using maskfile::kSourceTransparency;
@@ -165,6 +167,42 @@ TEST(CoverageSource, AutomaticPicksTransparencyWhenAnyAlphaIsBelow250) {
                                   c.pixels->size()),
             c.expected)
             << c.what;
+    }
+}
+
+// The one-pass build for a source against resolving the source first and building then: the same
+// map and the same resolved mode. Maps below and above the size at which a second thread helps,
+// with one alpha of 249 (or of 250, which does not count) at the first pixel, the last, the end of
+// a piece of the pass, the first pixel of the second thread's half and the middle of that half;
+// every source; pixel counts that leave a rest after groups of sixteen.
+TEST(CoverageSource, OnePassBuildMatchesResolvingThenBuilding) {
+    std::mt19937 random(5);
+    for (size_t count :
+         {size_t(1), size_t(37), size_t(5000), size_t(1) << 20, (size_t(1) << 20) + 9}) {
+        std::vector<Pixel> opaque(count);
+        for (Pixel& p : opaque) {
+            p = Pixel{uint8_t(random()), uint8_t(random()), uint8_t(random()),
+                      uint8_t(250 + random() % 6)};
+        }
+        const size_t half = count / 2 / 64 * 64;  // where the second thread's share begins
+        for (size_t at : {size_t(0), count - 1, std::min(count - 1, size_t(4095)), half,
+                          half + (count - half) / 2}) {
+            for (uint8_t alpha : {uint8_t(249), uint8_t(250), uint8_t(0)}) {
+                std::vector<Pixel> pixels = opaque;
+                pixels[at].a = alpha;
+                for (int32_t source : {kSourceAutomatic, kSourceTransparency, kSourceBrightness}) {
+                    const uint8_t* rgba = reinterpret_cast<const uint8_t*>(pixels.data());
+                    const int32_t mode = ResolveCoverageSource(source, rgba, count);
+                    const std::vector<uint8_t> expected = Build(mode, pixels);
+                    std::vector<uint8_t> coverage(count, 0xAB);
+                    ASSERT_EQ(BuildCoverageFor(source, rgba, count, coverage.data()), mode)
+                        << count << " pixels, alpha " << int(alpha) << " at " << at << ", source "
+                        << source;
+                    ASSERT_TRUE(coverage == expected) << count << " pixels, alpha " << int(alpha)
+                                                      << " at " << at << ", source " << source;
+                }
+            }
+        }
     }
 }
 
