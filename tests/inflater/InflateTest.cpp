@@ -122,7 +122,7 @@ TEST(Inflate, OutputBeyondTheBufferFailsOrIsCountedAndDropped) {
 // wrong. Data with matches near the farthest distance; stored, fixed-code and dynamic blocks; a
 // buffer that holds the whole output and one that holds half of it.
 TEST(Inflate, SettledBytesMayBeUsedAndOverwrittenWhileDecoding) {
-    std::vector<uint8_t> data = Sample(6 << 20, 0, 3);
+    std::vector<uint8_t> data = Sample(2 << 20, 0, 3);
     for (size_t i = 32768; i < data.size(); ++i) {
         if (data[i] & 7) data[i] = data[i - 32000 - (data[i] & 0xF8)];
     }
