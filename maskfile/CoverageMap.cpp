@@ -40,7 +40,22 @@ inline uint8_t RoundClamped(float v) {
 }
 
 void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
-    for (uint64_t i = 0; i < pixelCount; ++i) {
+    uint64_t first = 0;
+#ifdef SVG_SSE2
+    // Sixteen pixels at a time: each alpha shifted down to its pixel's low byte, then packed.
+    for (; first + 16 <= pixelCount; first += 16) {
+        const uint8_t* in = rgba + first * 4;
+        __m128i alpha[4];
+        for (int q = 0; q < 4; ++q) {
+            alpha[q] =
+                _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q)), 24);
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(alpha[0], alpha[1]),
+                                               _mm_packs_epi32(alpha[2], alpha[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + first), bytes);
+    }
+#endif
+    for (uint64_t i = first; i < pixelCount; ++i) {
         coverage[i] = rgba[i * 4 + 3];
     }
 }
