@@ -17,8 +17,13 @@
 // Allocations: the IDAT data (at most the file size); the decompressed rows (for 8-bit RGBA
 // without interlace, `pixels` itself with one extra byte a row; otherwise a separate block of
 // the rows' size, at most about 512 MiB for 8192 x 8192 at 16 bits); the inflater's tables and, for
-// data past the picture, its 96 KiB window. A failed allocation throws std::bad_alloc, which
-// DecodeRasterFile ends as a failed load like every other failure here.
+// data past the picture, its 96 KiB window; for 8-bit RGBA, seven rows for unfiltering rows side
+// by side. A failed allocation throws std::bad_alloc, which DecodeRasterFile ends as a failed load
+// like every other failure here.
+//
+// Threads: 8-bit RGBA without interlace of a mebibyte of rows or more is inflated on a helper
+// thread (joined before returning) while the calling thread unfilters the rows the inflater has
+// settled; where the helper cannot be started, the calling thread does both, one after the other.
 #pragma once
 
 #include <cstdint>
