@@ -50,8 +50,6 @@ void UploadCoverageTexture(const std::vector<uint8_t>& coverage, int32_t width, 
         textureHeight = 0;
         return;
     }
-    // Storage of this size is there only in a texture this call did not have to create.
-    const bool sameStorage = texture != 0 && width == textureWidth && height == textureHeight;
     if (texture == 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -60,16 +58,8 @@ void UploadCoverageTexture(const std::vector<uint8_t>& coverage, int32_t width, 
     ffglex::Scoped2DTextureBinding binding(texture);
     // Rows of the map are tightly packed, whatever their width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (sameStorage) {
-        // The whole image anew into the storage it already has: a driver that reallocates on
-        // glTexImage2D would otherwise take fresh memory for every mask of the same size (64 MiB
-        // at the largest).
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE,
-                        coverage.data());
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     coverage.data());
-    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 coverage.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
