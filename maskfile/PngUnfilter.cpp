@@ -187,17 +187,7 @@ void GroupRows(int count, const uint8_t* types, const uint8_t* const* raw, uint8
             const size_t from = chunk * kChunk * 4;
             const size_t to = std::min(w, (chunk + 1) * kChunk) * 4;
             const uint8_t* upper = k == 0 ? prior : row[k - 1];
-            size_t i = from;
-            // Each load comes before the store that may overwrite it when row 0 moves down in
-            // place.
-            for (; i + 16 <= to; i += 16) {
-                const __m128i sum =
-                    _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw[k] + i)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row[k] + i), sum);
-            }
-            for (; i < to; i += 4)
-                Store4(row[k] + i, _mm_add_epi8(Load4(raw[k] + i), Load4(upper + i)));
+            Up16(raw[k] + from, row[k] + from, upper + from, to - from);
         }
         bool full = true;
         for (PaethLane& lane : lanes) {
