@@ -30,11 +30,9 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         return;
     }
     radius = ClampRadius(radius);
-    if (!kHasSse2Path) {
-        path = BlurPath::kPortable;
-    }
+    path = RunnableBlurPath(path);
     const int32_t lines = horizontal ? height : width;
-    const int32_t grain = horizontal ? 16 : 64;  // whole bands; whole cache lines of a row
+    const int32_t grain = horizontal ? 32 : 64;  // whole bands; whole cache lines of a row
     workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
                             lines, grain);
     const WindowRounding rounding = RoundingFor(radius);
@@ -42,12 +40,13 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     // Work memory first, before any output is written. Whatever cannot be had only costs speed.
     std::vector<uint8_t> table;
     std::vector<uint8_t> bands;
+    const size_t bandBytes = RowBandBytes(path, width, radius);
     if (horizontal && path == BlurPath::kPortable) {
         table = RoundingTable(radius, rounding.factor);
     }
-    if (horizontal && path == BlurPath::kSse2) {
+    if (horizontal && path != BlurPath::kPortable) {
         try {
-            bands.resize(static_cast<size_t>(workers) * static_cast<size_t>(width) * 16u);
+            bands.resize(static_cast<size_t>(workers) * bandBytes);
         } catch (const std::bad_alloc&) {
             path = BlurPath::kPortable;
         }
@@ -57,10 +56,21 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     uint8_t* out = destination.data();
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
     RunOnWorkers(workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
+#ifdef MASKFILE_AVX2
+        if (path == BlurPath::kAvx2) {
+            if (horizontal) {
+                uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
+                BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
+            } else {
+                BlurColumnsAvx2(in, out, width, height, first, last, radius, rounding);
+            }
+            return;
+        }
+#endif
 #ifdef SVG_SSE2
         if (path == BlurPath::kSse2) {
             if (horizontal) {
-                uint8_t* band = bands.data() + static_cast<size_t>(worker) * width * 16u;
+                uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
                 BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
             } else {
                 BlurColumnsSse2(in, out, width, height, first, last, radius, rounding);
@@ -82,9 +92,8 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal) {
     try {
-        detail::BoxBlurPassUsing(
-            detail::kHasSse2Path ? detail::BlurPath::kSse2 : detail::BlurPath::kPortable,
-            detail::WorkerCount(), source, destination, width, height, radius, horizontal);
+        detail::BoxBlurPassUsing(detail::FastestBlurPath(), detail::WorkerCount(), source,
+                                 destination, width, height, radius, horizontal);
     } catch (const std::bad_alloc&) {
         destination.clear();
     }
@@ -114,8 +123,7 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
     }
     // With the scratch map in place no pass needs to grow a vector, so none can fail; the size
     // checks only make sure a half-blurred map can never be taken for a finished one.
-    const detail::BlurPath path =
-        detail::kHasSse2Path ? detail::BlurPath::kSse2 : detail::BlurPath::kPortable;
+    const detail::BlurPath path = detail::FastestBlurPath();
     radius = detail::ClampRadius(radius);
     // A map with bytes past width x height keeps them where they are: separate passes only.
     bool fused = coverage.size() == static_cast<uint64_t>(width) * static_cast<uint64_t>(height) &&

@@ -1,8 +1,9 @@
 // The line kernels behind BoxBlurPass and BlurCoverage, exposed so that tests and benchmarks can
-// run each path (portable and SSE2), each worker count and the fused pass pair against the
+// run each path (portable, SSE2 and AVX2), each worker count and the fused pass pair against the
 // reference. Not part of the plug-in API.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace maskfile::detail {
 
-enum class BlurPath { kPortable, kSse2 };
+enum class BlurPath { kPortable, kSse2, kAvx2 };
 
 // Whether this build has the SSE2 kernels (x86-64 always does). The guard is the one the SVG
 // library uses, so both libraries take their SSE2 paths on the same targets.
@@ -20,6 +21,35 @@ constexpr bool kHasSse2Path = true;
 #else
 constexpr bool kHasSse2Path = false;
 #endif
+
+// The AVX2 kernels are built where the compiler can target AVX2 in single functions (GCC and
+// Clang on x86-64), so the rest of the build stays SSE2, and run only where HasAvx2Path().
+#if defined(SVG_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MASKFILE_AVX2 1
+#endif
+
+// Whether this build has the AVX2 kernels and this processor and system can run them. Checked
+// once; no allocation, cannot fail.
+bool HasAvx2Path();
+
+// The path BoxBlurPass and BlurCoverage take: the widest this machine runs.
+inline BlurPath FastestBlurPath() {
+    if (HasAvx2Path()) {
+        return BlurPath::kAvx2;
+    }
+    return kHasSse2Path ? BlurPath::kSse2 : BlurPath::kPortable;
+}
+
+// A path this machine can run: the one asked for, or the next narrower one.
+inline BlurPath RunnableBlurPath(BlurPath path) {
+    if (path == BlurPath::kAvx2 && !HasAvx2Path()) {
+        path = BlurPath::kSse2;
+    }
+    if (path == BlurPath::kSse2 && !kHasSse2Path) {
+        path = BlurPath::kPortable;
+    }
+    return path;
+}
 
 // How the window sums of one (clamped) radius are rounded: the factor of RoundWindowSum, the
 // checked 16-bit division of small windows and the checked biased form of wider ones. Each
@@ -113,28 +143,57 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRoundin
                          uint8_t* out);
 #endif
 
+// Bytes of work memory a worker's row kernel of this path needs for lines of this width: the
+// SSE2 kernel's band (16 rows), the AVX2 kernel's ring of samples, none for the portable one.
+size_t RowBandBytes(BlurPath path, int32_t width, int32_t radius);
+
+// Samples in the AVX2 row kernel's ring (32 bytes each): a power of two that holds a window of
+// the (clamped) radius and the sixteen samples transposed ahead of it, or the whole line.
+int32_t Avx2RowRingSamples(int32_t width, int32_t radius);
+
+#ifdef MASKFILE_AVX2
+// Row blur 32 rows at a time, rows j and j + 16 in the two halves of each register (a last band
+// of fewer rows takes the same route without writing the missing ones). Each band is transposed
+// into `ring` (RowBandBytes) sixteen samples at a time just ahead of the windows.
+void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
+                  int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* ring);
+
+// BlurColumnsSse2, AddRowToSumsSse2 and ColumnStepSse2 with 32 columns a step (eight for the
+// first windows' sums). The sums keep column order, as for the other paths.
+void BlurColumnsAvx2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
+                     const WindowRounding& rounding);
+void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums);
+void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                    const WindowRounding& rounding);
+
+// RoundWindowSumsSse2 with the AVX2 rounding, 32 sums at a time.
+void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
+                         uint8_t* out);
+#endif
+
 // A whole pass with the given path and at most `workers` threads. Same contract as BoxBlurPass
 // except that std::bad_alloc from resizing `destination` propagates; work memory that cannot be
-// had only makes it fall back to the portable path or to fewer threads. Asking for the SSE2 path
-// in a build without it runs the portable one.
+// had only makes it fall back to the portable path or to fewer threads. A path this machine cannot
+// run gives way to the next narrower one (RunnableBlurPath).
 void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius, bool horizontal);
 
 // A row pass followed by a column pass, fused: each worker blurs the rows its output rows need
-// into a ring of row-blurred rows (2r+17 rows, or fewer for a short map) and runs the column
+// into a ring of row-blurred rows (2r+33 rows, or fewer for a short map) and runs the column
 // sums down that ring, so the map is read once and written once instead of twice each. Results
 // are byte-identical to BoxBlurPassUsing along rows, then along columns. `destination` is
 // resized to the size of `source` and must be a different vector; same input guards as the
 // passes. Returns false, with `destination` resized but unwritten, when the rings cannot be
-// allocated (at most workers * (2r+54) * width bytes); std::bad_alloc from resizing `destination`
-// propagates.
+// allocated (at most workers * ((2r+134) * width + 2 KiB) bytes); std::bad_alloc from resizing
+// `destination` propagates.
 bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius);
 
 // Ring rows per worker of a fused pair over output rows [firstRow, lastRow) of a map of this
-// height: a multiple of 16 covering both the window with a band ahead and, when that is
+// height: a multiple of 32 covering both the window with a band ahead and, when that is
 // shorter, every row the worker reads.
 int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t radius);
 

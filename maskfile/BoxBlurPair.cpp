@@ -1,7 +1,8 @@
 // A row pass and the column pass after it, fused. The column pass at output row k needs the
 // row-blurred rows k-r .. k+r+1; each worker blurs rows into a ring just ahead of that window
-// (sixteen at a time, the band the SSE2 row kernel works on) and slides its column sums down the
-// ring. The row-blurred map never exists as a whole, so it never goes through main memory.
+// (32 at a time, the band the AVX2 row kernel works on and two of the SSE2 kernel's) and slides its
+// column sums down the ring. The row-blurred map never exists as a whole, so it never goes through
+// main memory.
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -13,7 +14,7 @@
 namespace maskfile::detail {
 namespace {
 
-constexpr int32_t kBand = 16;
+constexpr int32_t kBand = 32;
 
 int32_t RoundUpToBand(int64_t rows) {
     return static_cast<int32_t>((rows + kBand - 1) / kBand * kBand);
@@ -22,27 +23,31 @@ int32_t RoundUpToBand(int64_t rows) {
 // Work memory of one worker, carved out of one block.
 struct PairWork {
     uint8_t* ring;     // ringRows rows of the row-blurred map
-    uint8_t* band;     // kBand * width bytes for the SSE2 row kernel
+    uint8_t* band;     // work memory of the row kernel (RowBandBytes)
     int32_t* wide;     // width column sums
     uint16_t* narrow;  // width 16-bit column sums
 };
 
-// Rounded up to 16 bytes, so that a second worker's block keeps the sums aligned.
-size_t PairWorkBytes(int32_t width, int32_t ringRows) {
-    const size_t w = static_cast<size_t>(width);
-    const size_t bytes =
-        static_cast<size_t>(ringRows) * w + kBand * w + w * sizeof(int32_t) + w * sizeof(uint16_t);
+size_t RoundUpTo16(size_t bytes) {
     return (bytes + 15) / 16 * 16;
 }
 
-PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows) {
+// Rounded up to 16 bytes, so that a second worker's block keeps the sums aligned.
+size_t PairWorkBytes(int32_t width, int32_t ringRows, size_t bandBytes) {
+    const size_t w = static_cast<size_t>(width);
+    return RoundUpTo16(static_cast<size_t>(ringRows) * w + RoundUpTo16(bandBytes) +
+                       w * sizeof(int32_t) + w * sizeof(uint16_t));
+}
+
+PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows, size_t bandBytes) {
     const size_t w = static_cast<size_t>(width);
     PairWork work;
     work.ring = block;
     work.band = work.ring + static_cast<size_t>(ringRows) * w;
-    // The ring and the band are whole multiples of 16 rows, and every worker's block starts at a
-    // multiple of 16 bytes of a block from operator new: the sums are aligned for their type.
-    work.wide = reinterpret_cast<int32_t*>(work.band + kBand * w);
+    // The ring is a whole multiple of 32 rows and the band is rounded up to 16 bytes, and every
+    // worker's block starts at a multiple of 16 bytes of a block from operator new: the sums are
+    // aligned for their type.
+    work.wide = reinterpret_cast<int32_t*>(work.band + RoundUpTo16(bandBytes));
     work.narrow = reinterpret_cast<uint16_t*>(work.wide + w);
     return work;
 }
@@ -57,6 +62,39 @@ struct PairJob {
     WindowRounding rounding;
     const uint8_t* table;  // portable row rounding, may be null
 };
+
+// Rows [0, count) of `in` (count <= kBand) row-blurred into `out`, with the job's kernels.
+void BlurBandRows(const PairJob& job, const uint8_t* in, uint8_t* out, int32_t count,
+                  uint8_t* band) {
+    switch (job.path) {
+#ifdef MASKFILE_AVX2
+        case BlurPath::kAvx2:
+            BlurRowsAvx2(in, out, job.width, 0, count, job.radius, job.rounding, band);
+            return;
+#endif
+#ifdef SVG_SSE2
+        case BlurPath::kSse2:
+            BlurRowsSse2(in, out, job.width, 0, count, job.radius, job.rounding, band);
+            return;
+#endif
+        default:
+            BlurRowsPortable(in, out, job.width, 0, count, job.radius, job.rounding.factor,
+                             job.table);
+    }
+}
+
+void ColumnStep(const PairJob& job, const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                ColumnSums& sums) {
+    switch (job.path) {
+#ifdef MASKFILE_AVX2
+        case BlurPath::kAvx2: ColumnStepAvx2(head, tail, out, sums, job.rounding); return;
+#endif
+#ifdef SVG_SSE2
+        case BlurPath::kSse2: ColumnStepSse2(head, tail, out, sums, job.rounding); return;
+#endif
+        default: ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
+    }
+}
 
 // Output rows [firstRow, lastRow) of the pair.
 void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, int32_t firstRow,
@@ -78,48 +116,39 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
     const auto rowAt = [&](int32_t row) {
         while (produced <= row) {
             const int32_t count = std::min(kBand, end - produced);
-            const uint8_t* in = job.source + static_cast<ptrdiff_t>(produced) * stride;
-            uint8_t* out = ringRow(produced);
-#ifdef SVG_SSE2
-            if (job.path == BlurPath::kSse2) {
-                BlurRowsSse2(in, out, width, 0, count, radius, job.rounding, work.band);
-                produced += count;
-                continue;
-            }
-#endif
-            BlurRowsPortable(in, out, width, 0, count, radius, job.rounding.factor, job.table);
+            BlurBandRows(job, job.source + static_cast<ptrdiff_t>(produced) * stride,
+                         ringRow(produced), count, work.band);
             produced += count;
         }
         return static_cast<const uint8_t*>(ringRow(row));
     };
 
     ColumnSums sums{work.wide, work.narrow, width};
-    const bool sse2 = kHasSse2Path && job.path == BlurPath::kSse2;
-#ifdef SVG_SSE2
-    if (sse2) {
-        FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
-        if (job.rounding.division.usable) {
-            NarrowSums(sums);
-        }
-    }
+    switch (job.path) {
+#ifdef MASKFILE_AVX2
+        case BlurPath::kAvx2:
+            FirstColumnWindow(rowAt, AddRowToSumsAvx2, firstRow, job.height, radius, sums);
+            break;
 #endif
-    if (!sse2) {
-        FirstColumnWindow(
-            rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
-            job.height, radius, sums);
+#ifdef SVG_SSE2
+        case BlurPath::kSse2:
+            FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
+            break;
+#endif
+        default:
+            FirstColumnWindow(
+                rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
+                job.height, radius, sums);
+    }
+    if (job.path != BlurPath::kPortable && job.rounding.division.usable) {
+        NarrowSums(sums);
     }
     for (int32_t k = firstRow; k < lastRow; ++k) {
         // The head first: producing it may overwrite ring rows, but only ones before the tail.
         const uint8_t* head = rowAt(k < last - radius ? k + radius + 1 : last);
         const uint8_t* tail = rowAt(k > radius ? k - radius : 0);
         uint8_t* out = job.destination + static_cast<ptrdiff_t>(k) * stride;
-#ifdef SVG_SSE2
-        if (sse2) {
-            ColumnStepSse2(head, tail, out, sums, job.rounding);
-            continue;
-        }
-#endif
-        ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
+        ColumnStep(job, head, tail, out, sums);
     }
 }
 
@@ -142,9 +171,7 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         return true;
     }
     radius = ClampRadius(radius);
-    if (!kHasSse2Path) {
-        path = BlurPath::kPortable;
-    }
+    path = RunnableBlurPath(path);
     workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
                             height, kBand);
     PairJob job{path,   source.data(), destination.data(),  width,
@@ -159,17 +186,18 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     const int32_t split = workers == 2 ? SplitPoint(height, kBand) : height;
     const int32_t ringRows[2] = {PairRingRows(height, 0, split, radius),
                                  PairRingRows(height, split, height, radius)};
-    const size_t bytes[2] = {PairWorkBytes(width, ringRows[0]),
-                             workers == 2 ? PairWorkBytes(width, ringRows[1]) : 0};
+    const size_t bandBytes = RowBandBytes(path, width, radius);
+    const size_t bytes[2] = {PairWorkBytes(width, ringRows[0], bandBytes),
+                             workers == 2 ? PairWorkBytes(width, ringRows[1], bandBytes) : 0};
     std::vector<uint8_t> memory;
     try {
         memory.resize(bytes[0] + bytes[1]);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    PairWork work[2] = {CarvePairWork(memory.data(), width, ringRows[0]), {}};
+    PairWork work[2] = {CarvePairWork(memory.data(), width, ringRows[0], bandBytes), {}};
     if (workers == 2) {
-        work[1] = CarvePairWork(memory.data() + bytes[0], width, ringRows[1]);
+        work[1] = CarvePairWork(memory.data() + bytes[0], width, ringRows[1], bandBytes);
     }
     RunOnWorkers(workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
         BlurPairRows(job, work[worker], ringRows[worker], first, last);

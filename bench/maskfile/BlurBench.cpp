@@ -47,7 +47,7 @@ void SixCopies(benchmark::State& state) {
 }
 BENCHMARK(SixCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// BlurCoverage as the plug-in calls it (SSE2, two workers where there are two cores).
+// BlurCoverage as the plug-in calls it (the widest path, two workers where there are two cores).
 void BlurCoverage8192(benchmark::State& state) {
     const int32_t radius = static_cast<int32_t>(state.range(0));
     const std::vector<uint8_t> original = NoiseMap(kSide, kSide);
@@ -78,8 +78,18 @@ void ThreePairs(benchmark::State& state, Pair pair) {
 }
 
 // The six passes with one path and worker count, to see what SIMD and the second core bring.
+// Paths this processor cannot run are skipped rather than timed as their narrower fallback.
+bool SkipsPath(benchmark::State& state, maskfile::detail::BlurPath path) {
+    if (maskfile::detail::RunnableBlurPath(path) == path) {
+        return false;
+    }
+    state.SkipWithError("this processor lacks the path");
+    return true;
+}
+
 template <maskfile::detail::BlurPath path, int workers>
 void SixPassesUsing(benchmark::State& state) {
+    if (SkipsPath(state, path)) return;
     ThreePairs(state,
                [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
                    maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide,
@@ -89,6 +99,16 @@ void SixPassesUsing(benchmark::State& state) {
                });
 }
 using maskfile::detail::BlurPath;
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kAvx2, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kAvx2, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)
     ->Arg(4)
     ->Arg(391)
@@ -114,12 +134,23 @@ BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)
 // thread count fixed, to compare with the six separate passes above.
 template <maskfile::detail::BlurPath path, int workers>
 void ThreeFusedPairsUsing(benchmark::State& state) {
+    if (SkipsPath(state, path)) return;
     ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
                          int32_t radius) {
         maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
         coverage.swap(scratch);
     });
 }
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kAvx2, 1)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kAvx2, 2)
+    ->Arg(4)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)
     ->Arg(4)
     ->Arg(391)
@@ -141,19 +172,29 @@ BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// One pass along rows (1) or columns (0), radius 4, one SSE2 worker: where the time goes.
-void OnePassSse2(benchmark::State& state) {
+// One pass along rows (1) or columns (0) at one radius, one worker: where the time goes.
+template <maskfile::detail::BlurPath path>
+void OnePassUsing(benchmark::State& state) {
+    if (SkipsPath(state, path)) return;
     const bool horizontal = state.range(0) != 0;
+    const int32_t radius = static_cast<int32_t>(state.range(1));
     const std::vector<uint8_t> source = NoiseMap(kSide, kSide);
     std::vector<uint8_t> destination(kMapBytes);
     for (auto _ : state) {
-        maskfile::detail::BoxBlurPassUsing(BlurPath::kSse2, 1, source, destination, kSide, kSide, 4,
+        maskfile::detail::BoxBlurPassUsing(path, 1, source, destination, kSide, kSide, radius,
                                            horizontal);
         benchmark::DoNotOptimize(destination.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMapBytes);
 }
-BENCHMARK(OnePassSse2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(OnePassUsing, BlurPath::kAvx2)
+    ->ArgsProduct({{1, 0}, {4, 17, 391}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(OnePassUsing, BlurPath::kSse2)
+    ->ArgsProduct({{1, 0}, {4, 17, 391}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reference on a 2048 x 2048 map (1/16 of the pixels; its column passes stride through
 // memory and its window fill walks the radius, so the full size takes too long).

@@ -38,6 +38,10 @@ inline std::vector<PassImplementation> FastImplementations() {
         all.push_back({"sse2 x1", &RunPath<BlurPath::kSse2, 1>});
         all.push_back({"sse2 x2", &RunPath<BlurPath::kSse2, 2>});
     }
+    if (maskfile::detail::HasAvx2Path()) {
+        all.push_back({"avx2 x1", &RunPath<BlurPath::kAvx2, 1>});
+        all.push_back({"avx2 x2", &RunPath<BlurPath::kAvx2, 2>});
+    }
     return all;
 }
 
@@ -72,6 +76,10 @@ inline std::vector<PairImplementation> FusedPairs() {
     if (maskfile::detail::kHasSse2Path) {
         all.push_back({"fused sse2 x1", &RunPair<BlurPath::kSse2, 1>});
         all.push_back({"fused sse2 x2", &RunPair<BlurPath::kSse2, 2>});
+    }
+    if (maskfile::detail::HasAvx2Path()) {
+        all.push_back({"fused avx2 x1", &RunPair<BlurPath::kAvx2, 1>});
+        all.push_back({"fused avx2 x2", &RunPair<BlurPath::kAvx2, 2>});
     }
     return all;
 }

@@ -131,6 +131,31 @@ TEST(BoxBlurEquivalence, BigMapsSplitOverWorkers) {
     }
 }
 
+// The row kernels' own edges: widths around the sixteen-sample transposes and the 64-byte pieces
+// the AVX2 kernel copies, row counts around its 32-row bands (a last band of 1..31 rows), and
+// radii that make its ring of samples wrap many times, just hold the window or hold the whole
+// line.
+TEST(BoxBlurEquivalence, RowBandsAtTileRingAndPieceEdges) {
+    std::mt19937 random(31);
+    for (const int32_t width : {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 300}) {
+        for (const int32_t height : {1, 16, 31, 32, 33, 70}) {
+            const Map source = RandomMap(random, width, height, 0);
+            for (const int32_t radius : {0, 1, 7, 31, 32, 33, 64, 100, 300}) {
+                Map expected;
+                maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius,
+                                                       true);
+                for (const tests::blur::PassImplementation& pass :
+                     tests::blur::FastImplementations()) {
+                    Map actual(3, 0x11);
+                    pass.run(source, actual, width, height, radius, true);
+                    ASSERT_EQ(actual, expected)
+                        << pass.name << " rows " << Describe(width, height, radius, 0);
+                }
+            }
+        }
+    }
+}
+
 // The fused pair's own edges: heights around the sixteen-row bands and the ring (2r+17 rows
 // rounded to a band) so that the ring wraps, just fills or is never full; a radius past the
 // height; odd widths off the vector width; and maps big enough for two workers, split so that
@@ -145,7 +170,8 @@ TEST(BoxBlurEquivalence, FusedPairAtBandRingAndSplitEdges) {
         {31, 33, 7},       {1, 97, 3},       {97, 1, 3},        {15, 48, 1},     {15, 49, 1},
         {19, 200, 23},     {40, 64, 40},     {23, 300, 2},      {29, 257, 100},  {5, 70, 300},
         {18, 161, 8},      {3, 500, 241},    {64, 95, 15},      {1109, 1031, 3}, {1031, 1109, 130},
-        {1201, 1000, 700}, {1025, 1057, 64}, {1024, 1088, 520},
+        {1201, 1000, 700}, {1025, 1057, 64}, {1024, 1088, 520}, {70, 63, 2},     {65, 64, 15},
+        {129, 97, 16},
     };
     for (const Case& c : cases) {
         for (int kind = 0; kind < 3; ++kind) {

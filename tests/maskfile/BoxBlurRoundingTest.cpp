@@ -23,34 +23,43 @@ uint8_t ByLroundf(int32_t sum, float factor) {
     return static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
 }
 
-// Checks a batch of sums with the scalar and the SSE2 rounding, the latter both in the form with
-// the fraction test and in the form the kernels use for this radius (the biased one where the
-// pass offers it).
+// Checks a batch of sums with the scalar rounding and each vector one (SSE2, and AVX2 where the
+// processor has it), the latter both in the form with the fraction test and in the form the
+// kernels use for this radius (the biased one where the pass offers it).
 void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radius) {
     const float factor = FactorFor(radius);
+    using RoundSums =
+        void (*)(const int32_t*, int32_t, const maskfile::detail::WindowRounding&, uint8_t*);
+    std::vector<RoundSums> vectorForms;
 #ifdef SVG_SSE2
+    vectorForms.push_back(&maskfile::detail::RoundWindowSumsSse2);
+#endif
+#ifdef MASKFILE_AVX2
+    if (maskfile::detail::HasAvx2Path()) {
+        vectorForms.push_back(&maskfile::detail::RoundWindowSumsAvx2);
+    }
+#endif
     maskfile::detail::WindowRounding withFractionTest;
     withFractionTest.factor = factor;
     const maskfile::detail::WindowRounding roundings[] = {withFractionTest,
                                                           maskfile::detail::RoundingFor(radius)};
     const int forms = roundings[1].biased.usable ? 2 : 1;
-    std::vector<uint8_t> vectorRounded[2];
-    for (int form = 0; form < forms; ++form) {
-        vectorRounded[form].resize(sums.size());
-        maskfile::detail::RoundWindowSumsSse2(sums.data(), static_cast<int32_t>(sums.size()),
-                                              roundings[form], vectorRounded[form].data());
+    std::vector<std::vector<uint8_t>> vectorRounded;
+    for (const RoundSums roundSums : vectorForms) {
+        for (int form = 0; form < forms; ++form) {
+            vectorRounded.emplace_back(sums.size());
+            roundSums(sums.data(), static_cast<int32_t>(sums.size()), roundings[form],
+                      vectorRounded.back().data());
+        }
     }
-#endif
     for (size_t i = 0; i < sums.size(); ++i) {
         const uint8_t expected = ByLroundf(sums[i], factor);
         ASSERT_EQ(RoundWindowSum(sums[i], factor), expected)
             << "radius " << radius << " sum " << sums[i];
-#ifdef SVG_SSE2
-        for (int form = 0; form < forms; ++form) {
+        for (size_t form = 0; form < vectorRounded.size(); ++form) {
             ASSERT_EQ(vectorRounded[form][i], expected)
-                << "radius " << radius << " sum " << sums[i] << " form " << form;
+                << "radius " << radius << " sum " << sums[i] << " vector form " << form;
         }
-#endif
     }
 }
 

@@ -1,0 +1,538 @@
+// Box-blur kernels with AVX2, taken at run time on processors that have it (HasAvx2Path). They
+// do the SSE2 kernels' work on 32 lanes a register:
+// - rows: bands of 32 rows, transposed into a ring of samples that stays in the first-level
+//   cache; rows j and j + 16 share a register, one in each 128-bit half (unpack and pack stay
+//   inside the halves, so each half runs the SSE2 kernel's steps);
+// - columns: 32 columns a step, the sums in memory in column order as for the other paths.
+// The rounding performs the same IEEE single-precision operations as the SSE2 kernels (no fused
+// multiply-add: the target adds AVX2 only), so results are byte-identical to them and to the
+// reference.
+#include "BoxBlurKernels.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "BoxBlurLimits.h"
+
+#ifdef MASKFILE_AVX2
+
+#include <immintrin.h>
+
+#include <cstring>
+
+// Everything defined below may use AVX2; nothing else in the build does, and none of it runs
+// before HasAvx2Path() said yes.
+#define AVX2_TARGET __attribute__((target("avx2")))
+
+namespace maskfile::detail {
+
+namespace {
+
+// ---- Rounding, shared by both passes ----
+
+struct WideRounding {
+    __m256 factor;
+    __m256 bias;
+    bool biased;
+    AVX2_TARGET explicit WideRounding(const WindowRounding& r)
+        : factor(_mm256_set1_ps(r.factor)),
+          bias(_mm256_set1_ps(r.biased.bias)),
+          biased(r.biased.usable) {}
+};
+
+// RoundWindowSum on eight lanes (product, truncation, exact fraction, +1 where it is >= 1/2), or
+// BiasedQuotient where the pass's rounding offers it.
+AVX2_TARGET inline __m256i RoundEight(__m256i sum, const WideRounding& r) {
+    if (r.biased) {
+        return _mm256_cvttps_epi32(
+            _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sum), r.bias), r.factor));
+    }
+    const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), r.factor);
+    const __m256i truncated = _mm256_cvttps_epi32(product);
+    const __m256 fraction = _mm256_sub_ps(product, _mm256_cvtepi32_ps(truncated));
+    const __m256i roundUp =
+        _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+    return _mm256_sub_epi32(truncated, roundUp);  // roundUp is all ones (-1) where set
+}
+
+// Four registers of 32-bit results packed to bytes inside each half: in each half the bytes come
+// out in the order lane[0], lane[1], lane[2], lane[3] (four each).
+AVX2_TARGET inline __m256i PackHalves(const __m256i rounded[4]) {
+    return _mm256_packus_epi16(_mm256_packs_epi32(rounded[0], rounded[1]),
+                               _mm256_packs_epi32(rounded[2], rounded[3]));
+}
+
+struct ShortRounding {
+    __m256i add;
+    __m256i multiplier;
+    __m128i shift;
+    AVX2_TARGET explicit ShortRounding(const ShortDivision& d)
+        : add(_mm256_set1_epi16(static_cast<short>(d.add))),
+          multiplier(_mm256_set1_epi16(static_cast<short>(d.multiplier))),
+          shift(_mm_cvtsi32_si128(d.shift)) {}
+};
+
+AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r) {
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, r.add), r.multiplier),
+                            r.shift);
+}
+
+AVX2_TARGET inline __m256i LoadU(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+AVX2_TARGET inline void StoreU(void* p, __m256i v) {
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+// 16 bytes at `low` in the low half, 16 at `high` in the high half.
+AVX2_TARGET inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// ---- Rows: bands of 32 lines, rows j and j + 16 in the two halves of each register ----
+
+// The sums of a band: lane[q] holds rows 4q..4q+3 in its low half and rows 16+4q..16+4q+3 in its
+// high half (the order in which unpacking a 32-byte sample of the ring widens it).
+struct BandSums {
+    __m256i lane[4];
+};
+
+AVX2_TARGET inline void Widen(__m256i bytes, __m256i out[4]) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_unpacklo_epi8(bytes, zero);
+    const __m256i high = _mm256_unpackhi_epi8(bytes, zero);
+    out[0] = _mm256_unpacklo_epi16(low, zero);
+    out[1] = _mm256_unpackhi_epi16(low, zero);
+    out[2] = _mm256_unpacklo_epi16(high, zero);
+    out[3] = _mm256_unpackhi_epi16(high, zero);
+}
+
+// sums += head - tail, 32 rows.
+AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i diffLow =
+        _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero));
+    const __m256i diffHigh =
+        _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero), _mm256_unpackhi_epi8(tail, zero));
+    // Sign-extend the 16-bit differences: duplicate each into both halves, shift right by 16.
+    sums.lane[0] = _mm256_add_epi32(sums.lane[0],
+                                    _mm256_srai_epi32(_mm256_unpacklo_epi16(diffLow, diffLow), 16));
+    sums.lane[1] = _mm256_add_epi32(sums.lane[1],
+                                    _mm256_srai_epi32(_mm256_unpackhi_epi16(diffLow, diffLow), 16));
+    sums.lane[2] = _mm256_add_epi32(
+        sums.lane[2], _mm256_srai_epi32(_mm256_unpacklo_epi16(diffHigh, diffHigh), 16));
+    sums.lane[3] = _mm256_add_epi32(
+        sums.lane[3], _mm256_srai_epi32(_mm256_unpackhi_epi16(diffHigh, diffHigh), 16));
+}
+
+// The band's running sums in 32-bit lanes.
+struct WideBandLanes {
+    BandSums sums;
+    WideRounding rounding;
+    AVX2_TARGET WideBandLanes(const BandSums& first, const WindowRounding& r)
+        : sums(first), rounding(r) {}
+    AVX2_TARGET __m256i Round() const {
+        __m256i rounded[4];
+        for (int q = 0; q < 4; ++q) {
+            rounded[q] = RoundEight(sums.lane[q], rounding);
+        }
+        return PackHalves(rounded);
+    }
+    AVX2_TARGET void Slide(__m256i head, __m256i tail) { SlideWide(sums, head, tail); }
+};
+
+// The same in 16-bit lanes (low: rows 0-7 and 16-23, high: rows 8-15 and 24-31), rounded by the
+// checked short division. Sums stay below 2^16, so the lanes may wrap in between.
+struct ShortBandLanes {
+    __m256i low;
+    __m256i high;
+    ShortRounding rounding;
+    AVX2_TARGET ShortBandLanes(const BandSums& first, const WindowRounding& r)
+        : low(_mm256_packus_epi32(first.lane[0], first.lane[1])),
+          high(_mm256_packus_epi32(first.lane[2], first.lane[3])),
+          rounding(r.division) {}
+    AVX2_TARGET __m256i Round() const {
+        return _mm256_packus_epi16(RoundSixteenShort(low, rounding),
+                                   RoundSixteenShort(high, rounding));
+    }
+    AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+        const __m256i zero = _mm256_setzero_si256();
+        low = _mm256_add_epi16(low, _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero),
+                                                     _mm256_unpacklo_epi8(tail, zero)));
+        high = _mm256_add_epi16(high, _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero),
+                                                       _mm256_unpackhi_epi8(tail, zero)));
+    }
+};
+
+// One round of a 16 x 16 byte transpose in each half (see Transpose16 of the SSE2 kernels).
+AVX2_TARGET inline void InterleaveRound(const __m256i in[16], __m256i out[16]) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = _mm256_unpacklo_epi8(in[i], in[i + 8]);
+        out[2 * i + 1] = _mm256_unpackhi_epi8(in[i], in[i + 8]);
+    }
+}
+
+AVX2_TARGET inline void TransposeHalves(__m256i x[16]) {
+    __m256i t[16];
+    InterleaveRound(x, t);
+    InterleaveRound(t, x);
+    InterleaveRound(x, t);
+    InterleaveRound(t, x);
+}
+
+// A band of up to 32 rows blurred along its rows. The band is transposed, 64 samples at a time
+// just ahead of the windows' heads, into a ring of samples (sample x: 32 bytes, one per row), so
+// that what the running sums read stays in the first-level cache; the outputs go back through the
+// same transpose. Rows of a wide map lie a multiple of 4 KiB apart and share the cache's sets, so
+// both directions copy whole 64-byte pieces of each row through a small staging block rather
+// than touching every row sixteen bytes at a time.
+class RowBand {
+public:
+    static constexpr int32_t kPiece = 64;
+
+    // `in[j]` and `out[j]` are row j of the band; rows past `rows` read row rows - 1 and are
+    // not written.
+    AVX2_TARGET RowBand(const uint8_t* const in[32], uint8_t* const out[32], int32_t rows,
+                        int32_t width, int32_t radius, uint8_t* ring, int32_t ringSamples)
+        : in_(in),
+          out_(out),
+          rows_(rows),
+          width_(width),
+          radius_(radius),
+          ring_(ring),
+          mask_(ringSamples - 1) {}
+
+    template <typename Lanes>
+    AVX2_TARGET void Blur(const WindowRounding& rounding) {
+        const int32_t last = width_ - 1;
+        Lanes lanes(FirstWindowSums(), rounding);
+        __m256i block[16];
+        for (int32_t piece = 0; piece < width_; piece += kPiece) {
+            const int32_t pieceEnd = std::min(width_, piece + kPiece);
+            for (int32_t k = piece; k < pieceEnd; k += 16) {
+                const int32_t count = std::min(16, width_ - k);
+                for (int32_t j = 0; j < count; ++j) {
+                    const int32_t at = k + j;
+                    const int32_t head = at < last - radius_ ? at + radius_ + 1 : last;
+                    const int32_t tail = at > radius_ ? at - radius_ : 0;
+                    if (head >= produced_) {
+                        Produce();
+                    }
+                    block[j] = lanes.Round();
+                    lanes.Slide(Sample(head), Sample(tail));
+                }
+                StageOutputs(block, k - piece, count);
+            }
+            WritePiece(piece, pieceEnd - piece);
+        }
+    }
+
+private:
+    AVX2_TARGET __m256i Sample(int32_t x) const { return LoadU(ring_ + (x & mask_) * 32); }
+
+    // Sixteen samples, at `at` of each of the 32 rows given, into the ring at sample x.
+    AVX2_TARGET void TransposeIn(const uint8_t* const* rows, ptrdiff_t at, int32_t x) {
+        __m256i block[16];
+        for (int j = 0; j < 16; ++j) {
+            block[j] = LoadHalves(rows[j] + at, rows[j + 16] + at);
+        }
+        TransposeHalves(block);  // block[i]: sample x + i of rows 0-15 (low), 16-31 (high)
+        uint8_t* to = ring_ + (x & mask_) * 32;  // a multiple of 16 slots: never wraps
+        for (int i = 0; i < 16; ++i) {
+            StoreU(to + i * 32, block[i]);
+        }
+    }
+
+    // The next 64 samples (or what is left of the line) into the ring.
+    AVX2_TARGET void Produce() {
+        const int32_t x = produced_;
+        if (x + kPiece <= width_) {
+            const uint8_t* staged[32];
+            for (int j = 0; j < 32; ++j) {
+                StoreU(inStage_[j], LoadU(in_[j] + x));
+                StoreU(inStage_[j] + 32, LoadU(in_[j] + x + 32));
+                staged[j] = inStage_[j];
+            }
+            for (int32_t i = 0; i < kPiece; i += 16) {
+                TransposeIn(staged, i, x + i);
+            }
+            produced_ = x + kPiece;
+            return;
+        }
+        int32_t i = x;
+        for (; i + 16 <= width_; i += 16) {
+            TransposeIn(in_, i, i);
+        }
+        uint8_t* to = ring_ + (i & mask_) * 32;
+        for (int32_t n = 0; n < width_ - i; ++n) {
+            for (int j = 0; j < 32; ++j) {
+                to[n * 32 + j] = in_[j][i + n];
+            }
+        }
+        produced_ = width_;
+    }
+
+    // Sums of the first window: r copies of sample 0, samples 0..min(r, last), and r - last
+    // copies of the last sample when the radius is longer than the line.
+    AVX2_TARGET BandSums FirstWindowSums() {
+        const int32_t last = width_ - 1;
+        const int32_t inside = std::min(radius_, last);
+        const int32_t extra = radius_ > last ? radius_ - last : 0;
+        while (produced_ <= inside) {
+            Produce();
+        }
+        BandSums sums;
+        __m256i wide[4];
+        Widen(Sample(0), wide);
+        for (int q = 0; q < 4; ++q) {
+            sums.lane[q] = _mm256_mullo_epi32(wide[q], _mm256_set1_epi32(radius_));
+        }
+        for (int32_t p = 0; p <= inside; ++p) {
+            Widen(Sample(p), wide);
+            for (int q = 0; q < 4; ++q) {
+                sums.lane[q] = _mm256_add_epi32(sums.lane[q], wide[q]);
+            }
+        }
+        if (extra > 0) {
+            Widen(Sample(last), wide);
+            const __m256i copies = _mm256_set1_epi32(extra);
+            for (int q = 0; q < 4; ++q) {
+                sums.lane[q] = _mm256_add_epi32(sums.lane[q], _mm256_mullo_epi32(wide[q], copies));
+            }
+        }
+        return sums;
+    }
+
+    // block[i] holds output `at + i` of the piece for the 32 rows: into the staging rows.
+    AVX2_TARGET void StageOutputs(__m256i block[16], int32_t at, int32_t count) {
+        if (count == 16) {
+            TransposeHalves(block);  // block[j]: row j (low), row j + 16 (high), 16 outputs
+            for (int j = 0; j < 16; ++j) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outStage_[j] + at),
+                                 _mm256_castsi256_si128(block[j]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(outStage_[j + 16] + at),
+                                 _mm256_extracti128_si256(block[j], 1));
+            }
+            return;
+        }
+        uint8_t values[16][32];
+        for (int32_t i = 0; i < count; ++i) {
+            StoreU(values[i], block[i]);
+        }
+        for (int j = 0; j < 32; ++j) {
+            for (int32_t i = 0; i < count; ++i) {
+                outStage_[j][at + i] = values[i][j];
+            }
+        }
+    }
+
+    // The staged outputs [0, count) into the rows at `piece`.
+    AVX2_TARGET void WritePiece(int32_t piece, int32_t count) {
+        for (int32_t j = 0; j < rows_; ++j) {
+            if (count == kPiece) {
+                StoreU(out_[j] + piece, LoadU(outStage_[j]));
+                StoreU(out_[j] + piece + 32, LoadU(outStage_[j] + 32));
+            } else {
+                std::memcpy(out_[j] + piece, outStage_[j], static_cast<size_t>(count));
+            }
+        }
+    }
+
+    const uint8_t* const* in_;
+    uint8_t* const* out_;
+    int32_t rows_;
+    int32_t width_;
+    int32_t radius_;
+    uint8_t* ring_;
+    int32_t mask_;
+    int32_t produced_ = 0;  // samples [0, produced_) have been through the ring
+    // 64 bytes of each row on their way into the ring, and out of the transposes into the rows.
+    uint8_t inStage_[32][kPiece];
+    uint8_t outStage_[32][kPiece];
+};
+
+// ---- Columns: 32 columns a step, sums in column order ----
+
+// Rounded 32-bit sums of columns i..i+31 (four registers of eight, in column order) as 32 bytes
+// in column order: the packs interleave groups of four columns, the permutation undoes it.
+AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, const WideRounding& r) {
+    __m256i rounded[4];
+    for (int q = 0; q < 4; ++q) {
+        rounded[q] = RoundEight(LoadU(sums + 8 * q), r);
+    }
+    return _mm256_permutevar8x32_epi32(PackHalves(rounded),
+                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+AVX2_TARGET inline __m256i EightBytesWide(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+}  // namespace
+
+AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
+                              int32_t firstRow, int32_t lastRow, int32_t radius,
+                              const WindowRounding& rounding, uint8_t* ring) {
+    const ptrdiff_t stride = width;
+    const int32_t ringSamples = Avx2RowRingSamples(width, radius);
+    for (int32_t row = firstRow; row < lastRow; row += 32) {
+        const int32_t rows = std::min(32, lastRow - row);
+        const uint8_t* in[32];
+        uint8_t* out[32];
+        for (int32_t j = 0; j < 32; ++j) {
+            const ptrdiff_t at = row + std::min(j, rows - 1);
+            in[j] = source + at * stride;
+            out[j] = destination + at * stride;
+        }
+        RowBand band(in, out, rows, width, radius, ring, ringSamples);
+        if (rounding.division.usable) {
+            band.Blur<ShortBandLanes>(rounding);
+        } else {
+            band.Blur<WideBandLanes>(rounding);
+        }
+    }
+}
+
+AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
+    const int32_t vectorCount = sums.count & ~7;
+    for (int32_t i = 0; i < vectorCount; i += 8) {
+        StoreU(sums.wide + i, _mm256_add_epi32(LoadU(sums.wide + i), EightBytesWide(row + i)));
+    }
+    for (int32_t i = vectorCount; i < sums.count; ++i) {
+        sums.wide[i] += row[i];
+    }
+}
+
+AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                ColumnSums& sums, const WindowRounding& rounding) {
+    const int32_t count = sums.count;
+    const int32_t vectorCount = count & ~31;
+    const ShortDivision& division = rounding.division;
+    if (division.usable) {
+        const ShortRounding shortRounding(division);
+        uint16_t* narrow = sums.narrow;
+        for (int32_t i = 0; i < vectorCount; i += 32) {
+            __m256i low = LoadU(narrow + i);
+            __m256i high = LoadU(narrow + i + 16);
+            // packus interleaves the two registers by eight columns; the permutation undoes it.
+            StoreU(out + i, _mm256_permute4x64_epi64(
+                                _mm256_packus_epi16(RoundSixteenShort(low, shortRounding),
+                                                    RoundSixteenShort(high, shortRounding)),
+                                0xD8));
+            low = _mm256_add_epi16(
+                low, _mm256_sub_epi16(SixteenBytesShort(head + i), SixteenBytesShort(tail + i)));
+            high = _mm256_add_epi16(high, _mm256_sub_epi16(SixteenBytesShort(head + i + 16),
+                                                           SixteenBytesShort(tail + i + 16)));
+            StoreU(narrow + i, low);
+            StoreU(narrow + i + 16, high);
+        }
+        for (int32_t i = vectorCount; i < count; ++i) {
+            out[i] = static_cast<uint8_t>(((narrow[i] + division.add) * division.multiplier) >>
+                                          (16 + division.shift));
+            narrow[i] = static_cast<uint16_t>(narrow[i] + head[i] - tail[i]);
+        }
+        return;
+    }
+    const WideRounding wideRounding(rounding);
+    int32_t* wide = sums.wide;
+    for (int32_t i = 0; i < vectorCount; i += 32) {
+        StoreU(out + i, RoundColumns(wide + i, wideRounding));
+        for (int q = 0; q < 4; ++q) {
+            const int32_t at = i + 8 * q;
+            StoreU(wide + at,
+                   _mm256_add_epi32(LoadU(wide + at), _mm256_sub_epi32(EightBytesWide(head + at),
+                                                                       EightBytesWide(tail + at))));
+        }
+    }
+    for (int32_t i = vectorCount; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(
+            rounding.biased.usable ? BiasedQuotient(wide[i], rounding.biased.bias, rounding.factor)
+                                   : RoundWindowSum(wide[i], rounding.factor));
+        wide[i] += head[i] - tail[i];
+    }
+}
+
+AVX2_TARGET void BlurColumnsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
+                                 int32_t height, int32_t firstColumn, int32_t lastColumn,
+                                 int32_t radius, const WindowRounding& rounding) {
+    // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
+    constexpr int32_t kBlock = 1024;
+    alignas(16) int32_t wide[kBlock];
+    alignas(16) uint16_t narrow[kBlock];
+    const ptrdiff_t stride = width;
+    const int32_t last = height - 1;
+    for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
+        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
+        const uint8_t* base = source + x0;
+        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
+        FirstColumnWindow(rowAt, AddRowToSumsAvx2, 0, height, radius, sums);
+        if (rounding.division.usable) {
+            NarrowSums(sums);
+        }
+        for (int32_t k = 0; k < height; ++k) {
+            ColumnStepAvx2(rowAt(k < last - radius ? k + radius + 1 : last),
+                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums,
+                           rounding);
+        }
+    }
+}
+
+AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count,
+                                     const WindowRounding& rounding, uint8_t* out) {
+    const WideRounding wideRounding(rounding);
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        StoreU(out + i, RoundColumns(sums + i, wideRounding));
+    }
+    for (; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(
+            rounding.biased.usable ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
+                                   : RoundWindowSum(sums[i], rounding.factor));
+    }
+}
+
+}  // namespace maskfile::detail
+
+#endif  // MASKFILE_AVX2
+
+namespace maskfile::detail {
+
+bool HasAvx2Path() {
+#ifdef MASKFILE_AVX2
+    static const bool has = [] {
+        __builtin_cpu_init();
+        // Also false where the system does not save the 256-bit registers (the check reads XCR0).
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
+    radius = ClampRadius(radius);
+    // The window, a sample either side and the 64 samples Produce may be ahead of the oldest tail
+    // still to be read. A line shorter than that is held whole.
+    const int64_t needed = std::min<int64_t>(width, 2 * int64_t{radius} + 2) + 64;
+    int32_t samples = 64;
+    while (samples < needed) {
+        samples *= 2;
+    }
+    return samples;
+}
+
+size_t RowBandBytes(BlurPath path, int32_t width, int32_t radius) {
+    switch (RunnableBlurPath(path)) {
+        case BlurPath::kAvx2: return static_cast<size_t>(Avx2RowRingSamples(width, radius)) * 32u;
+        case BlurPath::kSse2: return static_cast<size_t>(width) * 16u;
+        default: return 0;  // the portable kernel works in place
+    }
+}
+
+}  // namespace maskfile::detail
