@@ -249,8 +249,17 @@ private:
     AVX2_TARGET void Produce() {
         const int32_t x = produced_;
         if (x + kPiece <= width_) {
+            // 32 rows far apart are more streams than the hardware prefetcher follows: ask for the
+            // piece after next of each row now, so that it is there when its turn comes. Into the
+            // second-level cache: in the first, the rows' pieces share one set and would evict
+            // each other.
+            const bool prefetch = x + 3 * kPiece <= width_;
             const uint8_t* staged[32];
             for (int j = 0; j < 32; ++j) {
+                if (prefetch) {
+                    _mm_prefetch(reinterpret_cast<const char*>(in_[j] + x + 2 * kPiece),
+                                 _MM_HINT_T1);
+                }
                 StoreU(inStage_[j], LoadU(in_[j] + x));
                 StoreU(inStage_[j] + 32, LoadU(in_[j] + x + 32));
                 staged[j] = inStage_[j];
