@@ -22,7 +22,7 @@ WindowRounding RoundingFor(int32_t radius) {
     return rounding;
 }
 
-void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius, bool horizontal) {
     destination.resize(source.size());
@@ -30,7 +30,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         return;
     }
     radius = ClampRadius(radius);
-    path = RunnableBlurPath(path);
+    path = RunnablePath(path);
     const int32_t lines = horizontal ? height : width;
     const int32_t grain = horizontal ? 32 : 64;  // whole bands; whole cache lines of a row
     workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
@@ -41,14 +41,14 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     std::vector<uint8_t> table;
     std::vector<uint8_t> bands;
     const size_t bandBytes = RowBandBytes(path, width, radius);
-    if (horizontal && path == BlurPath::kPortable) {
+    if (horizontal && path == SimdPath::kPortable) {
         table = RoundingTable(radius, rounding.factor);
     }
-    if (horizontal && path != BlurPath::kPortable) {
+    if (horizontal && path != SimdPath::kPortable) {
         try {
             bands.resize(static_cast<size_t>(workers) * bandBytes);
         } catch (const std::bad_alloc&) {
-            path = BlurPath::kPortable;
+            path = SimdPath::kPortable;
         }
     }
 
@@ -57,7 +57,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
     RunOnWorkers(workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
 #ifdef MASKFILE_AVX2
-        if (path == BlurPath::kAvx2) {
+        if (path == SimdPath::kAvx2) {
             if (horizontal) {
                 uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
                 BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
@@ -68,7 +68,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         }
 #endif
 #ifdef SVG_SSE2
-        if (path == BlurPath::kSse2) {
+        if (path == SimdPath::kSse2) {
             if (horizontal) {
                 uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
                 BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
@@ -92,8 +92,8 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal) {
     try {
-        detail::BoxBlurPassUsing(detail::FastestBlurPath(), detail::WorkerCount(), source,
-                                 destination, width, height, radius, horizontal);
+        detail::BoxBlurPassUsing(detail::FastestPath(), detail::WorkerCount(), source, destination,
+                                 width, height, radius, horizontal);
     } catch (const std::bad_alloc&) {
         destination.clear();
     }
@@ -123,7 +123,7 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
     }
     // With the scratch map in place no pass needs to grow a vector, so none can fail; the size
     // checks only make sure a half-blurred map can never be taken for a finished one.
-    const detail::BlurPath path = detail::FastestBlurPath();
+    const detail::SimdPath path = detail::FastestPath();
     radius = detail::ClampRadius(radius);
     // A map with bytes past width x height keeps them where they are: separate passes only.
     bool fused = coverage.size() == static_cast<uint64_t>(width) * static_cast<uint64_t>(height) &&

@@ -20,10 +20,6 @@
 
 #include <cstring>
 
-// Everything defined below may use AVX2; nothing else in the build does, and none of it runs
-// before HasAvx2Path() said yes.
-#define AVX2_TARGET __attribute__((target("avx2")))
-
 namespace maskfile::detail {
 
 namespace {
@@ -511,19 +507,6 @@ AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count,
 
 namespace maskfile::detail {
 
-bool HasAvx2Path() {
-#ifdef MASKFILE_AVX2
-    static const bool has = [] {
-        __builtin_cpu_init();
-        // Also false where the system does not save the 256-bit registers (the check reads XCR0).
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
 int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
     radius = ClampRadius(radius);
     // The window, a sample either side and the 64 samples Produce may be ahead of the oldest tail
@@ -536,10 +519,10 @@ int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
     return samples;
 }
 
-size_t RowBandBytes(BlurPath path, int32_t width, int32_t radius) {
-    switch (RunnableBlurPath(path)) {
-        case BlurPath::kAvx2: return static_cast<size_t>(Avx2RowRingSamples(width, radius)) * 32u;
-        case BlurPath::kSse2: return static_cast<size_t>(width) * 16u;
+size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius) {
+    switch (RunnablePath(path)) {
+        case SimdPath::kAvx2: return static_cast<size_t>(Avx2RowRingSamples(width, radius)) * 32u;
+        case SimdPath::kSse2: return static_cast<size_t>(width) * 16u;
         default: return 0;  // the portable kernel works in place
     }
 }

@@ -8,48 +8,9 @@
 #include <vector>
 
 #include "BoxBlurLimits.h"
-#include "svg/Sse2.h"
+#include "SimdPath.h"
 
 namespace maskfile::detail {
-
-enum class BlurPath { kPortable, kSse2, kAvx2 };
-
-// Whether this build has the SSE2 kernels (x86-64 always does). The guard is the one the SVG
-// library uses, so both libraries take their SSE2 paths on the same targets.
-#ifdef SVG_SSE2
-constexpr bool kHasSse2Path = true;
-#else
-constexpr bool kHasSse2Path = false;
-#endif
-
-// The AVX2 kernels are built where the compiler can target AVX2 in single functions (GCC and
-// Clang on x86-64), so the rest of the build stays SSE2, and run only where HasAvx2Path().
-#if defined(SVG_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MASKFILE_AVX2 1
-#endif
-
-// Whether this build has the AVX2 kernels and this processor and system can run them. Checked
-// once; no allocation, cannot fail.
-bool HasAvx2Path();
-
-// The path BoxBlurPass and BlurCoverage take: the widest this machine runs.
-inline BlurPath FastestBlurPath() {
-    if (HasAvx2Path()) {
-        return BlurPath::kAvx2;
-    }
-    return kHasSse2Path ? BlurPath::kSse2 : BlurPath::kPortable;
-}
-
-// A path this machine can run: the one asked for, or the next narrower one.
-inline BlurPath RunnableBlurPath(BlurPath path) {
-    if (path == BlurPath::kAvx2 && !HasAvx2Path()) {
-        path = BlurPath::kSse2;
-    }
-    if (path == BlurPath::kSse2 && !kHasSse2Path) {
-        path = BlurPath::kPortable;
-    }
-    return path;
-}
 
 // How the window sums of one (clamped) radius are rounded: the factor of RoundWindowSum, the
 // checked 16-bit division of small windows and the checked biased form of wider ones. Each
@@ -145,7 +106,7 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRoundin
 
 // Bytes of work memory a worker's row kernel of this path needs for lines of this width: the
 // SSE2 kernel's band (16 rows), the AVX2 kernel's ring of samples, none for the portable one.
-size_t RowBandBytes(BlurPath path, int32_t width, int32_t radius);
+size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius);
 
 // Samples in the AVX2 row kernel's ring (32 bytes each): a power of two that holds a window of
 // the (clamped) radius and the sixteen samples transposed ahead of it, or the whole line.
@@ -175,8 +136,8 @@ void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, const WindowRoundin
 // A whole pass with the given path and at most `workers` threads. Same contract as BoxBlurPass
 // except that std::bad_alloc from resizing `destination` propagates; work memory that cannot be
 // had only makes it fall back to the portable path or to fewer threads. A path this machine cannot
-// run gives way to the next narrower one (RunnableBlurPath).
-void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+// run gives way to the next narrower one (RunnablePath).
+void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius, bool horizontal);
 
@@ -188,7 +149,7 @@ void BoxBlurPassUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 // passes. Returns false, with `destination` resized but unwritten, when the rings cannot be
 // allocated (at most workers * ((2r+134) * width + 2 KiB) bytes); std::bad_alloc from resizing
 // `destination` propagates.
-bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius);
 

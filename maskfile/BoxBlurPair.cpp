@@ -53,7 +53,7 @@ PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows, size_t b
 }
 
 struct PairJob {
-    BlurPath path;
+    SimdPath path;
     const uint8_t* source;
     uint8_t* destination;
     int32_t width;
@@ -68,12 +68,12 @@ void BlurBandRows(const PairJob& job, const uint8_t* in, uint8_t* out, int32_t c
                   uint8_t* band) {
     switch (job.path) {
 #ifdef MASKFILE_AVX2
-        case BlurPath::kAvx2:
+        case SimdPath::kAvx2:
             BlurRowsAvx2(in, out, job.width, 0, count, job.radius, job.rounding, band);
             return;
 #endif
 #ifdef SVG_SSE2
-        case BlurPath::kSse2:
+        case SimdPath::kSse2:
             BlurRowsSse2(in, out, job.width, 0, count, job.radius, job.rounding, band);
             return;
 #endif
@@ -87,10 +87,10 @@ void ColumnStep(const PairJob& job, const uint8_t* head, const uint8_t* tail, ui
                 ColumnSums& sums) {
     switch (job.path) {
 #ifdef MASKFILE_AVX2
-        case BlurPath::kAvx2: ColumnStepAvx2(head, tail, out, sums, job.rounding); return;
+        case SimdPath::kAvx2: ColumnStepAvx2(head, tail, out, sums, job.rounding); return;
 #endif
 #ifdef SVG_SSE2
-        case BlurPath::kSse2: ColumnStepSse2(head, tail, out, sums, job.rounding); return;
+        case SimdPath::kSse2: ColumnStepSse2(head, tail, out, sums, job.rounding); return;
 #endif
         default: ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
     }
@@ -126,12 +126,12 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
     ColumnSums sums{work.wide, work.narrow, width};
     switch (job.path) {
 #ifdef MASKFILE_AVX2
-        case BlurPath::kAvx2:
+        case SimdPath::kAvx2:
             FirstColumnWindow(rowAt, AddRowToSumsAvx2, firstRow, job.height, radius, sums);
             break;
 #endif
 #ifdef SVG_SSE2
-        case BlurPath::kSse2:
+        case SimdPath::kSse2:
             FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
             break;
 #endif
@@ -140,7 +140,7 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
                 rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
                 job.height, radius, sums);
     }
-    if (job.path != BlurPath::kPortable && job.rounding.division.usable) {
+    if (job.path != SimdPath::kPortable && job.rounding.division.usable) {
         NarrowSums(sums);
     }
     for (int32_t k = firstRow; k < lastRow; ++k) {
@@ -163,7 +163,7 @@ int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t 
     return RoundUpToBand(std::max<int64_t>(1, std::min(window, end - lo)));
 }
 
-bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& source,
+bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,
                       int32_t radius) {
     destination.resize(source.size());
@@ -171,7 +171,7 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
         return true;
     }
     radius = ClampRadius(radius);
-    path = RunnableBlurPath(path);
+    path = RunnablePath(path);
     workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
                             height, kBand);
     PairJob job{path,   source.data(), destination.data(),  width,
@@ -179,7 +179,7 @@ bool BoxBlurPairUsing(BlurPath path, int workers, const std::vector<uint8_t>& so
 
     // Work memory first, before any output is written.
     std::vector<uint8_t> table;
-    if (path == BlurPath::kPortable) {
+    if (path == SimdPath::kPortable) {
         table = RoundingTable(radius, job.rounding.factor);
         job.table = table.empty() ? nullptr : table.data();
     }

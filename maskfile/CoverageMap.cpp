@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "CoverageKernels.h"
 #include "Workers.h"
 #include "svg/Sse2.h"
 
@@ -111,14 +112,49 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
 }
 #endif
 
-void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
-    const float* overWhite = OverWhite().value.data();
+// Whether any of the pixels has an alpha below 250, the threshold of "Automatisch".
+bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
     uint64_t first = 0;
+#ifdef SVG_SSE2
+    // The smallest byte over sixteen pixels at a time, the colour bytes lifted to 255 first.
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    __m128i smallest = _mm_set1_epi8(-1);
+    for (; first + 16 <= pixelCount; first += 16) {
+        const uint8_t* in = rgba + first * 4;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
+            smallest = _mm_min_epu8(smallest, _mm_or_si128(pixels, colours));
+        }
+    }
+    // Below 250 somewhere: some byte equals its minimum with 249, that is, is at most 249.
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(-7)), smallest);
+    if (_mm_movemask_epi8(below) != 0) return true;
+#endif
+    for (uint64_t i = first; i < pixelCount; ++i) {
+        if (rgba[i * 4 + 3] < 250) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace detail {
+
+void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount,
+                         uint8_t* coverage) {
+    const float* overWhite = OverWhite().value.data();
+    path = RunnablePath(path);
+    uint64_t first = 0;
+#ifdef MASKFILE_AVX2
+    if (path == SimdPath::kAvx2) {
+        first = BrightnessAvx2(rgba, pixelCount, coverage);
+    }
+#endif
 #ifdef SVG_SSE2
     // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; first + 16 <= pixelCount; first += 16) {
+    for (; path != SimdPath::kPortable && first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
         // The arithmetic per cache line is long enough that the hardware prefetcher falls
         // behind on some machines (a virtual one here: twice the time without this); a
@@ -159,49 +195,28 @@ void BuildFromBrightness(const uint8_t* rgba, uint64_t pixelCount, uint8_t* cove
     }
 }
 
-// Whether any of the pixels has an alpha below 250, the threshold of "Automatisch".
-bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
-    uint64_t first = 0;
-#ifdef SVG_SSE2
-    // The smallest byte over sixteen pixels at a time, the colour bytes lifted to 255 first.
-    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-    __m128i smallest = _mm_set1_epi8(-1);
-    for (; first + 16 <= pixelCount; first += 16) {
-        const uint8_t* in = rgba + first * 4;
-        for (int q = 0; q < 4; ++q) {
-            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * q));
-            smallest = _mm_min_epu8(smallest, _mm_or_si128(pixels, colours));
-        }
-    }
-    // Below 250 somewhere: some byte equals its minimum with 249, that is, is at most 249.
-    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(smallest, _mm_set1_epi8(-7)), smallest);
-    if (_mm_movemask_epi8(below) != 0) return true;
-#endif
-    for (uint64_t i = first; i < pixelCount; ++i) {
-        if (rgba[i * 4 + 3] < 250) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64_t pixelCount,
+                        uint8_t* coverage) {
     if (pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
         return;
     }
     // The brightness costs more arithmetic per pixel than one core does in the time memory
     // streams the pixels in, so large maps are shared out like the blur's lines.
     constexpr uint64_t kGrain = 64;
-    const int workers =
-        detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
-    detail::RunOnWorkers(
-        workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
-            if (mode == kSourceTransparency) {
-                BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
-            } else {
-                BuildFromBrightness(rgba + first * 4, last - first, coverage + first);
-            }
-        });
+    const int workers = UsableWorkers(WorkerCount(), pixelCount, pixelCount, kGrain);
+    RunOnWorkers(workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
+        if (mode == kSourceTransparency) {
+            BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
+        } else {
+            BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
+        }
+    });
+}
+
+}  // namespace detail
+
+void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+    detail::BuildCoverageUsing(detail::FastestPath(), mode, rgba, pixelCount, coverage);
 }
 
 int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
@@ -217,22 +232,23 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
     // less than the brightness: an opaque picture is read once instead of twice, and a picture
     // with transparency (typically found at its first pixels) about as before.
     constexpr uint64_t kPiece = 4096;  // pixels: 16 KiB of them
+    const detail::SimdPath path = detail::FastestPath();
     constexpr uint64_t kGrain = 64;
     std::atomic<bool> seeThrough{false};
     const int workers =
         detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
-    detail::RunOnWorkers(workers, pixelCount, kGrain,
-                         [&](int, uint64_t first, uint64_t last) noexcept {
-                             for (uint64_t at = first; at < last; at += kPiece) {
-                                 if (seeThrough.load(std::memory_order_relaxed)) return;
-                                 const uint64_t count = std::min(kPiece, last - at);
-                                 if (AnyAlphaBelow250(rgba + at * 4, count)) {
-                                     seeThrough.store(true, std::memory_order_relaxed);
-                                     return;
-                                 }
-                                 BuildFromBrightness(rgba + at * 4, count, coverage + at);
-                             }
-                         });
+    detail::RunOnWorkers(
+        workers, pixelCount, kGrain, [&](int, uint64_t first, uint64_t last) noexcept {
+            for (uint64_t at = first; at < last; at += kPiece) {
+                if (seeThrough.load(std::memory_order_relaxed)) return;
+                const uint64_t count = std::min(kPiece, last - at);
+                if (AnyAlphaBelow250(rgba + at * 4, count)) {
+                    seeThrough.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                detail::BuildFromBrightness(path, rgba + at * 4, count, coverage + at);
+            }
+        });
     // The workers are joined, so the flag is seen as they left it.
     if (seeThrough.load(std::memory_order_relaxed)) {
         BuildCoverage(kSourceTransparency, rgba, pixelCount, coverage);

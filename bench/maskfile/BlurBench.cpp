@@ -79,15 +79,15 @@ void ThreePairs(benchmark::State& state, Pair pair) {
 
 // The six passes with one path and worker count, to see what SIMD and the second core bring.
 // Paths this processor cannot run are skipped rather than timed as their narrower fallback.
-bool SkipsPath(benchmark::State& state, maskfile::detail::BlurPath path) {
-    if (maskfile::detail::RunnableBlurPath(path) == path) {
+bool SkipsPath(benchmark::State& state, maskfile::detail::SimdPath path) {
+    if (maskfile::detail::RunnablePath(path) == path) {
         return false;
     }
     state.SkipWithError("this processor lacks the path");
     return true;
 }
 
-template <maskfile::detail::BlurPath path, int workers>
+template <maskfile::detail::SimdPath path, int workers>
 void SixPassesUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     ThreePairs(state,
@@ -98,33 +98,33 @@ void SixPassesUsing(benchmark::State& state) {
                                                       kSide, radius, false);
                });
 }
-using maskfile::detail::BlurPath;
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kAvx2, 1)
+using maskfile::detail::SimdPath;
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kAvx2, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kAvx2, 2)
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kAvx2, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 1)
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kSse2, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kSse2, 2)
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kSse2, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 1)
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kPortable, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)
+BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kPortable, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
@@ -132,7 +132,7 @@ BENCHMARK_TEMPLATE(SixPassesUsing, BlurPath::kPortable, 2)
 
 // The three fused pass pairs with one path and worker count: BlurCoverage's route, with the
 // thread count fixed, to compare with the six separate passes above.
-template <maskfile::detail::BlurPath path, int workers>
+template <maskfile::detail::SimdPath path, int workers>
 void ThreeFusedPairsUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
@@ -141,39 +141,39 @@ void ThreeFusedPairsUsing(benchmark::State& state) {
         coverage.swap(scratch);
     });
 }
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kAvx2, 1)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kAvx2, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kAvx2, 2)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kAvx2, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 1)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kSse2, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kSse2, 2)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kSse2, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 1)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kPortable, 1)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, BlurPath::kPortable, 2)
+BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kPortable, 2)
     ->Arg(4)
     ->Arg(391)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // One pass along rows (1) or columns (0) at one radius, one worker: where the time goes.
-template <maskfile::detail::BlurPath path>
+template <maskfile::detail::SimdPath path>
 void OnePassUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     const bool horizontal = state.range(0) != 0;
@@ -187,11 +187,11 @@ void OnePassUsing(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kMapBytes);
 }
-BENCHMARK_TEMPLATE(OnePassUsing, BlurPath::kAvx2)
+BENCHMARK_TEMPLATE(OnePassUsing, SimdPath::kAvx2)
     ->ArgsProduct({{1, 0}, {4, 17, 391}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(OnePassUsing, BlurPath::kSse2)
+BENCHMARK_TEMPLATE(OnePassUsing, SimdPath::kSse2)
     ->ArgsProduct({{1, 0}, {4, 17, 391}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -160,11 +160,11 @@ TEST(AllocationFailure, PassWithoutDestinationLeavesItEmpty) {
 // The SIMD row bands and the portable rounding table are optional: without them the pass takes
 // the slower route and still gives the reference's bytes.
 TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
-    using maskfile::detail::BlurPath;
+    using maskfile::detail::SimdPath;
     const int32_t width = 4099;
     const int32_t height = 300;
     const Map source = Noise(static_cast<size_t>(width) * height);
-    for (const BlurPath path : {BlurPath::kPortable, BlurPath::kSse2, BlurPath::kAvx2}) {
+    for (const SimdPath path : {SimdPath::kPortable, SimdPath::kSse2, SimdPath::kAvx2}) {
         for (const int32_t radius : {3, 200}) {
             Map expected;
             maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, true);

@@ -19,7 +19,7 @@ struct PassImplementation {
                 bool horizontal);
 };
 
-template <maskfile::detail::BlurPath path, int workers>
+template <maskfile::detail::SimdPath path, int workers>
 void RunPath(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius,
              bool horizontal) {
     maskfile::detail::BoxBlurPassUsing(path, workers, source, destination, width, height, radius,
@@ -28,19 +28,19 @@ void RunPath(const Map& source, Map& destination, int32_t width, int32_t height,
 
 // The pass as the plug-in calls it, then each kernel path with one and two workers.
 inline std::vector<PassImplementation> FastImplementations() {
-    using maskfile::detail::BlurPath;
+    using maskfile::detail::SimdPath;
     std::vector<PassImplementation> all = {
         {"BoxBlurPass", &maskfile::BoxBlurPass},
-        {"portable x1", &RunPath<BlurPath::kPortable, 1>},
-        {"portable x2", &RunPath<BlurPath::kPortable, 2>},
+        {"portable x1", &RunPath<SimdPath::kPortable, 1>},
+        {"portable x2", &RunPath<SimdPath::kPortable, 2>},
     };
     if (maskfile::detail::kHasSse2Path) {
-        all.push_back({"sse2 x1", &RunPath<BlurPath::kSse2, 1>});
-        all.push_back({"sse2 x2", &RunPath<BlurPath::kSse2, 2>});
+        all.push_back({"sse2 x1", &RunPath<SimdPath::kSse2, 1>});
+        all.push_back({"sse2 x2", &RunPath<SimdPath::kSse2, 2>});
     }
     if (maskfile::detail::HasAvx2Path()) {
-        all.push_back({"avx2 x1", &RunPath<BlurPath::kAvx2, 1>});
-        all.push_back({"avx2 x2", &RunPath<BlurPath::kAvx2, 2>});
+        all.push_back({"avx2 x1", &RunPath<SimdPath::kAvx2, 1>});
+        all.push_back({"avx2 x2", &RunPath<SimdPath::kAvx2, 2>});
     }
     return all;
 }
@@ -59,7 +59,7 @@ struct PairImplementation {
     void (*run)(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius);
 };
 
-template <maskfile::detail::BlurPath path, int workers>
+template <maskfile::detail::SimdPath path, int workers>
 void RunPair(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius) {
     if (!maskfile::detail::BoxBlurPairUsing(path, workers, source, destination, width, height,
                                             radius)) {
@@ -68,18 +68,18 @@ void RunPair(const Map& source, Map& destination, int32_t width, int32_t height,
 }
 
 inline std::vector<PairImplementation> FusedPairs() {
-    using maskfile::detail::BlurPath;
+    using maskfile::detail::SimdPath;
     std::vector<PairImplementation> all = {
-        {"fused portable x1", &RunPair<BlurPath::kPortable, 1>},
-        {"fused portable x2", &RunPair<BlurPath::kPortable, 2>},
+        {"fused portable x1", &RunPair<SimdPath::kPortable, 1>},
+        {"fused portable x2", &RunPair<SimdPath::kPortable, 2>},
     };
     if (maskfile::detail::kHasSse2Path) {
-        all.push_back({"fused sse2 x1", &RunPair<BlurPath::kSse2, 1>});
-        all.push_back({"fused sse2 x2", &RunPair<BlurPath::kSse2, 2>});
+        all.push_back({"fused sse2 x1", &RunPair<SimdPath::kSse2, 1>});
+        all.push_back({"fused sse2 x2", &RunPair<SimdPath::kSse2, 2>});
     }
     if (maskfile::detail::HasAvx2Path()) {
-        all.push_back({"fused avx2 x1", &RunPair<BlurPath::kAvx2, 1>});
-        all.push_back({"fused avx2 x2", &RunPair<BlurPath::kAvx2, 2>});
+        all.push_back({"fused avx2 x1", &RunPair<SimdPath::kAvx2, 1>});
+        all.push_back({"fused avx2 x2", &RunPair<SimdPath::kAvx2, 2>});
     }
     return all;
 }

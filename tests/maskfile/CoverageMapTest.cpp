@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "CoverageKernels.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -39,6 +40,25 @@ std::vector<uint8_t> Build(int32_t mode, const std::vector<Pixel>& pixels) {
     std::vector<uint8_t> coverage(pixels.size(), 0xAB);
     BuildCoverage(mode, reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size(),
                   coverage.data());
+    return coverage;
+}
+
+using maskfile::detail::SimdPath;
+
+// Every path this machine runs (a path it cannot run would only repeat a narrower one).
+std::vector<SimdPath> RunnablePaths() {
+    std::vector<SimdPath> paths;
+    for (const SimdPath path : {SimdPath::kPortable, SimdPath::kSse2, SimdPath::kAvx2}) {
+        if (maskfile::detail::RunnablePath(path) == path) paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<uint8_t> BuildUsing(SimdPath path, int32_t mode, const std::vector<Pixel>& pixels) {
+    std::vector<uint8_t> coverage(pixels.size(), 0xAB);
+    maskfile::detail::BuildCoverageUsing(path, mode,
+                                         reinterpret_cast<const uint8_t*>(pixels.data()),
+                                         pixels.size(), coverage.data());
     return coverage;
 }
 
@@ -88,21 +108,27 @@ TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
         pixels.push_back({static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                           static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)});
     }
-    // Whole runs take the vector path, single pixels the scalar one; both must match.
-    const std::vector<uint8_t> coverage = Build(kSourceBrightness, pixels);
+    // Whole runs take each vector path, single pixels the scalar one; all must match.
+    std::vector<std::vector<uint8_t>> coverages;
+    for (const SimdPath path : RunnablePaths()) {
+        coverages.push_back(BuildUsing(path, kSourceBrightness, pixels));
+    }
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Pixel p = pixels[i];
         const uint8_t expected = BrightnessByFormula(p);
-        ASSERT_EQ(coverage[i], expected)
-            << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+        for (size_t path = 0; path < coverages.size(); ++path) {
+            ASSERT_EQ(coverages[path][i], expected)
+                << "path " << path << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << ","
+                << int(p.a);
+        }
         ASSERT_EQ(Build(kSourceBrightness, {p})[0], expected)
             << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
     }
 }
 
 // A map large enough to be shared between two threads, with runs of opaque pixels (the fast
-// form for sixteen opaque pixels) broken by single translucent ones at every offset, and a count
-// off every vector width, so the split and both forms meet at odd places.
+// form for sixteen or 32 opaque pixels) broken by single translucent ones at every offset, and a
+// count off every vector width, so the split and both forms meet at odd places.
 TEST(CoverageMap, LargeMapsSharedOverThreadsMatchPixelByPixel) {
     std::mt19937 random(99);
     std::vector<Pixel> pixels((size_t{1} << 20) + 16 * 4099 + 7);
@@ -113,11 +139,16 @@ TEST(CoverageMap, LargeMapsSharedOverThreadsMatchPixelByPixel) {
                      static_cast<uint8_t>(bits >> 16),
                      opaqueRun ? uint8_t{255} : static_cast<uint8_t>(bits >> 24)};
     }
-    const std::vector<uint8_t> brightness = Build(kSourceBrightness, pixels);
     const std::vector<uint8_t> transparency = Build(kSourceTransparency, pixels);
     for (size_t i = 0; i < pixels.size(); ++i) {
-        ASSERT_EQ(brightness[i], BrightnessByFormula(pixels[i])) << "pixel " << i;
         ASSERT_EQ(transparency[i], pixels[i].a) << "pixel " << i;
+    }
+    for (const SimdPath path : RunnablePaths()) {
+        const std::vector<uint8_t> brightness = BuildUsing(path, kSourceBrightness, pixels);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            ASSERT_EQ(brightness[i], BrightnessByFormula(pixels[i]))
+                << "path " << static_cast<int>(path) << " pixel " << i;
+        }
     }
 }
 
