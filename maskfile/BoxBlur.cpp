@@ -1,6 +1,8 @@
 // The fast box blur: picks the kernels, splits the lines over the cores, fuses the pass pairs of
 // BlurCoverage and keeps every allocation failure inside (see BoxBlurPass and BlurCoverage in
 // MaskFile.h).
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -20,6 +22,48 @@ WindowRounding RoundingFor(int32_t radius) {
         rounding.biased = FindBiasedDivision(radius, rounding.factor);
     }
     return rounding;
+}
+
+void BlurColumnsVector(SimdPath path, const uint8_t* source, uint8_t* destination, int32_t width,
+                       int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
+                       const WindowRounding& rounding) {
+#ifdef SVG_SSE2
+    using AddRow = void (*)(const uint8_t*, ColumnSums&);
+    using Step =
+        void (*)(const uint8_t*, const uint8_t*, uint8_t*, ColumnSums&, const WindowRounding&);
+    AddRow addRow = AddRowToSumsSse2;
+    Step step = ColumnStepSse2;
+#ifdef MASKFILE_AVX2
+    if (RunnablePath(path) == SimdPath::kAvx2) {
+        addRow = AddRowToSumsAvx2;
+        step = ColumnStepAvx2;
+    }
+#endif
+    // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
+    constexpr int32_t kBlock = 1024;
+    alignas(32) int32_t wide[kBlock];
+    alignas(32) uint16_t narrow[kBlock];
+    const ptrdiff_t stride = width;
+    const int32_t last = height - 1;
+    for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
+        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
+        const uint8_t* base = source + x0;
+        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
+        // First windows row by row, so the set-up streams rows like the main loop does.
+        FirstColumnWindow(rowAt, addRow, 0, height, radius, sums);
+        if (rounding.division.usable) {
+            NarrowSums(sums);
+        }
+        for (int32_t k = 0; k < height; ++k) {
+            step(rowAt(k < last - radius ? k + radius + 1 : last),
+                 rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums, rounding);
+        }
+    }
+#else
+    (void)path;
+    BlurColumnsPortable(source, destination, width, height, firstColumn, lastColumn, radius,
+                        rounding.factor);
+#endif
 }
 
 void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
@@ -56,33 +100,28 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     uint8_t* out = destination.data();
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
     RunOnWorkers(workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
-#ifdef MASKFILE_AVX2
-        if (path == SimdPath::kAvx2) {
-            if (horizontal) {
-                uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
-                BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
+        if (!horizontal) {
+            if (path == SimdPath::kPortable) {
+                BlurColumnsPortable(in, out, width, height, first, last, radius, rounding.factor);
             } else {
-                BlurColumnsAvx2(in, out, width, height, first, last, radius, rounding);
+                BlurColumnsVector(path, in, out, width, height, first, last, radius, rounding);
             }
             return;
         }
+        uint8_t* band = bands.empty() ? nullptr : bands.data() + worker * bandBytes;
+        switch (path) {
+#ifdef MASKFILE_AVX2
+            case SimdPath::kAvx2:
+                BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
+                return;
 #endif
 #ifdef SVG_SSE2
-        if (path == SimdPath::kSse2) {
-            if (horizontal) {
-                uint8_t* band = bands.data() + static_cast<size_t>(worker) * bandBytes;
+            case SimdPath::kSse2:
                 BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
-            } else {
-                BlurColumnsSse2(in, out, width, height, first, last, radius, rounding);
-            }
-            return;
-        }
+                return;
 #endif
-        (void)worker;
-        if (horizontal) {
-            BlurRowsPortable(in, out, width, first, last, radius, rounding.factor, tableData);
-        } else {
-            BlurColumnsPortable(in, out, width, height, first, last, radius, rounding.factor);
+            default:
+                BlurRowsPortable(in, out, width, first, last, radius, rounding.factor, tableData);
         }
     });
 }

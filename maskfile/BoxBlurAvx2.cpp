@@ -436,55 +436,22 @@ AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_
             StoreU(narrow + i, low);
             StoreU(narrow + i + 16, high);
         }
-        for (int32_t i = vectorCount; i < count; ++i) {
-            out[i] = static_cast<uint8_t>(((narrow[i] + division.add) * division.multiplier) >>
-                                          (16 + division.shift));
-            narrow[i] = static_cast<uint16_t>(narrow[i] + head[i] - tail[i]);
-        }
-        return;
-    }
-    const WideRounding wideRounding(rounding);
-    int32_t* wide = sums.wide;
-    for (int32_t i = 0; i < vectorCount; i += 32) {
-        StoreU(out + i, RoundColumns(wide + i, wideRounding));
-        for (int q = 0; q < 4; ++q) {
-            const int32_t at = i + 8 * q;
-            StoreU(wide + at,
-                   _mm256_add_epi32(LoadU(wide + at), _mm256_sub_epi32(EightBytesWide(head + at),
-                                                                       EightBytesWide(tail + at))));
+    } else {
+        const WideRounding wideRounding(rounding);
+        int32_t* wide = sums.wide;
+        for (int32_t i = 0; i < vectorCount; i += 32) {
+            StoreU(out + i, RoundColumns(wide + i, wideRounding));
+            for (int q = 0; q < 4; ++q) {
+                const int32_t at = i + 8 * q;
+                StoreU(wide + at, _mm256_add_epi32(LoadU(wide + at),
+                                                   _mm256_sub_epi32(EightBytesWide(head + at),
+                                                                    EightBytesWide(tail + at))));
+            }
         }
     }
-    for (int32_t i = vectorCount; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(
-            rounding.biased.usable ? BiasedQuotient(wide[i], rounding.biased.bias, rounding.factor)
-                                   : RoundWindowSum(wide[i], rounding.factor));
-        wide[i] += head[i] - tail[i];
-    }
-}
-
-AVX2_TARGET void BlurColumnsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
-                                 int32_t height, int32_t firstColumn, int32_t lastColumn,
-                                 int32_t radius, const WindowRounding& rounding) {
-    // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
-    constexpr int32_t kBlock = 1024;
-    alignas(16) int32_t wide[kBlock];
-    alignas(16) uint16_t narrow[kBlock];
-    const ptrdiff_t stride = width;
-    const int32_t last = height - 1;
-    for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
-        const uint8_t* base = source + x0;
-        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
-        FirstColumnWindow(rowAt, AddRowToSumsAvx2, 0, height, radius, sums);
-        if (rounding.division.usable) {
-            NarrowSums(sums);
-        }
-        for (int32_t k = 0; k < height; ++k) {
-            ColumnStepAvx2(rowAt(k < last - radius ? k + radius + 1 : last),
-                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums,
-                           rounding);
-        }
-    }
+    // The last columns (fewer than 32) with the SSE2 step.
+    ColumnSums rest{sums.wide + vectorCount, sums.narrow + vectorCount, count - vectorCount};
+    ColumnStepSse2(head + vectorCount, tail + vectorCount, out + vectorCount, rest, rounding);
 }
 
 AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count,
@@ -494,11 +461,7 @@ AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count,
     for (; i + 32 <= count; i += 32) {
         StoreU(out + i, RoundColumns(sums + i, wideRounding));
     }
-    for (; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(
-            rounding.biased.usable ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
-                                   : RoundWindowSum(sums[i], rounding.factor));
-    }
+    RoundWindowSumsSse2(sums + i, count - i, rounding, out + i);
 }
 
 }  // namespace maskfile::detail

@@ -75,16 +75,17 @@ void FirstColumnWindow(RowAt rowAt, AddRow addRow, int32_t k0, int32_t n, int32_
     }
 }
 
+// Columns [firstColumn, lastColumn) of a width x height map blurred with the SSE2 or AVX2 column
+// steps (path), in blocks of 1024 columns as in the portable form.
+void BlurColumnsVector(SimdPath path, const uint8_t* source, uint8_t* destination, int32_t width,
+                       int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
+                       const WindowRounding& rounding);
+
 #ifdef SVG_SSE2
 // Row blur sixteen rows at a time: the band is transposed into `band` (width * 16 bytes), so
 // that the sixteen rows run side by side in the lanes of one vector, and transposed back.
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                   int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* band);
-
-// Column blur with sixteen columns a vector, blocks of columns as in the portable form.
-void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
-                     const WindowRounding& rounding);
 
 // sums.wide += row, sixteen columns a vector.
 void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums);
@@ -119,11 +120,8 @@ int32_t Avx2RowRingSamples(int32_t width, int32_t radius);
 void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                   int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* ring);
 
-// BlurColumnsSse2, AddRowToSumsSse2 and ColumnStepSse2 with 32 columns a step (eight for the
-// first windows' sums). The sums keep column order, as for the other paths.
-void BlurColumnsAvx2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
-                     const WindowRounding& rounding);
+// AddRowToSumsSse2 and ColumnStepSse2 with 32 columns a step (eight for the first windows'
+// sums). The sums keep column order, as for the other paths.
 void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums);
 void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
                     const WindowRounding& rounding);

@@ -346,32 +346,6 @@ void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, Colu
     }
 }
 
-void BlurColumnsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                     int32_t firstColumn, int32_t lastColumn, int32_t radius,
-                     const WindowRounding& rounding) {
-    // Blocks of 1024 columns: 4 KiB of sums beside three 1 KiB row segments per step.
-    constexpr int32_t kBlock = 1024;
-    alignas(16) int32_t wide[kBlock];
-    alignas(16) uint16_t narrow[kBlock];
-    const ptrdiff_t stride = width;
-    const int32_t last = height - 1;
-    for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
-        const uint8_t* base = source + x0;
-        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
-        // First windows row by row, so the set-up streams rows like the main loop does.
-        FirstColumnWindow(rowAt, AddRowToSumsSse2, 0, height, radius, sums);
-        if (rounding.division.usable) {
-            NarrowSums(sums);
-        }
-        for (int32_t k = 0; k < height; ++k) {
-            ColumnStepSse2(rowAt(k < last - radius ? k + radius + 1 : last),
-                           rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums,
-                           rounding);
-        }
-    }
-}
-
 void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
                          uint8_t* out) {
     const WideRounding wideRounding(rounding);
