@@ -110,13 +110,14 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRoundin
 size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius);
 
 // Samples in the AVX2 row kernel's ring (32 bytes each): a power of two that holds a window of
-// the (clamped) radius and the sixteen samples transposed ahead of it, or the whole line.
+// the (clamped) radius and the 64 samples transposed ahead of it, or the whole line; at most
+// 2^23 (the clamped radius bounds the window).
 int32_t Avx2RowRingSamples(int32_t width, int32_t radius);
 
 #ifdef MASKFILE_AVX2
 // Row blur 32 rows at a time, rows j and j + 16 in the two halves of each register (a last band
 // of fewer rows takes the same route without writing the missing ones). Each band is transposed
-// into `ring` (RowBandBytes) sixteen samples at a time just ahead of the windows.
+// into `ring` (RowBandBytes) 64 samples at a time just ahead of the windows.
 void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                   int32_t lastRow, int32_t radius, const WindowRounding& rounding, uint8_t* ring);
 
