@@ -92,12 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Frame(s);
 
     // A drawing may link pictures that the path rule refuses: each is named in a line of its own.
+    // The plug-in cuts log lines at 1023 characters, so a long link name can use up a line before
+    // the path.
+    constexpr size_t kLogLineLimit = 1023;
     const std::string refusedEnd = "): " + path;
     for (const std::string& line : s.plugin->Log().TakeLines()) {
         const bool refusedLink =
             StartsWith(line, "Velcora: verknuepfte Datei nicht geladen (") &&
-            line.size() >= refusedEnd.size() &&
-            line.compare(line.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0;
+            (line.size() == kLogLineLimit ||
+             (line.size() >= refusedEnd.size() &&
+              line.compare(line.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0));
         if (!StartsWith(line, "Velcora: Datei geladen (") && !refusedLink &&
             line != "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path)
             Fail("unexpected log line:", line);
