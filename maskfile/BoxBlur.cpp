@@ -19,7 +19,7 @@ WindowRounding RoundingFor(int32_t radius) {
     rounding.factor = 1.0f / static_cast<float>(2 * radius + 1);
     rounding.division = FindShortDivision(radius);
     if (!rounding.division.usable) {
-        rounding.biased = FindBiasedDivision(radius, rounding.factor);
+        rounding.carried = FindCarriedDivision(radius, rounding.factor);
     }
     return rounding;
 }
@@ -43,17 +43,16 @@ void BlurColumnsVector(SimdPath path, const uint8_t* source, uint8_t* destinatio
     constexpr int32_t kBlock = 1024;
     alignas(32) int32_t wide[kBlock];
     alignas(32) uint16_t narrow[kBlock];
+    alignas(32) int16_t remainder[kBlock];
     const ptrdiff_t stride = width;
     const int32_t last = height - 1;
     for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        ColumnSums sums{wide, narrow, std::min(kBlock, lastColumn - x0)};
+        ColumnSums sums{wide, narrow, remainder, std::min(kBlock, lastColumn - x0)};
         const uint8_t* base = source + x0;
         const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
         // First windows row by row, so the set-up streams rows like the main loop does.
         FirstColumnWindow(rowAt, addRow, 0, height, radius, sums);
-        if (rounding.division.usable) {
-            NarrowSums(sums);
-        }
+        NarrowSums(sums, rounding);
         for (int32_t k = 0; k < height; ++k) {
             step(rowAt(k < last - radius ? k + radius + 1 : last),
                  rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride, sums, rounding);

@@ -26,24 +26,9 @@ namespace {
 
 // ---- Rounding, shared by both passes ----
 
-struct WideRounding {
-    __m256 factor;
-    __m256 bias;
-    bool biased;
-    AVX2_TARGET explicit WideRounding(const WindowRounding& r)
-        : factor(_mm256_set1_ps(r.factor)),
-          bias(_mm256_set1_ps(r.biased.bias)),
-          biased(r.biased.usable) {}
-};
-
-// RoundWindowSum on eight lanes (product, truncation, exact fraction, +1 where it is >= 1/2), or
-// BiasedQuotient where the pass's rounding offers it.
-AVX2_TARGET inline __m256i RoundEight(__m256i sum, const WideRounding& r) {
-    if (r.biased) {
-        return _mm256_cvttps_epi32(
-            _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sum), r.bias), r.factor));
-    }
-    const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), r.factor);
+// RoundWindowSum on eight lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
+AVX2_TARGET inline __m256i RoundEight(__m256i sum, __m256 factor) {
+    const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor);
     const __m256i truncated = _mm256_cvttps_epi32(product);
     const __m256 fraction = _mm256_sub_ps(product, _mm256_cvtepi32_ps(truncated));
     const __m256i roundUp =
@@ -71,6 +56,35 @@ struct ShortRounding {
 AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r) {
     return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, r.add), r.multiplier),
                             r.shift);
+}
+
+// The carried form (CarriedDivision) on sixteen lanes.
+struct CarriedRounding {
+    __m256i divisor;
+    __m256i largestRemainder;
+    AVX2_TARGET explicit CarriedRounding(const CarriedDivision& d)
+        : divisor(_mm256_set1_epi16(static_cast<short>(d.divisor))),
+          largestRemainder(_mm256_set1_epi16(static_cast<short>(d.divisor - 1))) {}
+};
+
+// A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step:
+// `step` is +1 past the top and -1 below zero.
+AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, const CarriedRounding& r) {
+    const __m256i step = _mm256_sub_epi16(_mm256_srai_epi16(remainder, 15),
+                                          _mm256_cmpgt_epi16(remainder, r.largestRemainder));
+    quotient = _mm256_add_epi16(quotient, step);
+    remainder = _mm256_sub_epi16(remainder, _mm256_sign_epi16(r.divisor, step));
+}
+
+// quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
+template <bool kTwice>
+AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
+                              const CarriedRounding& r) {
+    remainder = _mm256_add_epi16(remainder, delta);
+    Correct(quotient, remainder, r);
+    if (kTwice) {
+        Correct(quotient, remainder, r);
+    }
 }
 
 AVX2_TARGET inline __m256i LoadU(const void* p) {
@@ -122,16 +136,16 @@ AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
         sums.lane[3], _mm256_srai_epi32(_mm256_unpackhi_epi16(diffHigh, diffHigh), 16));
 }
 
-// The band's running sums in 32-bit lanes.
+// The band's running sums in 32-bit lanes, rounded with the fraction test.
 struct WideBandLanes {
     BandSums sums;
-    WideRounding rounding;
+    __m256 factor;
     AVX2_TARGET WideBandLanes(const BandSums& first, const WindowRounding& r)
-        : sums(first), rounding(r) {}
+        : sums(first), factor(_mm256_set1_ps(r.factor)) {}
     AVX2_TARGET __m256i Round() const {
         __m256i rounded[4];
         for (int q = 0; q < 4; ++q) {
-            rounded[q] = RoundEight(sums.lane[q], rounding);
+            rounded[q] = RoundEight(sums.lane[q], factor);
         }
         return PackHalves(rounded);
     }
@@ -158,6 +172,46 @@ struct ShortBandLanes {
                                                      _mm256_unpacklo_epi8(tail, zero)));
         high = _mm256_add_epi16(high, _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero),
                                                        _mm256_unpackhi_epi8(tail, zero)));
+    }
+};
+
+// The band's quotients and remainders in 16-bit lanes (rows as in ShortBandLanes), carried.
+template <bool kTwice>
+struct CarriedBandLanes {
+    __m256i quotientLow;
+    __m256i quotientHigh;
+    __m256i remainderLow;
+    __m256i remainderHigh;
+    CarriedRounding rounding;
+    AVX2_TARGET CarriedBandLanes(const BandSums& first, const WindowRounding& r)
+        : rounding(r.carried) {
+        alignas(32) int32_t sums[4][8];
+        alignas(32) int32_t quotients[4][8];
+        alignas(32) int32_t remainders[4][8];
+        for (int q = 0; q < 4; ++q) {
+            StoreU(sums[q], first.lane[q]);
+            for (int i = 0; i < 8; ++i) {
+                const QuotientAndRemainder carried = CarrySum(sums[q][i], r.carried);
+                quotients[q][i] = carried.quotient;
+                remainders[q][i] = carried.remainder;
+            }
+        }
+        quotientLow = _mm256_packus_epi32(LoadU(quotients[0]), LoadU(quotients[1]));
+        quotientHigh = _mm256_packus_epi32(LoadU(quotients[2]), LoadU(quotients[3]));
+        remainderLow = _mm256_packus_epi32(LoadU(remainders[0]), LoadU(remainders[1]));
+        remainderHigh = _mm256_packus_epi32(LoadU(remainders[2]), LoadU(remainders[3]));
+    }
+    AVX2_TARGET __m256i Round() const { return _mm256_packus_epi16(quotientLow, quotientHigh); }
+    AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+        const __m256i zero = _mm256_setzero_si256();
+        Carry<kTwice>(
+            quotientLow, remainderLow,
+            _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero)),
+            rounding);
+        Carry<kTwice>(
+            quotientHigh, remainderHigh,
+            _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero), _mm256_unpackhi_epi8(tail, zero)),
+            rounding);
     }
 };
 
@@ -362,10 +416,10 @@ private:
 
 // Rounded 32-bit sums of columns i..i+31 (four registers of eight, in column order) as 32 bytes
 // in column order: the packs interleave groups of four columns, the permutation undoes it.
-AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, const WideRounding& r) {
+AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, __m256 factor) {
     __m256i rounded[4];
     for (int q = 0; q < 4; ++q) {
-        rounded[q] = RoundEight(LoadU(sums + 8 * q), r);
+        rounded[q] = RoundEight(LoadU(sums + 8 * q), factor);
     }
     return _mm256_permutevar8x32_epi32(PackHalves(rounded),
                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
@@ -376,6 +430,36 @@ AVX2_TARGET inline __m256i EightBytesWide(const uint8_t* p) {
 }
 AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The carried quotients and remainders of columns [0, vectorCount), 32 a step.
+template <bool kTwice>
+AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                    ColumnSums& sums, const CarriedDivision& division,
+                                    int32_t vectorCount) {
+    const CarriedRounding rounding(division);
+    uint16_t* quotient = sums.narrow;
+    int16_t* remainder = sums.remainder;
+    for (int32_t i = 0; i < vectorCount; i += 32) {
+        __m256i quotientLow = LoadU(quotient + i);
+        __m256i quotientHigh = LoadU(quotient + i + 16);
+        __m256i remainderLow = LoadU(remainder + i);
+        __m256i remainderHigh = LoadU(remainder + i + 16);
+        // packus interleaves the two registers by eight columns; the permutation undoes it.
+        StoreU(out + i,
+               _mm256_permute4x64_epi64(_mm256_packus_epi16(quotientLow, quotientHigh), 0xD8));
+        Carry<kTwice>(quotientLow, remainderLow,
+                      _mm256_sub_epi16(SixteenBytesShort(head + i), SixteenBytesShort(tail + i)),
+                      rounding);
+        Carry<kTwice>(
+            quotientHigh, remainderHigh,
+            _mm256_sub_epi16(SixteenBytesShort(head + i + 16), SixteenBytesShort(tail + i + 16)),
+            rounding);
+        StoreU(quotient + i, quotientLow);
+        StoreU(quotient + i + 16, quotientHigh);
+        StoreU(remainder + i, remainderLow);
+        StoreU(remainder + i + 16, remainderHigh);
+    }
 }
 
 }  // namespace
@@ -397,6 +481,10 @@ AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32
         RowBand band(in, out, rows, width, radius, ring, ringSamples);
         if (rounding.division.usable) {
             band.Blur<ShortBandLanes>(rounding);
+        } else if (rounding.carried.usable && rounding.carried.correctsTwice) {
+            band.Blur<CarriedBandLanes<true>>(rounding);
+        } else if (rounding.carried.usable) {
+            band.Blur<CarriedBandLanes<false>>(rounding);
         } else {
             band.Blur<WideBandLanes>(rounding);
         }
@@ -436,11 +524,15 @@ AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_
             StoreU(narrow + i, low);
             StoreU(narrow + i + 16, high);
         }
+    } else if (rounding.carried.usable && rounding.carried.correctsTwice) {
+        CarriedColumnSteps<true>(head, tail, out, sums, rounding.carried, vectorCount);
+    } else if (rounding.carried.usable) {
+        CarriedColumnSteps<false>(head, tail, out, sums, rounding.carried, vectorCount);
     } else {
-        const WideRounding wideRounding(rounding);
+        const __m256 factor = _mm256_set1_ps(rounding.factor);
         int32_t* wide = sums.wide;
         for (int32_t i = 0; i < vectorCount; i += 32) {
-            StoreU(out + i, RoundColumns(wide + i, wideRounding));
+            StoreU(out + i, RoundColumns(wide + i, factor));
             for (int q = 0; q < 4; ++q) {
                 const int32_t at = i + 8 * q;
                 StoreU(wide + at, _mm256_add_epi32(LoadU(wide + at),
@@ -450,18 +542,19 @@ AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_
         }
     }
     // The last columns (fewer than 32) with the SSE2 step.
-    ColumnSums rest{sums.wide + vectorCount, sums.narrow + vectorCount, count - vectorCount};
+    ColumnSums rest{sums.wide + vectorCount, sums.narrow + vectorCount,
+                    sums.remainder + vectorCount, count - vectorCount};
     ColumnStepSse2(head + vectorCount, tail + vectorCount, out + vectorCount, rest, rounding);
 }
 
-AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count,
-                                     const WindowRounding& rounding, uint8_t* out) {
-    const WideRounding wideRounding(rounding);
+AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor,
+                                     uint8_t* out) {
+    const __m256 factors = _mm256_set1_ps(factor);
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        StoreU(out + i, RoundColumns(sums + i, wideRounding));
+        StoreU(out + i, RoundColumns(sums + i, factors));
     }
-    RoundWindowSumsSse2(sums + i, count - i, rounding, out + i);
+    RoundWindowSumsSse2(sums + i, count - i, factor, out + i);
 }
 
 }  // namespace maskfile::detail

@@ -13,13 +13,13 @@
 namespace maskfile::detail {
 
 // How the window sums of one (clamped) radius are rounded: the factor of RoundWindowSum, the
-// checked 16-bit division of small windows and the checked biased form of wider ones. Each
-// search walks every window sum, so they are done once per pass (or pass pair), never per line
-// or worker.
+// checked 16-bit division of small windows and the checked carried form of wider ones (at most
+// one of the two is usable). Each search walks every window sum, so they are done once per pass
+// (or pass pair), never per line or worker.
 struct WindowRounding {
     float factor = 1.0f;
     ShortDivision division;
-    BiasedDivision biased;
+    CarriedDivision carried;
 };
 WindowRounding RoundingFor(int32_t radius);
 
@@ -34,12 +34,14 @@ void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width
 void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
                          int32_t firstColumn, int32_t lastColumn, int32_t radius, float factor);
 
-// The running sums of `count` columns side by side. `narrow` holds them as 16-bit values while
-// the rounding's short division is usable (the SSE2 column step then works in 16-bit lanes),
-// `wide` otherwise and always while a first window is being summed.
+// The running sums of `count` columns side by side. The vector column steps work in 16-bit
+// lanes: `narrow` holds the sums while the rounding's short division is usable, or the carried
+// quotients, whose remainders are in `remainder`, while the carried division is. `wide` holds
+// them otherwise, and always while a first window is being summed.
 struct ColumnSums {
     int32_t* wide;
     uint16_t* narrow;
+    int16_t* remainder;
     int32_t count;
 };
 
@@ -91,18 +93,19 @@ void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, in
 void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums);
 
 // ColumnStepPortable with sixteen columns a vector, in 16-bit lanes on the narrow sums when the
-// short division is usable (NarrowSums first), else on the wide ones.
+// short or the carried division is usable (NarrowSums first), else on the wide ones.
 void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
                     const WindowRounding& rounding);
 
-// Copies the wide sums into the narrow ones (each is below 2^16 where the short division holds).
-void NarrowSums(ColumnSums& sums);
+// Turns the wide sums into the 16-bit form the vector column steps carry for this rounding:
+// the sums themselves for the short division (each is below 2^16 where it holds), quotient and
+// remainder for the carried one; nothing for the fraction test.
+void NarrowSums(ColumnSums& sums, const WindowRounding& rounding);
 
-// The SSE2 rounding of the kernels' 32-bit sums applied to `count` window sums (sixteen at a
-// time, the rest one by one), so tests can compare it with lroundf sum by sum: the biased form
-// where `rounding` offers it, else the one with the fraction test.
-void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
-                         uint8_t* out);
+// The SSE2 rounding of the kernels' 32-bit sums (the fraction test) applied to `count` window
+// sums, sixteen at a time and the rest one by one, so tests can compare it with lroundf sum by
+// sum.
+void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8_t* out);
 #endif
 
 // Bytes of work memory a worker's row kernel of this path needs for lines of this width: the
@@ -128,8 +131,7 @@ void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out, Colu
                     const WindowRounding& rounding);
 
 // RoundWindowSumsSse2 with the AVX2 rounding, 32 sums at a time.
-void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
-                         uint8_t* out);
+void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor, uint8_t* out);
 #endif
 
 // A whole pass with the given path and at most `workers` threads. Same contract as BoxBlurPass
@@ -146,7 +148,7 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
 // are byte-identical to BoxBlurPassUsing along rows, then along columns. `destination` is
 // resized to the size of `source` and must be a different vector; same input guards as the
 // passes. Returns false, with `destination` resized but unwritten, when the rings cannot be
-// allocated (at most workers * ((2r+134) * width + 2 KiB) bytes); std::bad_alloc from resizing
+// allocated (at most workers * ((2r+136) * width + 2 KiB) bytes); std::bad_alloc from resizing
 // `destination` propagates.
 bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
                       std::vector<uint8_t>& destination, int32_t width, int32_t height,

@@ -103,37 +103,73 @@ inline ShortDivision FindShortDivision(int32_t radius) {
 
 namespace maskfile::detail {
 
-// Rounding of wider windows in single precision without the fraction test of RoundWindowSum:
-// trunc((float(sum) + (r + 1/2)) * factor). The biased sum is exact in single precision, and its
-// quotient stays at least 1/(2(2r+1)) away from every integer, further than the product's
-// rounding error reaches for the radii where the form is offered; still, like the short
-// division, it is only used after it has been checked against RoundWindowSum for every sum
-// 0..255*(2r+1). The check costs about a millisecond at the largest radius offered.
-constexpr int32_t kMaxBiasedRadius = 1024;
+// Rounding of wider windows without any multiplication: the rounded mean of a window sum S is
+// floor((S + r) / (2r + 1)) (the divisor is odd, so S / (2r + 1) is never a half), and the kernels
+// carry that quotient and its remainder from one output to the next instead of the sum. A slide
+// changes the sum by head - tail, at most 255 either way, so once the divisor exceeds 255 the
+// remainder leaves 0..2r by at most one divisor (one compare each way, one step of the quotient),
+// and from radius 64 on by at most two (the same correction twice). Quotient (0..255) and
+// remainder (0..2r) both fit 16-bit lanes, twice as many a register as the 32-bit sums. The exact
+// quotient is lroundf's result unless single precision rounds the product across a half, so the
+// form is only used after it has been checked against RoundWindowSum for every sum
+// 0..255*(2r+1); the check walks quotient and remainder along with the sum, about a millisecond
+// at the largest radius offered.
+constexpr int32_t kMinCarriedRadius = 64;
+constexpr int32_t kMaxCarriedRadius = 1024;
 
-struct BiasedDivision {
+struct CarriedDivision {
     bool usable = false;
-    float bias = 0.0f;
+    int32_t divisor = 1;        // 2r + 1
+    bool correctsTwice = false;  // divisor below 256: a slide may pass two divisors' worth
 };
 
-inline int32_t BiasedQuotient(int32_t sum, float bias, float factor) {
-    return static_cast<int32_t>((static_cast<float>(sum) + bias) * factor);
+// Quotient and remainder of the window sum `sum` (0..255*(2r+1)) as the kernels carry them.
+struct QuotientAndRemainder {
+    int32_t quotient;
+    int32_t remainder;
+};
+
+inline QuotientAndRemainder CarrySum(int32_t sum, const CarriedDivision& division) {
+    const int32_t biased = sum + division.divisor / 2;
+    return {biased / division.divisor, biased % division.divisor};
 }
 
-inline BiasedDivision FindBiasedDivision(int32_t radius, float factor) {
-    BiasedDivision division;
-    if (radius < 0 || radius > kMaxBiasedRadius) {
+// The carried pair after the window slides by delta (-255..255).
+inline void SlideCarriedSum(QuotientAndRemainder& carried, int32_t delta,
+                            const CarriedDivision& division) {
+    carried.remainder += delta;
+    for (int correction = 0; correction < (division.correctsTwice ? 2 : 1); ++correction) {
+        if (carried.remainder >= division.divisor) {
+            carried.remainder -= division.divisor;
+            ++carried.quotient;
+        } else if (carried.remainder < 0) {
+            carried.remainder += division.divisor;
+            --carried.quotient;
+        }
+    }
+}
+
+inline CarriedDivision FindCarriedDivision(int32_t radius, float factor) {
+    CarriedDivision division;
+    if (radius < kMinCarriedRadius || radius > kMaxCarriedRadius) {
         return division;
     }
-    const float bias = static_cast<float>(radius) + 0.5f;
-    const int32_t largestSum = 255 * (2 * radius + 1);
+    const int32_t divisor = 2 * radius + 1;
+    const int32_t largestSum = 255 * divisor;
+    int32_t quotient = 0;
+    int32_t remainder = radius;  // sum 0 carries as 0 remainder r
     for (int32_t sum = 0; sum <= largestSum; ++sum) {
-        if (BiasedQuotient(sum, bias, factor) != RoundWindowSum(sum, factor)) {
+        if (quotient != RoundWindowSum(sum, factor)) {
             return division;
+        }
+        if (++remainder == divisor) {
+            remainder = 0;
+            ++quotient;
         }
     }
     division.usable = true;
-    division.bias = bias;
+    division.divisor = divisor;
+    division.correctsTwice = divisor < 256;
     return division;
 }
 

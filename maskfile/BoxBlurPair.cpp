@@ -24,8 +24,9 @@ int32_t RoundUpToBand(int64_t rows) {
 struct PairWork {
     uint8_t* ring;     // ringRows rows of the row-blurred map
     uint8_t* band;     // work memory of the row kernel (RowBandBytes)
-    int32_t* wide;     // width column sums
-    uint16_t* narrow;  // width 16-bit column sums
+    int32_t* wide;      // width column sums
+    uint16_t* narrow;   // width 16-bit column sums or carried quotients
+    int16_t* remainder;  // width carried remainders
 };
 
 size_t RoundUpTo16(size_t bytes) {
@@ -36,7 +37,7 @@ size_t RoundUpTo16(size_t bytes) {
 size_t PairWorkBytes(int32_t width, int32_t ringRows, size_t bandBytes) {
     const size_t w = static_cast<size_t>(width);
     return RoundUpTo16(static_cast<size_t>(ringRows) * w + RoundUpTo16(bandBytes) +
-                       w * sizeof(int32_t) + w * sizeof(uint16_t));
+                       w * sizeof(int32_t) + w * sizeof(uint16_t) + w * sizeof(int16_t));
 }
 
 PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows, size_t bandBytes) {
@@ -49,6 +50,7 @@ PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows, size_t b
     // aligned for their type.
     work.wide = reinterpret_cast<int32_t*>(work.band + RoundUpTo16(bandBytes));
     work.narrow = reinterpret_cast<uint16_t*>(work.wide + w);
+    work.remainder = reinterpret_cast<int16_t*>(work.narrow + w);
     return work;
 }
 
@@ -123,7 +125,7 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
         return static_cast<const uint8_t*>(ringRow(row));
     };
 
-    ColumnSums sums{work.wide, work.narrow, width};
+    ColumnSums sums{work.wide, work.narrow, work.remainder, width};
     switch (job.path) {
 #ifdef MASKFILE_AVX2
         case SimdPath::kAvx2:
@@ -140,8 +142,8 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
                 rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
                 job.height, radius, sums);
     }
-    if (job.path != SimdPath::kPortable && job.rounding.division.usable) {
-        NarrowSums(sums);
+    if (job.path != SimdPath::kPortable) {
+        NarrowSums(sums, job.rounding);
     }
     for (int32_t k = firstRow; k < lastRow; ++k) {
         // The head first: producing it may overwrite ring rows, but only ones before the tail.

@@ -47,7 +47,7 @@ void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t wi
     const ptrdiff_t stride = width;
     const int32_t last = height - 1;
     for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        ColumnSums sums{wide, nullptr, std::min(kBlock, lastColumn - x0)};
+        ColumnSums sums{wide, nullptr, nullptr, std::min(kBlock, lastColumn - x0)};
         const uint8_t* base = source + x0;
         const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
         FirstColumnWindow(

@@ -47,17 +47,6 @@ inline void SlideWide(Sums& sums, __m128i head, __m128i tail) {
         _mm_add_epi32(sums.lane[3], _mm_srai_epi32(_mm_unpackhi_epi16(diffHigh, diffHigh), 16));
 }
 
-// The rounding of 32-bit sums: RoundWindowSum lane by lane, or its checked biased form.
-struct WideRounding {
-    __m128 factor;
-    __m128 bias;
-    bool biased;
-    explicit WideRounding(const WindowRounding& r)
-        : factor(_mm_set1_ps(r.factor)),
-          bias(_mm_set1_ps(r.biased.bias)),
-          biased(r.biased.usable) {}
-};
-
 // RoundWindowSum on four lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
 inline __m128i RoundFour(__m128i sum, __m128 factor) {
     const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(sum), factor);
@@ -67,21 +56,10 @@ inline __m128i RoundFour(__m128i sum, __m128 factor) {
     return _mm_sub_epi32(truncated, roundUp);  // roundUp is all ones (-1) where set
 }
 
-// BiasedQuotient on four lanes.
-inline __m128i RoundFourBiased(__m128i sum, const WideRounding& r) {
-    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), r.bias), r.factor));
-}
-
-inline __m128i RoundSixteen(const Sums& sums, const WideRounding& r) {
+inline __m128i RoundSixteen(const Sums& sums, __m128 factor) {
     __m128i rounded[4];
-    if (r.biased) {
-        for (int q = 0; q < 4; ++q) {
-            rounded[q] = RoundFourBiased(sums.lane[q], r);
-        }
-    } else {
-        for (int q = 0; q < 4; ++q) {
-            rounded[q] = RoundFour(sums.lane[q], r.factor);
-        }
+    for (int q = 0; q < 4; ++q) {
+        rounded[q] = RoundFour(sums.lane[q], factor);
     }
     return _mm_packus_epi16(_mm_packs_epi32(rounded[0], rounded[1]),
                             _mm_packs_epi32(rounded[2], rounded[3]));
@@ -118,6 +96,68 @@ inline void SlideShort(ShortSums& sums, __m128i head, __m128i tail) {
         sums.low, _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)));
     sums.high = _mm_add_epi16(
         sums.high, _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero)));
+}
+
+// The carried form (CarriedDivision): quotients and remainders of sixteen sums, eight a vector.
+struct CarriedSums {
+    __m128i quotientLow;  // lanes 0-7
+    __m128i quotientHigh;  // lanes 8-15
+    __m128i remainderLow;
+    __m128i remainderHigh;
+};
+
+struct CarriedRounding {
+    __m128i divisor;
+    __m128i largestRemainder;
+    explicit CarriedRounding(const CarriedDivision& d)
+        : divisor(_mm_set1_epi16(static_cast<short>(d.divisor))),
+          largestRemainder(_mm_set1_epi16(static_cast<short>(d.divisor - 1))) {}
+};
+
+// A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step.
+inline void Correct(__m128i& quotient, __m128i& remainder, const CarriedRounding& r) {
+    const __m128i over = _mm_cmpgt_epi16(remainder, r.largestRemainder);  // all ones where set
+    const __m128i under = _mm_srai_epi16(remainder, 15);
+    remainder = _mm_add_epi16(_mm_sub_epi16(remainder, _mm_and_si128(over, r.divisor)),
+                              _mm_and_si128(under, r.divisor));
+    quotient = _mm_add_epi16(_mm_sub_epi16(quotient, over), under);
+}
+
+// quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
+template <bool kTwice>
+inline void Carry(__m128i& quotient, __m128i& remainder, __m128i delta, const CarriedRounding& r) {
+    remainder = _mm_add_epi16(remainder, delta);
+    Correct(quotient, remainder, r);
+    if (kTwice) {
+        Correct(quotient, remainder, r);
+    }
+}
+
+template <bool kTwice>
+inline void SlideCarried(CarriedSums& sums, __m128i head, __m128i tail, const CarriedRounding& r) {
+    const __m128i zero = _mm_setzero_si128();
+    Carry<kTwice>(sums.quotientLow, sums.remainderLow,
+                  _mm_sub_epi16(_mm_unpacklo_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)), r);
+    Carry<kTwice>(sums.quotientHigh, sums.remainderHigh,
+                  _mm_sub_epi16(_mm_unpackhi_epi8(head, zero), _mm_unpackhi_epi8(tail, zero)), r);
+}
+
+inline CarriedSums Carried(const Sums& sums, const CarriedDivision& division) {
+    alignas(16) int32_t wide[16];
+    alignas(16) uint16_t quotient[16];
+    alignas(16) uint16_t remainder[16];
+    for (int q = 0; q < 4; ++q) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(wide + 4 * q), sums.lane[q]);
+    }
+    for (int j = 0; j < 16; ++j) {
+        const QuotientAndRemainder carried = CarrySum(wide[j], division);
+        quotient[j] = static_cast<uint16_t>(carried.quotient);
+        remainder[j] = static_cast<uint16_t>(carried.remainder);
+    }
+    const auto load = [](const uint16_t* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    return CarriedSums{load(quotient), load(quotient + 8), load(remainder), load(remainder + 8)};
 }
 
 inline ShortSums Narrow(const Sums& sums) {
@@ -235,12 +275,24 @@ struct ShortLanes {
     void Slide(__m128i head, __m128i tail) { SlideShort(sums, head, tail); }
 };
 
-// The same in 32-bit lanes, for windows whose sums do not fit 16 bits.
+// Quotients and remainders of wider windows, carried (CarriedDivision).
+template <bool kTwice>
+struct CarriedLanes {
+    CarriedSums sums;
+    CarriedRounding rounding;
+    CarriedLanes(const Sums& first, const WindowRounding& r)
+        : sums(Carried(first, r.carried)), rounding(r.carried) {}
+    __m128i Round() const { return _mm_packus_epi16(sums.quotientLow, sums.quotientHigh); }
+    void Slide(__m128i head, __m128i tail) { SlideCarried<kTwice>(sums, head, tail, rounding); }
+};
+
+// 32-bit sums rounded with the fraction test, for windows wider than the carried form takes.
 struct WideLanes {
     Sums sums;
-    WideRounding rounding;
-    WideLanes(const Sums& first, const WindowRounding& r) : sums(first), rounding(r) {}
-    __m128i Round() const { return RoundSixteen(sums, rounding); }
+    __m128 factor;
+    WideLanes(const Sums& first, const WindowRounding& r)
+        : sums(first), factor(_mm_set1_ps(r.factor)) {}
+    __m128i Round() const { return RoundSixteen(sums, factor); }
     void Slide(__m128i head, __m128i tail) { SlideWide(sums, head, tail); }
 };
 
@@ -273,10 +325,15 @@ void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, in
     int32_t row = firstRow;
     for (; row + 16 <= lastRow; row += 16) {
         TransposeIntoBand(source + row * stride, stride, width, band);
+        uint8_t* rows = destination + row * stride;
         if (rounding.division.usable) {
-            BlurBand<ShortLanes>(band, width, radius, rounding, destination + row * stride, stride);
+            BlurBand<ShortLanes>(band, width, radius, rounding, rows, stride);
+        } else if (rounding.carried.usable && rounding.carried.correctsTwice) {
+            BlurBand<CarriedLanes<true>>(band, width, radius, rounding, rows, stride);
+        } else if (rounding.carried.usable) {
+            BlurBand<CarriedLanes<false>>(band, width, radius, rounding, rows, stride);
         } else {
-            BlurBand<WideLanes>(band, width, radius, rounding, destination + row * stride, stride);
+            BlurBand<WideLanes>(band, width, radius, rounding, rows, stride);
         }
     }
     // Fewer than sixteen rows left: not worth a band.
@@ -298,11 +355,53 @@ void AddRowToSumsSse2(const uint8_t* row, ColumnSums& sums) {
     }
 }
 
-void NarrowSums(ColumnSums& sums) {
-    for (int32_t i = 0; i < sums.count; ++i) {
-        sums.narrow[i] = static_cast<uint16_t>(sums.wide[i]);
+void NarrowSums(ColumnSums& sums, const WindowRounding& rounding) {
+    if (rounding.division.usable) {
+        for (int32_t i = 0; i < sums.count; ++i) {
+            sums.narrow[i] = static_cast<uint16_t>(sums.wide[i]);
+        }
+    } else if (rounding.carried.usable) {
+        for (int32_t i = 0; i < sums.count; ++i) {
+            const QuotientAndRemainder carried = CarrySum(sums.wide[i], rounding.carried);
+            sums.narrow[i] = static_cast<uint16_t>(carried.quotient);
+            sums.remainder[i] = static_cast<int16_t>(carried.remainder);
+        }
     }
 }
+
+namespace {
+
+// ColumnStepSse2 on the carried quotients and remainders.
+template <bool kTwice>
+void CarriedColumnStep(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                       const CarriedDivision& division) {
+    const int32_t count = sums.count;
+    const int32_t vectorCount = count & ~15;
+    const CarriedRounding rounding(division);
+    uint16_t* quotient = sums.narrow;
+    int16_t* remainder = sums.remainder;
+    for (int32_t i = 0; i < vectorCount; i += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(quotient + i);
+        __m128i* m = reinterpret_cast<__m128i*>(remainder + i);
+        CarriedSums s{_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(m),
+                      _mm_loadu_si128(m + 1)};
+        Store(out + i, _mm_packus_epi16(s.quotientLow, s.quotientHigh));
+        SlideCarried<kTwice>(s, Load(head + i), Load(tail + i), rounding);
+        _mm_storeu_si128(q, s.quotientLow);
+        _mm_storeu_si128(q + 1, s.quotientHigh);
+        _mm_storeu_si128(m, s.remainderLow);
+        _mm_storeu_si128(m + 1, s.remainderHigh);
+    }
+    for (int32_t i = vectorCount; i < count; ++i) {
+        QuotientAndRemainder carried{quotient[i], remainder[i]};
+        out[i] = static_cast<uint8_t>(carried.quotient);
+        SlideCarriedSum(carried, head[i] - tail[i], division);
+        quotient[i] = static_cast<uint16_t>(carried.quotient);
+        remainder[i] = static_cast<int16_t>(carried.remainder);
+    }
+}
+
+}  // namespace
 
 void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
                     const WindowRounding& rounding) {
@@ -327,14 +426,22 @@ void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, Colu
         }
         return;
     }
-    const WideRounding wideRounding(rounding);
+    if (rounding.carried.usable) {
+        if (rounding.carried.correctsTwice) {
+            CarriedColumnStep<true>(head, tail, out, sums, rounding.carried);
+        } else {
+            CarriedColumnStep<false>(head, tail, out, sums, rounding.carried);
+        }
+        return;
+    }
+    const __m128 factor = _mm_set1_ps(rounding.factor);
     int32_t* wide = sums.wide;
     for (int32_t i = 0; i < vectorCount; i += 16) {
         Sums s;
         for (int q = 0; q < 4; ++q) {
             s.lane[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + i + 4 * q));
         }
-        Store(out + i, RoundSixteen(s, wideRounding));
+        Store(out + i, RoundSixteen(s, factor));
         SlideWide(s, Load(head + i), Load(tail + i));
         for (int q = 0; q < 4; ++q) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 4 * q), s.lane[q]);
@@ -346,21 +453,18 @@ void ColumnStepSse2(const uint8_t* head, const uint8_t* tail, uint8_t* out, Colu
     }
 }
 
-void RoundWindowSumsSse2(const int32_t* sums, int32_t count, const WindowRounding& rounding,
-                         uint8_t* out) {
-    const WideRounding wideRounding(rounding);
+void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8_t* out) {
+    const __m128 factors = _mm_set1_ps(factor);
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
         Sums s;
         for (int q = 0; q < 4; ++q) {
             s.lane[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4 * q));
         }
-        Store(out + i, RoundSixteen(s, wideRounding));
+        Store(out + i, RoundSixteen(s, factors));
     }
     for (; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(
-            rounding.biased.usable ? BiasedQuotient(sums[i], rounding.biased.bias, rounding.factor)
-                                   : RoundWindowSum(sums[i], rounding.factor));
+        out[i] = static_cast<uint8_t>(RoundWindowSum(sums[i], factor));
     }
 }
 

@@ -131,6 +131,25 @@ TEST(BoxBlurEquivalence, BigMapsSplitOverWorkers) {
     }
 }
 
+// The carried rounding at its edges: the radii where a slide may pass two divisors (101..127)
+// or one (from 128), the largest radius it takes and the first it leaves to the fraction test;
+// maps of 0/255 blocks make slides of a whole 255 either way, and the odd widths leave columns
+// to the scalar steps.
+TEST(BoxBlurEquivalence, CarriedRoundingAtItsEdges) {
+    std::mt19937 random(2049);
+    for (const int32_t radius : {101, 127, 128, 129, 1024, 1025}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            const Map wide = RandomMap(random, 1000 + 37, 45, kind);
+            ExpectAllMatchReference(wide, 1037, 45, radius, Describe(1037, 45, radius, kind));
+            ExpectPairsMatchReference(wide, 1037, 45, radius, Describe(1037, 45, radius, kind));
+            const Map tall = RandomMap(random, 77, 900, kind);
+            ExpectAllMatchReference(tall, 77, 900, radius, Describe(77, 900, radius, kind));
+            ExpectPairsMatchReference(tall, 77, 900, radius, Describe(77, 900, radius, kind));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // The row kernels' own edges: widths around the sixteen-sample transposes and the 64-byte pieces
 // the AVX2 kernel copies, row counts around its 32-row bands (a last band of 1..31 rows), and
 // radii that make its ring of samples wrap many times, just hold the window or hold the whole

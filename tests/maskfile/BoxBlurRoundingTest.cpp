@@ -23,13 +23,11 @@ uint8_t ByLroundf(int32_t sum, float factor) {
     return static_cast<uint8_t>(std::lroundf(static_cast<float>(sum) * factor));
 }
 
-// Checks a batch of sums with the scalar rounding and each vector one (SSE2, and AVX2 where the
-// processor has it), the latter both in the form with the fraction test and in the form the
-// kernels use for this radius (the biased one where the pass offers it).
+// Checks a batch of sums with the scalar rounding and each vector one with the fraction test
+// (SSE2, and AVX2 where the processor has it).
 void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radius) {
     const float factor = FactorFor(radius);
-    using RoundSums =
-        void (*)(const int32_t*, int32_t, const maskfile::detail::WindowRounding&, uint8_t*);
+    using RoundSums = void (*)(const int32_t*, int32_t, float, uint8_t*);
     std::vector<RoundSums> vectorForms;
 #ifdef SVG_SSE2
     vectorForms.push_back(&maskfile::detail::RoundWindowSumsSse2);
@@ -39,18 +37,11 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
         vectorForms.push_back(&maskfile::detail::RoundWindowSumsAvx2);
     }
 #endif
-    maskfile::detail::WindowRounding withFractionTest;
-    withFractionTest.factor = factor;
-    const maskfile::detail::WindowRounding roundings[] = {withFractionTest,
-                                                          maskfile::detail::RoundingFor(radius)};
-    const int forms = roundings[1].biased.usable ? 2 : 1;
     std::vector<std::vector<uint8_t>> vectorRounded;
     for (const RoundSums roundSums : vectorForms) {
-        for (int form = 0; form < forms; ++form) {
-            vectorRounded.emplace_back(sums.size());
-            roundSums(sums.data(), static_cast<int32_t>(sums.size()), roundings[form],
-                      vectorRounded.back().data());
-        }
+        vectorRounded.emplace_back(sums.size());
+        roundSums(sums.data(), static_cast<int32_t>(sums.size()), factor,
+                  vectorRounded.back().data());
     }
     for (size_t i = 0; i < sums.size(); ++i) {
         const uint8_t expected = ByLroundf(sums[i], factor);
@@ -125,26 +116,50 @@ TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
     }
 }
 
-// The biased single-precision rounding of wider windows: offered wherever the short division is
-// not, up to kMaxBiasedRadius (otherwise the kernels quietly fall back to the fraction test and
-// lose their fast path), equal to lroundf for every sum wherever offered, and never offered
-// beyond that radius, where its check would cost too much per pass.
-TEST(BoxBlurRounding, BiasedDivisionOfWiderRadii) {
+// The carried quotient of wider windows: offered wherever the short division is not, from
+// kMinCarriedRadius up to kMaxCarriedRadius (otherwise the kernels quietly fall back to the
+// fraction test and lose their fast path), never beyond, where its check would cost too much per
+// pass; and wherever offered, carrying quotient and remainder through every sum in turn, and
+// through slides up and down by every step a window can take, gives lroundf's result.
+TEST(BoxBlurRounding, CarriedDivisionOfWiderRadii) {
+    using maskfile::detail::CarrySum;
+    using maskfile::detail::QuotientAndRemainder;
     using maskfile::detail::RoundingFor;
-    for (int32_t radius = 0; radius <= maskfile::detail::kMaxBiasedRadius + 1; ++radius) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int32_t> delta(-255, 255);
+    for (int32_t radius = 0; radius <= maskfile::detail::kMaxCarriedRadius + 1; ++radius) {
         const maskfile::detail::WindowRounding rounding = RoundingFor(radius);
-        if (radius <= maskfile::detail::kMaxBiasedRadius) {
-            EXPECT_TRUE(rounding.division.usable || rounding.biased.usable) << "radius " << radius;
-        } else {
-            EXPECT_FALSE(rounding.biased.usable) << "radius " << radius;
+        if (radius >= 1 && radius <= maskfile::detail::kMaxCarriedRadius) {
+            EXPECT_TRUE(rounding.division.usable || rounding.carried.usable) << "radius " << radius;
         }
-        if (!rounding.biased.usable) continue;
+        if (radius < maskfile::detail::kMinCarriedRadius ||
+            radius > maskfile::detail::kMaxCarriedRadius) {
+            EXPECT_FALSE(rounding.carried.usable) << "radius " << radius;
+        }
+        if (!rounding.carried.usable) continue;
+        EXPECT_FALSE(rounding.division.usable) << "radius " << radius;
         const float factor = FactorFor(radius);
         ASSERT_EQ(rounding.factor, factor);
-        for (int32_t sum = 0; sum <= 255 * (2 * radius + 1); ++sum) {
-            ASSERT_EQ(maskfile::detail::BiasedQuotient(sum, rounding.biased.bias, factor),
-                      ByLroundf(sum, factor))
+        ASSERT_EQ(rounding.carried.divisor, 2 * radius + 1);
+        const int32_t largestSum = 255 * (2 * radius + 1);
+        for (int32_t sum = 0; sum <= largestSum; ++sum) {
+            const QuotientAndRemainder carried = CarrySum(sum, rounding.carried);
+            ASSERT_EQ(carried.quotient, ByLroundf(sum, factor))
                 << "radius " << radius << " sum " << sum;
+            ASSERT_EQ(carried.quotient * (2 * radius + 1) + carried.remainder, sum + radius);
+        }
+        // A random walk over the sums, slid the way the kernels slide them.
+        int32_t sum = largestSum / 2;
+        QuotientAndRemainder carried = CarrySum(sum, rounding.carried);
+        for (int step = 0; step < 20000; ++step) {
+            int32_t d = delta(random);
+            if (sum + d < 0 || sum + d > largestSum) d = -d;
+            sum += d;
+            maskfile::detail::SlideCarriedSum(carried, d, rounding.carried);
+            ASSERT_EQ(carried.quotient, ByLroundf(sum, factor))
+                << "radius " << radius << " sum " << sum;
+            ASSERT_GE(carried.remainder, 0);
+            ASSERT_LT(carried.remainder, 2 * radius + 1);
         }
     }
 }
