@@ -232,6 +232,21 @@ AVX2_TARGET inline void TransposeHalves(__m256i x[16]) {
     InterleaveRound(t, x);
 }
 
+// TransposeHalves with the last round stored straight to `to` (16 results of 32 bytes): the
+// block is in memory by then anyway, and GCC turns a loop of stores after the transpose into a
+// string copy of it.
+AVX2_TARGET inline void TransposeHalvesInto(__m256i x[16], uint8_t* to) {
+    __m256i t[16];
+    InterleaveRound(x, t);
+    InterleaveRound(t, x);
+    InterleaveRound(x, t);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        StoreU(to + 64 * i, _mm256_unpacklo_epi8(t[i], t[i + 8]));
+        StoreU(to + 64 * i + 32, _mm256_unpackhi_epi8(t[i], t[i + 8]));
+    }
+}
+
 // A band of up to 32 rows blurred along its rows. The band is transposed, 64 samples at a time
 // just ahead of the windows' heads, into a ring of samples (sample x: 32 bytes, one per row), so
 // that what the running sums read stays in the first-level cache; the outputs go back through the
@@ -288,11 +303,9 @@ private:
         for (int j = 0; j < 16; ++j) {
             block[j] = LoadHalves(rows[j] + at, rows[j + 16] + at);
         }
-        TransposeHalves(block);  // block[i]: sample x + i of rows 0-15 (low), 16-31 (high)
-        uint8_t* to = ring_ + (x & mask_) * 32;  // a multiple of 16 slots: never wraps
-        for (int i = 0; i < 16; ++i) {
-            StoreU(to + i * 32, block[i]);
-        }
+        // Sample x + i of rows 0-15 (low half) and 16-31 (high half) to slot x + i; x is a
+        // multiple of 16 slots, so the block never wraps.
+        TransposeHalvesInto(block, ring_ + (x & mask_) * 32);
     }
 
     // The next 64 samples (or what is left of the line) into the ring.
