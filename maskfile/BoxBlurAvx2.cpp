@@ -4,7 +4,8 @@
 //   cache; rows j and j + 16 share a register, one in each 128-bit half (unpack and pack stay
 //   inside the halves, so each half runs the SSE2 kernel's steps);
 // - columns: 32 columns a step, the sums in memory in column order as for the other paths.
-// The rounding performs the same IEEE single-precision operations as the SSE2 kernels (no fused
+// The rounding takes the same checked forms as the SSE2 kernels (16-bit division, carried
+// quotient and remainder) or performs the same IEEE single-precision operations (no fused
 // multiply-add: the target adds AVX2 only), so results are byte-identical to them and to the
 // reference.
 #include "BoxBlurKernels.h"

@@ -60,7 +60,7 @@ void BlurCoverage8192(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
 }
-BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(17)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Three row-and-column pairs on the noise map, each pair leaving its result in `coverage`.
 template <typename Pair>
