@@ -186,9 +186,9 @@ struct CarriedBandLanes {
     CarriedRounding rounding;
     AVX2_TARGET CarriedBandLanes(const BandSums& first, const WindowRounding& r)
         : rounding(r.carried) {
-        alignas(32) int32_t sums[4][8];
-        alignas(32) int32_t quotients[4][8];
-        alignas(32) int32_t remainders[4][8];
+        int32_t sums[4][8];
+        int32_t quotients[4][8];
+        int32_t remainders[4][8];
         for (int q = 0; q < 4; ++q) {
             StoreU(sums[q], first.lane[q]);
             for (int i = 0; i < 8; ++i) {
