@@ -63,6 +63,14 @@ std::string Describe(int32_t width, int32_t height, int32_t radius, int kind) {
            std::to_string(radius) + " kind " + std::to_string(kind);
 }
 
+// A random map of the kind, every pass and every fused pair against the reference.
+void ExpectRandomMapMatchesReference(std::mt19937& random, int32_t width, int32_t height,
+                                     int32_t radius, int kind) {
+    const Map source = RandomMap(random, width, height, kind);
+    ExpectAllMatchReference(source, width, height, radius, Describe(width, height, radius, kind));
+    ExpectPairsMatchReference(source, width, height, radius, Describe(width, height, radius, kind));
+}
+
 TEST(BoxBlurEquivalence, RandomMapsAndRadii) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int32_t> side(1, 70);
@@ -104,12 +112,8 @@ TEST(BoxBlurEquivalence, HugeAndOutOfRangeRadii) {
                              std::numeric_limits<int32_t>::min()};
     for (const int32_t radius : radii) {
         for (int kind = 0; kind < 2; ++kind) {
-            const Map source = RandomMap(random, 13, 2, kind);
-            ExpectAllMatchReference(source, 13, 2, radius, Describe(13, 2, radius, kind));
-            ExpectPairsMatchReference(source, 13, 2, radius, Describe(13, 2, radius, kind));
-            const Map tall = RandomMap(random, 2, 13, kind);
-            ExpectAllMatchReference(tall, 2, 13, radius, Describe(2, 13, radius, kind));
-            ExpectPairsMatchReference(tall, 2, 13, radius, Describe(2, 13, radius, kind));
+            ExpectRandomMapMatchesReference(random, 13, 2, radius, kind);
+            ExpectRandomMapMatchesReference(random, 2, 13, radius, kind);
             if (HasFatalFailure()) return;
         }
     }
@@ -139,12 +143,8 @@ TEST(BoxBlurEquivalence, CarriedRoundingAtItsEdges) {
     std::mt19937 random(2049);
     for (const int32_t radius : {101, 127, 128, 129, 1024, 1025}) {
         for (int kind = 0; kind < 3; ++kind) {
-            const Map wide = RandomMap(random, 1000 + 37, 45, kind);
-            ExpectAllMatchReference(wide, 1037, 45, radius, Describe(1037, 45, radius, kind));
-            ExpectPairsMatchReference(wide, 1037, 45, radius, Describe(1037, 45, radius, kind));
-            const Map tall = RandomMap(random, 77, 900, kind);
-            ExpectAllMatchReference(tall, 77, 900, radius, Describe(77, 900, radius, kind));
-            ExpectPairsMatchReference(tall, 77, 900, radius, Describe(77, 900, radius, kind));
+            ExpectRandomMapMatchesReference(random, 1037, 45, radius, kind);
+            ExpectRandomMapMatchesReference(random, 77, 900, radius, kind);
             if (HasFatalFailure()) return;
         }
     }
