@@ -119,7 +119,7 @@ constexpr int32_t kMaxCarriedRadius = 1024;
 
 struct CarriedDivision {
     bool usable = false;
-    int32_t divisor = 1;        // 2r + 1
+    int32_t divisor = 1;         // 2r + 1
     bool correctsTwice = false;  // divisor below 256: a slide may pass two divisors' worth
 };
 

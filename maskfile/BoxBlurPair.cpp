@@ -22,10 +22,10 @@ int32_t RoundUpToBand(int64_t rows) {
 
 // Work memory of one worker, carved out of one block.
 struct PairWork {
-    uint8_t* ring;     // ringRows rows of the row-blurred map
-    uint8_t* band;     // work memory of the row kernel (RowBandBytes)
-    int32_t* wide;      // width column sums
-    uint16_t* narrow;   // width 16-bit column sums or carried quotients
+    uint8_t* ring;       // ringRows rows of the row-blurred map
+    uint8_t* band;       // work memory of the row kernel (RowBandBytes)
+    int32_t* wide;       // width column sums
+    uint16_t* narrow;    // width 16-bit column sums or carried quotients
     int16_t* remainder;  // width carried remainders
 };
 

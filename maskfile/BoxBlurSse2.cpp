@@ -100,7 +100,7 @@ inline void SlideShort(ShortSums& sums, __m128i head, __m128i tail) {
 
 // The carried form (CarriedDivision): quotients and remainders of sixteen sums, eight a vector.
 struct CarriedSums {
-    __m128i quotientLow;  // lanes 0-7
+    __m128i quotientLow;   // lanes 0-7
     __m128i quotientHigh;  // lanes 8-15
     __m128i remainderLow;
     __m128i remainderHigh;
