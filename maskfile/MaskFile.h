@@ -40,15 +40,16 @@ bool HasSvgExtension(const std::string& path);
 // declaring a huge picture costs no memory. `pixels` is resized in place (its storage is reused,
 // and bytes it already holds are written over, not cleared first).
 // On any failure (missing file, directory or other non-regular file, unknown or corrupt content,
-// allocation failure) returns false with `pixels` empty and both sizes 0; never throws. The path is
-// UTF-8 on Windows.
+// a limit, allocation failure) returns false with `pixels` empty and both sizes 0, and the reason
+// in `*reason` when given (a short English phrase for the log: which stage or limit stopped the
+// load); never throws. The path is UTF-8 on Windows.
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
-                      int32_t& height);
+                      int32_t& height, std::string* reason = nullptr);
 
 // DecodeRasterFile for `size` bytes in memory (the pictures of SVG files), with the same formats,
 // limits and failure contract; the bytes pass through an anonymous temporary file.
 bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height);
+                       int32_t& height, std::string* reason = nullptr);
 
 // The raster size of an SVG drawing of W x H pixels that covers a viewport, capped to
 // kMaxSvgSide on its larger side. Single precision, one operation at a time in this order:
@@ -70,9 +71,11 @@ SvgRasterSize ComputeSvgRasterSize(float drawingWidth, float drawingHeight, floa
 // DecodeRasterBytes does, and from files the drawing links to as LinkedFile.h allows; others are
 // left out. When `refusedLinks` is given, it receives a line ("reference: reason") for each of
 // the first kMaxRefusedLinkNotes linked files left out, and one more saying that there were more.
+// On failure `*reason`, when given, says why as DecodeRasterFile's does.
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
                       std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                      std::vector<std::string>* refusedLinks = nullptr);
+                      std::vector<std::string>* refusedLinks = nullptr,
+                      std::string* reason = nullptr);
 
 // Lines about linked files left out that RasteriseSvgFile gives at most (plus one for the rest).
 constexpr size_t kMaxRefusedLinkNotes = 8;

@@ -147,24 +147,32 @@ bool JpegHuffmanTablesFit(FILE* file) {
     return fits;
 }
 
-bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+bool Fail(std::string* reason, const char* text) {
+    if (reason) *reason = text;
+    return false;
+}
+
+bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                    std::string* reason) {
     if (!IsRegularFile(file)) {
-        return false;
+        return Fail(reason, "not a regular file");
     }
     if (StartsLikeTiff(file)) {
-        return DecodeTiffFile(file, pixels, width, height);
+        return DecodeTiffFile(file, pixels, width, height) ||
+               Fail(reason, "TIFF file could not be decoded");
     }
     uint8_t signature[8];
     const bool png = std::fread(signature, 1, 8, file) == 8 && IsPngSignature(signature);
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) {
-        return false;
+        return Fail(reason, "the file cannot be read");
     }
     if (png) {
-        return DecodePngFile(file, pixels, width, height);
+        return DecodePngFile(file, pixels, width, height) ||
+               Fail(reason, "PNG file could not be decoded");
     }
     if (!JpegHuffmanTablesFit(file)) {
-        return false;
+        return Fail(reason, "JPEG Huffman table overruns its segment");
     }
     // The header alone decides whether the picture is worth decoding: a few bytes can declare
     // 60000 x 60000 pixels, and decoding before checking would try to take gigabytes.
@@ -172,10 +180,10 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
     int declaredHeight = 0;
     int channels = 0;
     if (!stbi_info_from_file(file, &declaredWidth, &declaredHeight, &channels)) {
-        return false;
+        return Fail(reason, "not a picture format that is read (PNG, JPEG, BMP, PSD, TGA, TIFF)");
     }
     if (!IsAcceptedSide(declaredWidth) || !IsAcceptedSide(declaredHeight)) {
-        return false;
+        return Fail(reason, "picture larger than 8192 pixels a side");
     }
     int decodedWidth = 0;
     int decodedHeight = 0;
@@ -183,7 +191,7 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
     std::unique_ptr<stbi_uc, StbiFree> block(
         stbi_load_from_file(file, &decodedWidth, &decodedHeight, &channels, 4));
     if (!block || decodedWidth != declaredWidth || decodedHeight != declaredHeight) {
-        return false;
+        return Fail(reason, "picture data is damaged");
     }
     const size_t byteCount =
         static_cast<size_t>(decodedWidth) * static_cast<size_t>(decodedHeight) * 4u;
@@ -203,15 +211,17 @@ namespace {
 // every byte of its picture, and a picture of the size of the last one then needs no clearing
 // (a quarter of a gibibyte at the largest size) before it is decoded.
 template <typename Open>
-bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                   std::string* reason) {
     width = 0;
     height = 0;
     bool loaded = false;
     try {
         std::unique_ptr<FILE, FileCloser> file(open());
-        loaded = file && DecodeOpenFile(file.get(), pixels, width, height);
+        loaded = file ? DecodeOpenFile(file.get(), pixels, width, height, reason)
+                      : Fail(reason, "the file cannot be opened");
     } catch (const std::bad_alloc&) {
-        loaded = false;
+        loaded = Fail(reason, "out of memory");
     }
     if (!loaded) {
         pixels.clear();
@@ -224,7 +234,7 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
 }  // namespace
 
 bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height) {
+                       int32_t& height, std::string* reason) {
     // The decoders read files; an anonymous temporary file lets the bytes take exactly the path
     // (and every check) that a picture file takes.
     const auto open = [data, size]() -> FILE* {
@@ -236,12 +246,13 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
         if (file) std::fclose(file);
         return nullptr;
     };
-    return DecodeOrClear(open, pixels, width, height);
+    return DecodeOrClear(open, pixels, width, height, reason);
 }
 
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
-                      int32_t& height) {
-    return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height);
+                      int32_t& height, std::string* reason) {
+    return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height,
+                         reason);
 }
 
 }  // namespace maskfile

@@ -27,11 +27,17 @@ void NoteRefusal(std::vector<std::string>* notes, const std::string& reference,
     }
 }
 
+bool Fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+    return false;
+}
+
 bool Rasterise(const std::string& path, float viewportWidth, float viewportHeight,
                std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-               std::vector<std::string>* refusedLinks) {
+               std::vector<std::string>* refusedLinks, std::string* reason) {
     std::vector<char> bytes;
-    if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes)) return false;
+    std::string error;
+    if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes, &error)) return Fail(reason, error);
     svg::ParseOptions options;
     options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
         int32_t w = 0, h = 0;
@@ -52,17 +58,17 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
         return false;
     };
     std::unique_ptr<svg::Drawing> drawing =
-        svg::ParseSvg(bytes.data(), bytes.size(), options, nullptr);
-    if (!drawing) return false;
+        svg::ParseSvg(bytes.data(), bytes.size(), options, &error);
+    if (!drawing) return Fail(reason, "SVG: " + error);
     const float w = drawing->width, h = drawing->height;
-    if (!(w > 0.0f) || !(h > 0.0f)) return false;
+    if (!(w > 0.0f) || !(h > 0.0f)) return Fail(reason, "SVG: the drawing has no size");
     const SvgRasterSize size = ComputeSvgRasterSize(w, h, viewportWidth, viewportHeight);
-    if (size.width <= 0 || size.height <= 0) return false;
+    if (size.width <= 0 || size.height <= 0) return Fail(reason, "SVG: the drawing has no size");
     pixels.assign(size_t(size.width) * size_t(size.height) * 4, 0);
     svg::Rasteriser rasteriser(0.25f, 0.01f);
     if (!rasteriser.Rasterise(*drawing, 0.0f, 0.0f, size.scale, pixels.data(), size.width,
-                              size.height, size.width * 4))
-        return false;
+                              size.height, size.width * 4, &error))
+        return Fail(reason, "SVG: " + error);
     width = size.width;
     height = size.height;
     return true;
@@ -72,14 +78,16 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
 
 bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewportHeight,
                       std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                      std::vector<std::string>* refusedLinks) {
+                      std::vector<std::string>* refusedLinks, std::string* reason) {
     width = 0;
     height = 0;
     bool ok = false;
     try {
-        ok = Rasterise(path, viewportWidth, viewportHeight, pixels, width, height, refusedLinks);
+        ok = Rasterise(path, viewportWidth, viewportHeight, pixels, width, height, refusedLinks,
+                       reason);
     } catch (...) {
         ok = false;
+        if (reason) reason->clear();  // out of memory: a reason would need memory too
     }
     if (!ok) {
         pixels.clear();

@@ -102,15 +102,17 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
     }
 
     std::vector<std::string> refusedLinks;
+    std::string reason;
     const bool loaded =
         isSvg ? maskfile::RasteriseSvgFile(path, viewportWidth, viewportHeight, imagePixels,
-                                           imageWidth, imageHeight, &refusedLinks)
-              : maskfile::DecodeRasterFile(path, imagePixels, imageWidth, imageHeight);
+                                           imageWidth, imageHeight, &refusedLinks, &reason)
+              : maskfile::DecodeRasterFile(path, imagePixels, imageWidth, imageHeight, &reason);
     for (const std::string& note : refusedLinks)
         log("Velcora: verknuepfte Datei nicht geladen (%s): %s", note.c_str(), path.c_str());
     if (!loaded) {
         DropPicture();
         log("Velcora: FEHLER - Datei konnte nicht geladen werden: %s", path.c_str());
+        if (!reason.empty()) log("Velcora: Grund: %s", reason.c_str());
         return;
     }
     if (isSvg) {

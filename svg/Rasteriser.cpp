@@ -545,21 +545,25 @@ Rasteriser::Rasteriser(float tessTol, float distTol)
 Rasteriser::~Rasteriser() = default;
 
 bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba,
-                           int w, int h, int stride) {
-    if (!rgba || w <= 0 || h <= 0 || w > kMaxRasterSide || h > kMaxRasterSide ||
-        int64_t(w) * h > kMaxRasterPixels || stride < w * 4)
+                           int w, int h, int stride, std::string* error) {
+    const auto fail = [error](const char* text) {
+        if (error) *error = text;
         return false;
+    };
+    if (!rgba || w <= 0 || h <= 0 || stride < w * 4) return fail("bad raster arguments");
+    if (w > kMaxRasterSide || h > kMaxRasterSide || int64_t(w) * h > kMaxRasterPixels)
+        return fail("raster larger than the rasteriser's limit");
     if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(tx) || !std::isfinite(ty))
-        return false;
+        return fail("bad raster arguments");
     for (int y = 0; y < h; ++y) std::memset(rgba + size_t(y) * size_t(stride), 0, size_t(w) * 4);
     Layer canvas(0, 0, w, h, rgba, size_t(stride));
     try {
         const Matrix base = Matrix::Translate(tx, ty) * Matrix::Scale(scale, scale);
         if (!scratch_) scratch_ = std::make_unique<RasterScratch>();
         Renderer renderer(tessTol_, distTol_, base, *scratch_);
-        if (!renderer.Draw(drawing.tree().root, canvas)) return false;
+        if (!renderer.Draw(drawing.tree().root, canvas)) return fail("the drawing could not be rendered");
     } catch (...) {
-        return false;  // Out of memory above all; nothing may escape the interface.
+        return fail("out of memory");  // above all; nothing may escape the interface
     }
     if (canvas.Clean()) return true;
     for (int y = canvas.dirtyY0; y < canvas.dirtyY1; ++y)

@@ -98,11 +98,11 @@ public:
     // Draws the drawing scaled by `scale` about its origin and then moved by (tx, ty) into `rgba`:
     // w x h pixels, 8 bits a channel, straight (not premultiplied) alpha, rows top-down, `stride`
     // bytes apart. Every pixel of the w x h block is overwritten; pixels the drawing does not touch
-    // become 0. Returns false (buffer contents then unspecified) for bad arguments, a raster over
-    // the size limits, a filter past its pixel budget (FilterEffects.h), or when memory runs
-    // out.
+    // become 0. Returns false (buffer contents then unspecified), with the reason in `*error`
+    // when given, for bad arguments, a raster over the size limits, a filter past its pixel
+    // budget (FilterEffects.h), or when memory runs out.
     bool Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
-                   int h, int stride);
+                   int h, int stride, std::string* error = nullptr);
 
     float tessellationTolerance() const { return tessTol_; }
     float distanceTolerance() const { return distTol_; }
