@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "HostileFileCase.h"
 #include "HostileSvgFiles.h"
 #include "ReadableTestName.h"
 #include "RobustnessFixture.h"
@@ -26,12 +27,12 @@
 #include "TinyTiff.h"
 
 using namespace host;
+using namespace tests::hostile;
 using namespace tests::images;
 namespace testtiff = tests::tiff;
 
 namespace {
 
-constexpr long kSmallCaseBoundKiB = 64 * 1024;
 constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
 // GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,53 +54,9 @@ constexpr long kPictureBudgetBoundKiB = 384 * 1024;
 constexpr long kRuleLimitBoundKiB = 128 * 1024;
 #endif
 
-constexpr int kWidth = 24;
-constexpr int kHeight = 16;
-
-enum class Outcome { Fails, Loads };
-
-struct FileCase {
-    std::string name;
-    // Makes the fixture inside the folder and returns the path the host sets.
-    std::function<std::string(const std::string& folder)> make;
-    Outcome outcome;
-    int width = kWidth;  // the size the load line reports
-    int height = kHeight;
-    long peakBoundKiB = kSmallCaseBoundKiB;
-    // A failed SVG is attempted again on every frame while the viewport differs from the one of
-    // its last successful rasterisation; every other outcome stands until the path changes.
-    bool retriedEveryFrame = false;
-    // What each linked file left out is noted as ("reference: reason"), in the drawing's order,
-    // for the fixture folder; a line each before the load line.
-    std::function<std::vector<std::string>(const std::string& folder)> refusedLinks = nullptr;
-};
-
-void PrintTo(const FileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 std::vector<uint8_t> ValidFile(Format format) {
     return Encode(format, Pattern(kWidth, kHeight, format != Format::Jpeg));
-}
-
-std::string Write(const std::string& folder, const std::string& name,
-                  const std::vector<uint8_t>& bytes) {
-    const std::string path = folder + "/" + name;
-    EXPECT_TRUE(WriteFile(path, bytes)) << path;
-    return path;
-}
-
-FileCase Case(std::string name, std::string fileName, std::vector<uint8_t> bytes, Outcome outcome,
-              int width = kWidth, int height = kHeight) {
-    FileCase c;
-    c.name = std::move(name);
-    c.make = [fileName, bytes](const std::string& folder) {
-        return Write(folder, fileName, bytes);
-    };
-    c.outcome = outcome;
-    c.width = width;
-    c.height = height;
-    return c;
 }
 
 // What each damage does to each format. The raster decoder reads zeros past the end of a file,
@@ -153,16 +110,6 @@ void RepointEntry(std::vector<uint8_t>& file, uint16_t tag, uint16_t type, uint3
     }
 }
 
-// Made when the case runs, not when the table is built: the table is built in every process,
-// before any case's peak memory is measured.
-FileCase TiffCase(std::string name, std::function<std::vector<uint8_t>()> bytes, Outcome outcome) {
-    FileCase c;
-    c.name = std::move(name);
-    c.make = [bytes](const std::string& folder) { return Write(folder, "mask.tif", bytes()); };
-    c.outcome = outcome;
-    return c;
-}
-
 std::vector<FileCase> TiffCases() {
     using testtiff::kLong;
     using testtiff::kShort;
@@ -206,21 +153,6 @@ std::vector<FileCase> TiffCases() {
             },
             Outcome::Fails),
     };
-}
-
-// Made when the case runs, as the TIFF cases are; the drawing is 64 x 48, the test's viewport.
-FileCase SvgCase(std::string name, std::function<std::string()> drawing, Outcome outcome) {
-    FileCase c;
-    c.name = std::move(name);
-    c.make = [drawing](const std::string& folder) {
-        const std::string text = drawing();
-        return Write(folder, "mask.svg", std::vector<uint8_t>(text.begin(), text.end()));
-    };
-    c.outcome = outcome;
-    c.width = 64;
-    c.height = 48;
-    c.retriedEveryFrame = outcome == Outcome::Fails;
-    return c;
 }
 
 std::vector<FileCase> SvgCases() {
@@ -332,6 +264,12 @@ std::vector<FileCase> AllCases() {
     cases.insert(cases.end(), tiff.begin(), tiff.end());
     const std::vector<FileCase> svg = SvgCases();
     cases.insert(cases.end(), svg.begin(), svg.end());
+    for (std::vector<FileCase> (*more)() :
+         {tests::hostile::ParsingCases, tests::hostile::BudgetCases, tests::hostile::ReaderCases,
+          tests::hostile::LinkCases}) {
+        const std::vector<FileCase> extra = more();
+        cases.insert(cases.end(), extra.begin(), extra.end());
+    }
     cases.push_back(Case("ZeroByteFile", "mask.png", {}, Outcome::Fails));
     cases.push_back(Case("PlainText", "mask.png", {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e', '\n'},
                          Outcome::Fails));
@@ -343,45 +281,43 @@ std::vector<FileCase> AllCases() {
                          ValidFile(Format::Png), Outcome::Loads));
     cases.push_back(
         Case("InvalidUtf8Name", "\xFF\xFE\x80.png", ValidFile(Format::Png), Outcome::Loads));
-    cases.push_back(FileCase{"Directory",
+    cases.push_back(PathCase("Directory",
                              [](const std::string& folder) {
                                  const std::string path = folder + "/masks.png";
                                  EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
                                  return path;
                              },
-                             Outcome::Fails});
-    cases.push_back(FileCase{"MissingFile",
+                             Outcome::Fails));
+    cases.push_back(PathCase("MissingFile",
                              [](const std::string& folder) { return folder + "/missing.png"; },
-                             Outcome::Fails});
-    FileCase missingSvg{"MissingSvg",
-                        [](const std::string& folder) { return folder + "/missing.svg"; },
-                        Outcome::Fails};
-    missingSvg.retriedEveryFrame = true;
-    cases.push_back(missingSvg);
-    cases.push_back(FileCase{"VeryLongPath",
+                             Outcome::Fails));
+    cases.push_back(PathCase("MissingSvg",
+                             [](const std::string& folder) { return folder + "/missing.svg"; },
+                             Outcome::Fails));
+    cases.push_back(PathCase("VeryLongPath",
                              [](const std::string& folder) {
                                  std::string path = folder + "/";
                                  while (path.size() < 4996) path += "abcdefgh/";
                                  path.resize(4996);
                                  return path + ".png";
                              },
-                             Outcome::Fails});
+                             Outcome::Fails));
     // A named pipe with no writer: opening it for reading the ordinary way waits for a writer
     // that never comes, which would stop the show on the render thread.
-    cases.push_back(FileCase{"NamedPipe",
+    cases.push_back(PathCase("NamedPipe",
                              [](const std::string& folder) {
                                  const std::string path = folder + "/mask.png";
                                  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
                                  return path;
                              },
-                             Outcome::Fails});
-    cases.push_back(FileCase{"CharacterDevice",
+                             Outcome::Fails));
+    cases.push_back(PathCase("CharacterDevice",
                              [](const std::string& folder) {
                                  const std::string path = folder + "/mask.png";
                                  EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
                                  return path;
                              },
-                             Outcome::Fails});
+                             Outcome::Fails));
     return cases;
 }
 
@@ -389,8 +325,8 @@ class HostileFileTest : public RobustnessTest, public ::testing::WithParamInterf
 
 TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
     const FileCase& c = GetParam();
-    auto instance = Instantiate(64, 48);
-    auto target = Target(64, 48, TargetFormat::Rgba8);
+    auto instance = Instantiate(c.viewportWidth, c.viewportHeight);
+    auto target = Target(c.viewportWidth, c.viewportHeight, TargetFormat::Rgba8);
     ASSERT_TRUE(instance && target);
     Frame(*instance, *target);  // GL warmed up before the baseline
     TakeLog();
@@ -399,20 +335,28 @@ TEST_P(HostileFileTest, EndsInOneLogLineAndBoundedMemory) {
     const std::string path = c.make(Folder());
     ShowFile(*instance, path);
     Frame(*instance, *target);
-    const std::string expected =
-        c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path) : FailedLine(path);
-    std::vector<std::string> lines;
+    std::vector<std::string> expected;
     if (c.refusedLinks) {
         for (const std::string& note : c.refusedLinks(Folder()))
-            lines.push_back(RefusedLinkLine(note, path));
+            expected.push_back(RefusedLinkLine(note, path));
     }
-    lines.push_back(expected);
-    EXPECT_EQ(TakeLog(), lines);
+    expected.push_back(c.outcome == Outcome::Loads ? LoadedLine(c.width, c.height, path)
+                                                   : FailedLine(path));
+    std::vector<std::string> lines = TakeLog();
+    if (c.outcome == Outcome::Fails) {
+        // The failure line is followed by the reason.
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(IsReasonLine(lines.back())) << lines.back();
+        EXPECT_NE(lines.back().find(c.reason), std::string::npos)
+            << lines.back() << " does not say " << c.reason;
+        lines.pop_back();
+    }
+    EXPECT_EQ(lines, expected);
 
-    // The outcome stands: no second attempt and no further line while the path is unchanged.
+    // The outcome stands: no second attempt and no further line while the path, the viewport
+    // and the file are unchanged.
     Frame(*instance, *target);
-    EXPECT_EQ(TakeLog(), c.retriedEveryFrame ? std::vector<std::string>{expected}
-                                             : std::vector<std::string>{});
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 
     const long grown = PeakResidentKiB() - before;
 #if !defined(__SANITIZE_THREAD__)

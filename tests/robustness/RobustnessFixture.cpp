@@ -72,6 +72,10 @@ std::string FailedLine(const std::string& path) {
     return CutToLogLimit("Velcora: FEHLER - Datei konnte nicht geladen werden: " + path);
 }
 
+bool IsReasonLine(const std::string& line) {
+    return line.rfind("Velcora: Grund: ", 0) == 0;
+}
+
 std::string RefusedLinkLine(const std::string& note, const std::string& path) {
     return CutToLogLimit("Velcora: verknuepfte Datei nicht geladen (" + note + "): " + path);
 }

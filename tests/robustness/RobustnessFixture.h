@@ -34,6 +34,8 @@ protected:
 // The lines a load attempt ends in, cut where the plug-in's 1024-byte line buffer cuts them.
 std::string LoadedLine(int width, int height, const std::string& path);
 std::string FailedLine(const std::string& path);
+// True for the line after the failure line that says why the load failed.
+bool IsReasonLine(const std::string& line);
 // The line before those for a linked file that a drawing names and the loader leaves out.
 std::string RefusedLinkLine(const std::string& note, const std::string& path);
 
