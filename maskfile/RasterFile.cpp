@@ -5,10 +5,12 @@
 // none of its symbols can clash with another copy in the host process.
 #include "maskfile/MaskFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "LargeBuffer.h"
 #include "PngFile.h"
@@ -217,9 +219,13 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
     height = 0;
     bool loaded = false;
     try {
+        errno = 0;
         std::unique_ptr<FILE, FileCloser> file(open());
-        loaded = file ? DecodeOpenFile(file.get(), pixels, width, height, reason)
-                      : Fail(reason, "the file cannot be opened");
+        if (file) {
+            loaded = DecodeOpenFile(file.get(), pixels, width, height, reason);
+        } else if (reason) {
+            *reason = OpenFailure(errno);
+        }
     } catch (const std::bad_alloc&) {
         loaded = Fail(reason, "out of memory");
     }

@@ -1,5 +1,7 @@
 #include "Utf8File.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -63,6 +65,12 @@ FILE* OpenFileForReading(const std::string& utf8Path) {
 #endif
 }
 
+std::string OpenFailure(int errorNumber) {
+    std::string reason = "the file cannot be opened";
+    if (errorNumber != 0) reason += std::string(": ") + std::strerror(errorNumber);
+    return reason;
+}
+
 FILE* OpenTemporaryFile() {
 #ifdef _WIN32
     wchar_t folder[MAX_PATH + 1];
@@ -118,6 +126,8 @@ bool IsRegularFile(FILE* file) {
 
 namespace {
 
+const char* const kCannotOpen = "the file cannot be opened";
+
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -159,7 +169,7 @@ const char* ReadRest(FILE* file, size_t maxBytes, std::vector<Byte>& bytes) {
 const char* ReadInto(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes) {
     const std::unique_ptr<FILE, FileCloser> file(OpenFileForReading(utf8Path));
     if (!file) {
-        return "cannot open the file";
+        return kCannotOpen;
     }
     if (!IsRegularFile(file.get())) {
         return "not a regular file";
@@ -173,8 +183,11 @@ bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<cha
                    std::string* error) {
     bytes.clear();
     const char* failure = nullptr;
+    int openError = 0;
     try {
+        errno = 0;
         failure = ReadInto(utf8Path, maxBytes, bytes);
+        if (failure == kCannotOpen) openError = errno;
     } catch (const std::bad_alloc&) {
         failure = "out of memory";
     }
@@ -185,7 +198,7 @@ bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<cha
     bytes.shrink_to_fit();
     if (error != nullptr) {
         try {
-            *error = failure;
+            *error = failure == kCannotOpen ? OpenFailure(openError) : failure;
         } catch (const std::bad_alloc&) {
             error->clear();
         }

@@ -18,6 +18,10 @@ namespace maskfile {
 // opened. The caller closes the file.
 FILE* OpenFileForReading(const std::string& utf8Path);
 
+// The reason a failed open gives in the log: "the file cannot be opened", and the system's own
+// words for `errorNumber` (errno after OpenFileForReading) unless it is 0. Throws std::bad_alloc.
+std::string OpenFailure(int errorNumber);
+
 // Creates an empty temporary file for reading and writing, removed when it is closed, so that
 // bytes held in memory can take the same decoding path as a picture file. On Windows it is made
 // in the user's temporary folder (the C runtime's tmpfile() writes to the root of the drive, which

@@ -69,6 +69,13 @@ void FileMaskState::DropPicture() {
     imageHeight = 0;
 }
 
+bool FileMaskState::FailedFileChanged(const std::string& path) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextStampCheck) return false;
+    nextStampCheck = now + kFailedFileCheckInterval;
+    return maskfile::StampOf(path) != failedStamp;
+}
+
 void FileMaskState::Load(float viewportWidth, float viewportHeight) {
     std::string path;
     bool changed = false;
@@ -84,7 +91,7 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
     const bool resized = isSvg && !loadedPath.empty() &&
                          (std::fabs(svgViewportWidth - viewportWidth) > 0.5f ||
                           std::fabs(svgViewportHeight - viewportHeight) > 0.5f);
-    if (!changed && !resized) return;
+    if (!changed && !resized && !(failed && FailedFileChanged(path))) return;
 
     // The old picture's memory is decoded into (a picture of the same size then needs no
     // clearing first); it is dropped below wherever no new picture takes its place.
@@ -96,9 +103,16 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
         loadedPath.clear();
     }
     isSvg = maskfile::HasSvgExtension(path);
+    failed = false;
     if (path.empty()) {
         DropPicture();
         return;
+    }
+    // Taken before the attempt, so that a file written while it is read counts as changed.
+    const maskfile::FileStamp stamp = maskfile::StampOf(path);
+    if (isSvg) {
+        svgViewportWidth = viewportWidth;
+        svgViewportHeight = viewportHeight;
     }
 
     std::vector<std::string> refusedLinks;
@@ -111,13 +125,12 @@ void FileMaskState::Load(float viewportWidth, float viewportHeight) {
         log("Velcora: verknuepfte Datei nicht geladen (%s): %s", note.c_str(), path.c_str());
     if (!loaded) {
         DropPicture();
+        failed = true;
+        failedStamp = stamp;
+        nextStampCheck = std::chrono::steady_clock::now() + kFailedFileCheckInterval;
         log("Velcora: FEHLER - Datei konnte nicht geladen werden: %s", path.c_str());
         if (!reason.empty()) log("Velcora: Grund: %s", reason.c_str());
         return;
-    }
-    if (isSvg) {
-        svgViewportWidth = viewportWidth;
-        svgViewportHeight = viewportHeight;
     }
     log("Velcora: Datei geladen (%d x %d): %s", imageWidth, imageHeight, path.c_str());
 }

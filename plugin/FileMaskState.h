@@ -5,10 +5,13 @@
 // at construction, one line each.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "maskfile/FileStamp.h"
 
 namespace plugin {
 
@@ -29,8 +32,12 @@ public:
     // Drawing thread, once a frame in file mode, with the viewport and the rounded "Blur",
     // "Groesse" and "Maske aus" values:
     // - the picture is loaded anew when the path changed since the last call, and an SVG file's
-    //   also when the viewport differs from the one it was rasterised for by more than half a
+    //   also when the viewport differs from the one of the last attempt by more than half a
     //   pixel on either side (a raster picture keeps its size);
+    // - a load that failed is tried again only then, or when the file's stamp (FileStamp.h)
+    //   differs from the one it had before the failed attempt, which is looked at no more than
+    //   once per kFailedFileCheckInterval: a file that fails (slowly, perhaps) costs one attempt
+    //   and one failure line, not one a frame;
     // - the coverage map is built anew when the picture was, or when the source or the box
     //   radius that the blur comes to differ from those it was built with.
     // A file that does not load leaves no picture and no map. Never throws: a map that cannot be
@@ -38,6 +45,9 @@ public:
     // over stays pending.
     void Update(float viewportWidth, float viewportHeight, float blur, int32_t fileFit,
                 int32_t source);
+
+    // How often the stamp of a file that failed to load is looked at.
+    static constexpr std::chrono::milliseconds kFailedFileCheckInterval{500};
 
     // The map, one byte a pixel of Width() x Height(), rows top to bottom; empty for no mask.
     const std::vector<uint8_t>& Coverage() const { return coverage; }
@@ -51,6 +61,7 @@ private:
     void RebuildCoverage(float viewportWidth, float viewportHeight, float blur, int32_t fileFit,
                          int32_t source);
     void DropPicture();
+    bool FailedFileChanged(const std::string& path);
 
     LogFunction log;
 
@@ -66,8 +77,13 @@ private:
     std::vector<uint8_t> imagePixels;
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
+    // The viewport of the last attempt at an SVG file, loaded or failed.
     float svgViewportWidth = 0.0f;
     float svgViewportHeight = 0.0f;
+    // A failed attempt: the file's stamp before it, and when the stamp is next looked at.
+    bool failed = false;
+    maskfile::FileStamp failedStamp;
+    std::chrono::steady_clock::time_point nextStampCheck;
 
     std::vector<uint8_t> coverage;
     // What the map was built with; -1 matches nothing, so the next Update builds it.

@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              (line.size() >= refusedEnd.size() &&
               line.compare(line.size() - refusedEnd.size(), refusedEnd.size(), refusedEnd) == 0));
         if (!StartsWith(line, "Velcora: Datei geladen (") && !refusedLink &&
+            !StartsWith(line, "Velcora: Grund: ") &&
             line != "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path)
             Fail("unexpected log line:", line);
     }

@@ -46,9 +46,9 @@ TEST(ReadWholeFile, RefusalsLeaveNothingAndSayWhy) {
         const char* reason;
     };
     const Case cases[] = {
-        {large + ".missing", 100000, "cannot open the file"},
-        {"", 100000, "cannot open the file"},
-        {std::string("a\0b", 3), 100000, "cannot open the file"},
+        {large + ".missing", 100000, "the file cannot be opened: No such file or directory"},
+        {"", 100000, "the file cannot be opened"},
+        {std::string("a\0b", 3), 100000, "the file cannot be opened"},
         {directory, 100000, "not a regular file"},
         {large, 65536, "the file is too large"},
         {large, 1000, "the file is too large"},

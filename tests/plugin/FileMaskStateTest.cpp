@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileMaskState.h"
@@ -71,6 +72,10 @@ protected:
     void Frame(float width, float height, float blur = 0.0f,
                int32_t source = render::SourceAutomatic) {
         state.Update(width, height, blur, render::FitStretch, source);
+    }
+
+    static std::string Failed(const std::string& path) {
+        return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
     }
 
     std::string Loaded(int width, int height, const std::string& path) {
@@ -197,7 +202,7 @@ TEST_F(FileMaskStateTest, OnlyAnSvgIsRasterisedAgainWhenTheViewportChangesByMore
     }
 }
 
-TEST_F(FileMaskStateTest, FileThatDoesNotLoadLeavesNoMaskAndOneLine) {
+TEST_F(FileMaskStateTest, FileThatDoesNotLoadLeavesNoMaskAndSaysWhy) {
     ASSERT_TRUE(state.SetPath(png.c_str()));
     Frame(64, 32);
     ASSERT_TRUE(state.TakeCoverageChanged());
@@ -208,43 +213,53 @@ TEST_F(FileMaskStateTest, FileThatDoesNotLoadLeavesNoMaskAndOneLine) {
     EXPECT_TRUE(state.Coverage().empty());
     EXPECT_EQ(state.Width(), 0);
     EXPECT_EQ(state.Height(), 0);
-    EXPECT_EQ(TakeLogged(),
-              (std::vector<std::string>{
-                  Loaded(20, 12, png),
-                  "Velcora: FEHLER - Datei konnte nicht geladen werden: " + missing}));
+    EXPECT_EQ(TakeLogged(), (std::vector<std::string>{
+                                Loaded(20, 12, png), Failed(missing),
+                                "Velcora: Grund: the file cannot be opened: No such file or directory"}));
     Frame(64, 32);
     Frame(128, 64);
     EXPECT_TRUE(TakeLogged().empty()) << "a raster file that failed is not read again";
     EXPECT_FALSE(state.TakeCoverageChanged());
 }
 
-// The viewport an SVG file is compared with is that of its last successful rasterisation, so a
-// file that never loaded is tried again on every frame (and one that loaded once, on every frame
-// whose viewport differs from that one).
-TEST_F(FileMaskStateTest, SvgIsTriedAgainWhileTheViewportDiffersFromItsLastRasterisation) {
-    const std::string missing = folder + "/missing.svg";
-    const std::string failed = "Velcora: FEHLER - Datei konnte nicht geladen werden: " + missing;
-    ASSERT_TRUE(state.SetPath(missing.c_str()));
-    Frame(64, 32);
-    Frame(64, 32);
-    EXPECT_EQ(TakeLogged(), (std::vector<std::string>{failed, failed}));
-    EXPECT_FALSE(state.TakeCoverageChanged());
-
-    ASSERT_TRUE(state.SetPath(svg.c_str()));
-    Frame(80, 40);
-    Frame(80, 40);
-    EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(80, 40, svg)});
+// A failed attempt is not repeated on every frame (a file that takes long to fail would stop the
+// show): only a new path, for an SVG file a new viewport, or a change of the file itself (its
+// stamp, looked at every kFailedFileCheckInterval) starts another.
+TEST_F(FileMaskStateTest, FailedLoadIsTriedAgainOnlyWhenPathViewportOrFileChange) {
     const std::vector<uint8_t> bytes(kSvg, kSvg + std::char_traits<char>::length(kSvg));
-    Write("mask.svg", Truncated(bytes, 20));  // the same path, now unreadable
+    const std::string broken = Write("broken.svg", Truncated(bytes, 20));
+    const auto failures = [](const std::vector<std::string>& lines, const std::string& path) {
+        int count = 0;
+        for (const std::string& line : lines) count += line == Failed(path);
+        return count;
+    };
+    ASSERT_TRUE(state.SetPath(broken.c_str()));
+    for (int frame = 0; frame < 5; ++frame) Frame(80, 40);
+    EXPECT_EQ(failures(TakeLogged(), broken), 1) << "one attempt on the first frame";
+
     Frame(160, 80);
     Frame(160, 80);
     Frame(80, 40);
-    EXPECT_EQ(TakeLogged(), (std::vector<std::string>{
-                                "Velcora: FEHLER - Datei konnte nicht geladen werden: " + svg,
-                                "Velcora: FEHLER - Datei konnte nicht geladen werden: " + svg}))
-        << "tried on both frames of the new size, not on the old size";
+    EXPECT_EQ(failures(TakeLogged(), broken), 2) << "one attempt for each new viewport";
+
+    // Mended on disk: loaded on the first frame after the next look at its stamp.
+    Write("broken.svg", bytes);
+    std::this_thread::sleep_for(FileMaskState::kFailedFileCheckInterval +
+                                std::chrono::milliseconds(50));
+    Frame(80, 40);
+    EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(80, 40, broken)});
     EXPECT_TRUE(state.TakeCoverageChanged());
-    EXPECT_TRUE(state.Coverage().empty());
+
+    // A missing file that appears later.
+    const std::string late = folder + "/late.png";
+    ASSERT_TRUE(state.SetPath(late.c_str()));
+    Frame(80, 40);
+    EXPECT_EQ(failures(TakeLogged(), late), 1);
+    Write("late.png", Encode(Format::Png, picture));
+    std::this_thread::sleep_for(FileMaskState::kFailedFileCheckInterval +
+                                std::chrono::milliseconds(50));
+    Frame(80, 40);
+    EXPECT_EQ(TakeLogged(), std::vector<std::string>{Loaded(20, 12, late)});
 }
 
 }  // namespace

@@ -183,14 +183,22 @@ TEST_F(FileMaskTest, FilesThatDoNotLoadGiveTheFailureLine) {
     const struct {
         const char* name;
         std::string path;
+        const char* reason;
     } cases[] = {
-        {"missing", folder + "/nicht-da.png"},
-        {"truncated PNG", WriteFile("truncated.png", png.substr(0, png.size() / 2))},
-        {"TIFF without a picture", WriteFile("bild.tif", tiff)},
-        {"CMYK TIFF", WriteTiff("cmyk.tif", Filled(4, 4, {0, 0, 0, 255}), 5)},
-        {"JPEG-compressed TIFF", WriteTiff("jpeg.tif", Filled(4, 4, {0, 0, 0, 255}), 2, 7)},
-        {"8193 pixels wide", WritePng("wide.png", Filled(8193, 1, {0, 0, 0, 255}))},
-        {"directory", folder},
+        {"missing", folder + "/nicht-da.png",
+         "the file cannot be opened: No such file or directory"},
+        {"truncated PNG", WriteFile("truncated.png", png.substr(0, png.size() / 2)),
+         "PNG file could not be decoded"},
+        {"TIFF without a picture", WriteFile("bild.tif", tiff), "TIFF file could not be decoded"},
+        {"CMYK TIFF", WriteTiff("cmyk.tif", Filled(4, 4, {0, 0, 0, 255}), 5),
+         "TIFF file could not be decoded"},
+        {"JPEG-compressed TIFF", WriteTiff("jpeg.tif", Filled(4, 4, {0, 0, 0, 255}), 2, 7),
+         "TIFF file could not be decoded"},
+        {"8193 pixels wide", WritePng("wide.png", Filled(8193, 1, {0, 0, 0, 255})),
+         "PNG file could not be decoded"},
+        {"directory", folder, "not a regular file"},
+        {"GIF", WriteFile("bild.gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 14)),
+         "not a picture format that is read (PNG, JPEG, BMP, PSD, TGA, TIFF)"},
     };
     StartFileMode(16, 16);
     for (const auto& c : cases) {
@@ -198,7 +206,7 @@ TEST_F(FileMaskTest, FilesThatDoNotLoadGiveTheFailureLine) {
         plugin->Log().Clear();
         ASSERT_EQ(instance->SetText(kMaskFile, c.path), FF_SUCCESS);
         const PixelsF pixels = Frame();
-        EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{Failed(c.path)});
+        EXPECT_EQ(plugin->Log().Lines(), Failed(c.path, c.reason));
         EXPECT_EQ(pixels.At(8, 8).a, 0.0f) << "no image, no mask";
     }
     // A good path after a failure loads; an empty path then drops the image without a line.
@@ -237,8 +245,9 @@ TEST_F(FileMaskTest, LongLinesAreCutAndLinesWithoutCallbackDropped) {
     ASSERT_EQ(instance->SetText(kMaskFile, longPath), FF_SUCCESS);
     Frame();
     const auto lines = plugin->Log().Lines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], Failed(longPath).substr(0, 1023));
+    EXPECT_EQ(lines[1], "Velcora: Grund: the file cannot be opened: File name too long");
 
     plugin->Log().Clear();
     plugin->GetModule().SetLogCallback()(nullptr);

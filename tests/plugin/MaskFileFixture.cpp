@@ -64,3 +64,7 @@ std::string MaskFileTest::Loaded(int width, int height, const std::string& path)
 std::string MaskFileTest::Failed(const std::string& path) {
     return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
 }
+
+std::vector<std::string> MaskFileTest::Failed(const std::string& path, const std::string& reason) {
+    return {Failed(path), "Velcora: Grund: " + reason};
+}

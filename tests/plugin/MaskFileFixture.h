@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PluginFixture.h"
 
@@ -26,6 +27,8 @@ protected:
 
     static std::string Loaded(int width, int height, const std::string& path);
     static std::string Failed(const std::string& path);
+    // The failure line and the reason line after it.
+    static std::vector<std::string> Failed(const std::string& path, const std::string& reason);
 
     static constexpr uint32_t kMode = 0, kInvert = 4, kMaskFile = 17, kMaskSource = 18,
                               kFileFit = 19, kBlur = 20;

@@ -68,19 +68,21 @@ TEST_F(SvgMaskTest, FollowsResizesOfMoreThanHalfAPixel) {
     EXPECT_EQ(FrameLog(), std::vector<std::string>{Loaded(80, 60, path)});
     EXPECT_TRUE(FrameLog().empty());
 
-    // A file that disappears fails once at the recorded size, then on every frame while the
-    // viewport differs from it.
+    // A file that disappears fails once, and once again for each new size.
     ASSERT_TRUE(std::filesystem::remove(path));
     const std::string again = path;
     ASSERT_EQ(instance->SetText(kMaskFile, ""), FF_SUCCESS);
     EXPECT_TRUE(FrameLog().empty());
     ASSERT_EQ(instance->SetText(kMaskFile, again), FF_SUCCESS);
-    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
+    const std::vector<std::string> failed =
+        Failed(again, "the file cannot be opened: No such file or directory");
+    EXPECT_EQ(FrameLog(), failed);
+    EXPECT_TRUE(FrameLog().empty());
     Resize(20, 30);
-    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
-    EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(again)});
+    EXPECT_EQ(FrameLog(), failed);
+    EXPECT_TRUE(FrameLog().empty()) << "not tried again at the same size";
     Resize(80, 30);
-    EXPECT_TRUE(FrameLog().empty()) << "back at the size of the last raster";
+    EXPECT_EQ(FrameLog(), failed);
 }
 
 TEST_F(SvgMaskTest, RouteFollowsTheLastDotOfThePath) {
@@ -101,21 +103,30 @@ TEST_F(SvgMaskTest, RouteFollowsTheLastDotOfThePath) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(instance->SetText(kMaskFile, c.path), FF_SUCCESS);
         const auto lines = FrameLog();
-        EXPECT_EQ(lines, std::vector<std::string>{c.loads ? Loaded(8, 8, c.path) : Failed(c.path)});
+        EXPECT_EQ(lines,
+                  c.loads ? std::vector<std::string>{Loaded(8, 8, c.path)}
+                          : Failed(c.path,
+                                   "not a picture format that is read (PNG, JPEG, BMP, PSD, TGA, "
+                                   "TIFF)"));
     }
 }
 
 TEST_F(SvgMaskTest, DrawingsThatDoNotLoadGiveTheFailureLine) {
     StartFileMode(16, 16);
-    const std::string paths[] = {
-        folder + "/fehlt.svg",
-        Write("leer.svg", ""),
-        Write("kaputt.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10'"),
-        Write("null.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'/>"),
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder + "/fehlt.svg", "the file cannot be opened: No such file or directory"},
+        {Write("leer.svg", ""), "SVG: XML: no root element"},
+        {Write("kaputt.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10'"),
+         "SVG: XML: bad start tag"},
+        {Write("null.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='0' height='10'/>"),
+         "SVG: the drawing has no positive finite size"},
     };
-    for (const std::string& path : paths) {
-        ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
-        EXPECT_EQ(FrameLog(), std::vector<std::string>{Failed(path)});
+    for (const auto& c : cases) {
+        ASSERT_EQ(instance->SetText(kMaskFile, c.path), FF_SUCCESS);
+        EXPECT_EQ(FrameLog(), Failed(c.path, c.reason));
     }
 }
 

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "HostileFileCase.h"
 #include "HostileSvgFiles.h"
@@ -411,10 +413,12 @@ TEST_P(FuzzFindingTest, LoadsOrFailsCleanly) {
     ShowFile(*instance, path);
     Frame(*instance, *target);
     const std::vector<std::string> lines = TakeLog();
-    ASSERT_EQ(lines.size(), 1u);
     if (GetParam().outcome == Outcome::Fails) {
+        ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], FailedLine(path));
+        EXPECT_TRUE(IsReasonLine(lines[1])) << lines[1];
     } else {
+        ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("Velcora: Datei geladen (", 0), 0u) << lines[0];
     }
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
@@ -426,8 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzFindingTest, ::testing::ValuesIn(kFindings),
                              return tests::names::TestNameFromText(file.substr(0, file.find('.')));
                          });
 
-// A file that changes under a loaded path. The plug-in loads on a path change only, so the image
-// in memory stays until the host sets the path anew; then the new content is what counts.
+// A file that changes under a loaded path. The plug-in loads a picture on a path change only, so
+// the image in memory stays until the host sets the path anew; then the new content is what
+// counts. A file that failed to load is also read anew once it has changed.
 TEST_F(RobustnessTest, FileReplacedOrDeletedBetweenFramesIsReadAnewOnlyOnAPathChange) {
     auto instance = Instantiate(64, 48);
     auto target = Target(64, 48, TargetFormat::Rgba8);
@@ -442,6 +447,13 @@ TEST_F(RobustnessTest, FileReplacedOrDeletedBetweenFramesIsReadAnewOnlyOnAPathCh
         const char* what;
         std::function<void()> change;
         std::string lineOnReload;
+    };
+    // The lines of a load that ends in `line`, its reason line included when it failed.
+    const auto endsIn = [this](const std::string& line) {
+        std::vector<std::string> lines = TakeLog();
+        if (line.rfind("Velcora: FEHLER", 0) == 0 && !lines.empty() && IsReasonLine(lines.back()))
+            lines.pop_back();
+        return !lines.empty() && lines.back() == line;
     };
     const std::vector<uint8_t> larger = Encode(Format::Png, Pattern(40, 30, true));
     const Step steps[] = {
@@ -460,18 +472,28 @@ TEST_F(RobustnessTest, FileReplacedOrDeletedBetweenFramesIsReadAnewOnlyOnAPathCh
          },
          FailedLine(path)},
     };
+    bool lastFailed = false;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
-        Frame(*instance, *target);
-        EXPECT_TRUE(TakeLog().empty()) << "no attempt without a path change";
+        if (lastFailed) {
+            // A failed load is tried again once its file has changed, when the plug-in next
+            // looks at the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            Frame(*instance, *target);
+            EXPECT_TRUE(endsIn(step.lineOnReload)) << "the changed file is read anew";
+        } else {
+            Frame(*instance, *target);
+            EXPECT_TRUE(TakeLog().empty()) << "no attempt without a path change";
+        }
         // The host picks another file and comes back.
         ASSERT_EQ(instance->SetText(17, other), FF_SUCCESS);
         Frame(*instance, *target);
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{LoadedLine(kWidth, kHeight, other)});
         ASSERT_EQ(instance->SetText(17, path), FF_SUCCESS);
         Frame(*instance, *target);
-        EXPECT_EQ(TakeLog(), (std::vector<std::string>{LoadedLine(kWidth, kHeight, other),
-                                                       step.lineOnReload}));
+        EXPECT_TRUE(endsIn(step.lineOnReload));
+        lastFailed = step.lineOnReload.rfind("Velcora: FEHLER", 0) == 0;
     }
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
 }

@@ -320,14 +320,14 @@ void CountLine(char* text) {
     if (text != nullptr && text[0] != '\0') gOtherLines.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Every frame logs a line here (a missing SVG is attempted again on each frame while the
-// viewport differs from the last successful rasterisation), while another thread keeps setting,
-// replacing and clearing the callback.
+// Every frame logs two lines here (each frame asks for another missing file: the failure line
+// and its reason), while another thread keeps setting, replacing and clearing the callback.
 TEST_F(RobustnessTest, LogCallbackChangedOnAnotherThreadWhileFramesLog) {
     auto instance = Instantiate(64, 48);
     auto target = Target(64, 48, TargetFormat::Rgba8);
     ASSERT_TRUE(instance && target);
-    ShowFile(*instance, Folder() + "/missing.svg");
+    const std::string missing[] = {Folder() + "/missing.svg", Folder() + "/missing.png"};
+    ShowFile(*instance, missing[0]);
     const FFGLSetLogCallbackFn setCallback = plugin->GetModule().SetLogCallback();
     ASSERT_NE(setCallback, nullptr);
     const FFGLLogCallbackFn sink = plugin->Log().Callback();
@@ -341,16 +341,24 @@ TEST_F(RobustnessTest, LogCallbackChangedOnAnotherThreadWhileFramesLog) {
         }
     });
     constexpr int kFrames = 300;
-    for (int i = 0; i < kFrames; ++i) Frame(*instance, *target);
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(instance->SetText(17, missing[i % 2]), FF_SUCCESS);
+        Frame(*instance, *target);
+    }
     done.store(true, std::memory_order_release);
     switcher.join();
     setCallback(sink);
 
     const auto lines = TakeLog();
-    EXPECT_LE(static_cast<int>(lines.size()) + gOtherLines.load(), kFrames);
-    for (const std::string& line : lines) EXPECT_EQ(line, FailedLine(Folder() + "/missing.svg"));
+    EXPECT_LE(static_cast<int>(lines.size()) + gOtherLines.load(), 2 * kFrames);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line == FailedLine(missing[0]) || line == FailedLine(missing[1]) ||
+                    IsReasonLine(line))
+            << line;
+    }
+    ASSERT_EQ(instance->SetText(17, missing[kFrames % 2]), FF_SUCCESS);
     Frame(*instance, *target);
-    EXPECT_EQ(TakeLog().size(), 1u) << "the restored callback gets the next line";
+    EXPECT_EQ(TakeLog().size(), 2u) << "the restored callback gets the next lines";
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
 }
 
@@ -386,7 +394,8 @@ TEST_F(RobustnessTest, ParametersAndPathsWrittenOnAnotherThreadWhileFramesRun) {
     for (const std::string& line : TakeLog()) {
         const bool known =
             line.rfind("Velcora: Datei geladen (", 0) == 0 ||
-            line.rfind("Velcora: FEHLER - Datei konnte nicht geladen werden: ", 0) == 0;
+            line.rfind("Velcora: FEHLER - Datei konnte nicht geladen werden: ", 0) == 0 ||
+            IsReasonLine(line);
         EXPECT_TRUE(known) << line;
     }
     EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);

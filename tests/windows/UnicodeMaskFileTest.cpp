@@ -147,7 +147,7 @@ TEST_F(UnicodeMaskFileTest, MissingFileIsReportedWithItsUtf8Path) {
     auto plugin = LoadPlugin(VELCORA_PLUGIN_PATH);
     ASSERT_TRUE(plugin);
     const PixelsF pixels = RenderFile(*plugin, missing, 4, 4);
-    EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{FailedLine(missing)});
+    EXPECT_EQ(plugin->Log().Lines(), MissingFileLines(missing));
     ASSERT_EQ(pixels.width, 4);
     EXPECT_EQ(pixels.At(0, 0).a, 0.0f) << "no file, no mask";
 }

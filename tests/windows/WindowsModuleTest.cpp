@@ -53,7 +53,7 @@ TEST_F(WindowsModuleTest, ConversationThenUnloadAndLoadAgain) {
         ASSERT_EQ(instance->SetFloat(kMode, kModeFile), FF_SUCCESS);
         ASSERT_EQ(instance->SetText(kMaskFile, "C:\\nicht-da.png"), FF_SUCCESS);
         Render(*instance);
-        EXPECT_EQ(plugin->Log().Lines(), std::vector<std::string>{FailedLine("C:\\nicht-da.png")});
+        EXPECT_EQ(plugin->Log().Lines(), MissingFileLines("C:\\nicht-da.png"));
         EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);
         EXPECT_EQ(plugin->Deinitialise(), FF_SUCCESS);
         plugin.reset();

@@ -31,6 +31,11 @@ std::string FailedLine(const std::string& path) {
     return "Velcora: FEHLER - Datei konnte nicht geladen werden: " + path;
 }
 
+std::vector<std::string> MissingFileLines(const std::string& path) {
+    return {FailedLine(path),
+            "Velcora: Grund: the file cannot be opened: No such file or directory"};
+}
+
 void WindowsPluginTest::SetUpTestSuite() {
     if (context) return;
     std::string error;

@@ -27,6 +27,8 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // The lines Velcora logs for a mask file.
 std::string LoadedLine(int width, int height, const std::string& path);
 std::string FailedLine(const std::string& path);
+// The lines of a load whose file is not there: the failure line and its reason.
+std::vector<std::string> MissingFileLines(const std::string& path);
 
 class WindowsPluginTest : public ::testing::Test {
 protected:
