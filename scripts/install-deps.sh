@@ -14,13 +14,14 @@ products=(
 )
 # The tests on top: GoogleTest (its source also builds the Windows tests), the benchmark library,
 # clang and its sanitizer runtimes for fuzzing, the reference renderers and decoders the tests
-# compare with, and Wine with a virtual display for the Windows tests. The whole of mingw-w64
+# compare with, Wine with a virtual display for the Windows tests, and GNU time for the hostile
+# files' bounds. The whole of mingw-w64
 # stays here: the product needs only its x86-64 posix compiler, 175 MB less to download.
 tests=(
   pkg-config libgtest-dev libgmock-dev libbenchmark-dev mingw-w64
   clang libclang-rt-14-dev llvm
   libpng-dev librsvg2-bin librsvg2-dev librsvg2-tests libtiff-tools libtiff-dev python3-pil zlib1g-dev
-  libz-mingw-w64-dev wine wine64 xvfb
+  libz-mingw-w64-dev wine wine64 xvfb time
 )
 
 case ${1:-} in

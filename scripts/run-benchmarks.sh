@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the benchmarks of the default build. --brief keeps each one to a few repetitions, as a
-# smoke test for CI; without it they run long enough for stable figures.
+# Runs the benchmarks of the default build, then the time and memory bounds of the hostile files
+# (scripts/hostile-bounds.sh). --brief keeps each benchmark to a few repetitions, as a smoke test
+# for CI, and lets only the memory bound of the hostile files fail; without it they run long
+# enough for stable figures and both bounds count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 brief=0
@@ -21,3 +23,9 @@ for benchmark in "${benchmarks[@]}"; do
     "$benchmark"
   fi
 done
+echo "--- scripts/hostile-bounds.sh"
+if ((brief)); then
+  bash scripts/hostile-bounds.sh --brief
+else
+  bash scripts/hostile-bounds.sh
+fi

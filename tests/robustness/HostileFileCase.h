@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TinyImages.h"
+
 namespace tests::hostile {
 
 // The size the table's valid raster pictures have.
@@ -42,6 +44,9 @@ inline void PrintTo(const FileCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// A valid picture of kWidth x kHeight in the format.
+std::vector<uint8_t> ValidFile(tests::images::Format format);
+
 // A case whose fixture `make` makes.
 FileCase PathCase(std::string name, std::function<std::string(const std::string& folder)> make,
                   Outcome outcome);
@@ -60,7 +65,8 @@ FileCase Case(std::string name, std::string fileName, std::vector<uint8_t> bytes
 FileCase TiffCase(std::string name, std::function<std::vector<uint8_t>()> bytes, Outcome outcome);
 FileCase SvgCase(std::string name, std::function<std::string()> drawing, Outcome outcome);
 
-// The rows by what they attack.
+// Every row: those of HostileFormatCases.cpp, then the rows by what they attack.
+std::vector<FileCase> AllCases();
 std::vector<FileCase> ParsingCases();  // quadratic or unbounded work while parsing a drawing
 std::vector<FileCase> BudgetCases();   // budgets of pictures, filters and drawing work
 std::vector<FileCase> ReaderCases();   // raster readers on legal but hostile layouts and sizes
