@@ -21,6 +21,8 @@ constexpr size_t kWindow = 32768;                     // farthest a distance rea
 constexpr size_t kDiscardBuffer = 3 * kWindow;        // history plus room to decode into
 constexpr size_t kProgressStep = 65536;               // output between two Progress reports
 constexpr uint64_t kMaxTotal = uint64_t(0xFFFFFFFF);  // stb_image's buffer cannot grow past this
+// A block may only start while the input read so far is at most twice the output plus this.
+constexpr uint64_t kInputSlack = 65536;
 
 constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
                                       17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
@@ -181,6 +183,7 @@ private:
         }
         bool final = false;
         while (!final) {
+            if (uint64_t(at_) > 2 * total() + kInputSlack) return Status::kCorrupt;
             final = Receive(1) != 0;
             const uint32_t type = Receive(2);
             Status status = Status::kCorrupt;

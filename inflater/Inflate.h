@@ -11,7 +11,12 @@
 //    buffered or input remains, with the buffer refilled to 25..32 bits exactly when stb_image
 //    refills it, so a stream cut short decodes, or fails, exactly as there;
 //  - the zlib header is checked (method 8, no preset dictionary, check bits); the Adler-32 trailer
-//    and anything after the final block are ignored.
+//    and anything after the final block are ignored;
+//  - one departure: a block may only start while the input read so far is at most twice the output
+//    plus 64 KiB (kCorrupt otherwise). Stored blocks, fixed codes (9 bits a byte at most) and any
+//    dynamic code an encoder builds stay far below; only runs of empty or nearly empty blocks get
+//    there, and they would cost the decoder time for no output (tens of nanoseconds a block, so
+//    seconds for a file of a few hundred MiB).
 // gzip (Gunzip.h) adds its own CRC-32 and length check on top.
 //
 // Allocations: one block for the tables of dynamic Huffman codes (about 60 KiB) per call, taken

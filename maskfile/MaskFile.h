@@ -45,6 +45,11 @@ constexpr uint32_t kMaxTiffChunks = uint32_t(1) << 20;
 // chunk costs little, but a file of the largest size could hold 46 million empty ones.
 constexpr uint32_t kMaxPngChunks = uint32_t(1) << 20;
 
+// A JPEG file is refused when it has more scans than this: progressive encoders write about ten
+// (libjpeg 10 for colour, 6 for grey), and the decoder goes through every block of the picture
+// for each scan, some tens of milliseconds a scan at the largest size.
+constexpr int kMaxJpegScans = 32;
+
 // The image data (IDAT chunks) of a PNG file is refused when it holds more than the rows it
 // decodes to (their filter bytes included) plus an eighth and this much: no encoder writes more
 // (fixed Huffman codes spend at most 9 bits a byte, stored blocks 5 bytes per block, every block

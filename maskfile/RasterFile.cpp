@@ -67,6 +67,11 @@ bool IsAcceptedSide(int side) {
     return side >= 1 && side <= kMaxRasterSide;
 }
 
+bool Fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+    return false;
+}
+
 // Reads a file a block at a time from where it is opened: the pre-checks below walk whole files
 // a byte at a time, which through getc costs seconds a gigabyte.
 class BlockReader {
@@ -103,12 +108,13 @@ private:
 // The JPEG decoder of stb_image 2.27 trusts the sixteen code counts of a Huffman table (DHT
 // segment): counts summing past 256 make it write past its 257-entry size table, into the rest
 // of its state. Every DHT segment of the file, also those between the scans of a progressive
-// file, is checked here before the decoder sees the file; a file that is not a JPEG passes.
-// The file position is restored.
-bool JpegHuffmanTablesFit(FILE* file) {
+// file, is checked here before the decoder sees the file, and the scans are counted (the decoder
+// goes through the whole picture for each one): at most kMaxJpegScans. A file that is not a JPEG
+// passes. The file position is restored.
+bool JpegPassesPreCheck(FILE* file, std::string* reason) {
     const long start = std::ftell(file);
     if (start < 0) {
-        return false;
+        return Fail(reason, "the file cannot be read");
     }
     std::unique_ptr<BlockReader> in(new BlockReader(file));
     const auto readByte = [&in]() { return in->Byte(); };
@@ -118,6 +124,7 @@ bool JpegHuffmanTablesFit(FILE* file) {
         return (high < 0 || low < 0) ? -1 : (high << 8) | low;
     };
     bool fits = true;
+    int scans = 0;
     // The start marker as the decoder finds it: 0xFF, any number of fill bytes 0xFF, 0xD8.
     int first = readByte();
     int second = readByte();
@@ -148,6 +155,11 @@ bool JpegHuffmanTablesFit(FILE* file) {
                 break;  // the decoder rejects the file on its own
             }
             int remaining = length - 2;
+            if (marker == 0xDA && ++scans > kMaxJpegScans) {
+                fits = Fail(reason, "JPEG: more than " + std::to_string(kMaxJpegScans) +
+                                        " scans, the limit");
+                break;
+            }
             if (marker == 0xC4) {
                 // Table after table while the segment has bytes left, as the decoder reads them:
                 // a last table that runs past the segment's end still has its counts summed.
@@ -160,7 +172,7 @@ bool JpegHuffmanTablesFit(FILE* file) {
                     }
                     remaining -= 17;
                     if (count > 256) {
-                        fits = false;
+                        fits = Fail(reason, "JPEG Huffman table overruns its segment");
                         break;
                     }
                     for (int i = 0; i < count; ++i) {
@@ -179,14 +191,9 @@ bool JpegHuffmanTablesFit(FILE* file) {
     }
     std::clearerr(file);
     if (std::fseek(file, start, SEEK_SET) != 0) {
-        return false;
+        return Fail(reason, "the file cannot be read");
     }
     return fits;
-}
-
-bool Fail(std::string* reason, const std::string& text) {
-    if (reason) *reason = text;
-    return false;
 }
 
 // The size of the open file, or -1 when it cannot be told; the position is left at its start.
@@ -234,9 +241,7 @@ Route RouteOf(const uint8_t* start, size_t count) {
 
 bool DecodeWithStbImage(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
                         const RasterLimits& limits, std::string* reason) {
-    if (!JpegHuffmanTablesFit(file)) {
-        return Fail(reason, "JPEG Huffman table overruns its segment");
-    }
+    if (!JpegPassesPreCheck(file, reason)) return false;
     // The header alone decides whether the picture is worth decoding: a few bytes can declare
     // 60000 x 60000 pixels, and decoding before checking would try to take gigabytes.
     int declaredWidth = 0;

@@ -3,7 +3,10 @@
 // of at most 96 KiB: decoding stops as soon as that many bytes are out (bytes after that are
 // never looked at, so a chunk that would expand further costs no more than its expected size),
 // and a chunk that ends, or is damaged, before then fails (false), as does a sink that refuses a
-// piece. So a chunk of any size costs a piece of memory, not its decoded size. None allocates
+// piece. So a chunk of any size costs a piece of memory, not its decoded size. Input that yields
+// nothing is bounded too: a chunk fails once it has read more than twice its output and 64 KiB
+// when it meets an LZW clear code, a PackBits no-op or a Deflate block (no encoder gets there;
+// a chunk of clear codes, no-ops or empty blocks would cost time for every byte). None allocates
 // (LZW and PackBits work in the caller's CodecScratch, Deflate in the inflater's window), throws
 // or reads outside [src, src + srcSize).
 #pragma once
@@ -33,7 +36,9 @@ struct CodecScratch {
 
 // Compression 5: LZW as TIFF writes it, codes MSB first, 9 to 12 bits wide, the width growing
 // one code early (when the next free code is 2^width - 1), code 256 clears the table and 257
-// ends the data. A code that is neither in the table nor the next one to be added fails.
+// ends the data. A code that is neither in the table nor the next one to be added fails. Strings
+// are copied from the output while it is still in the piece, and spelled out through the table
+// once the piece has gone.
 bool DecodeLzwChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize, CodecScratch& scratch,
                     inflater::Sink& sink);
 

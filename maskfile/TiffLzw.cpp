@@ -12,6 +12,7 @@ constexpr uint32_t kFirstFreeCode = 258;
 constexpr uint32_t kTableSize = 4096;  // 12-bit codes
 constexpr int kMinWidth = 9;
 constexpr int kMaxWidth = 12;
+constexpr uint64_t kInputSlack = 65536;
 
 // A string of the table is a stretch of the output already written: the previous code's string
 // followed by the first byte of the code after it, which the output holds right there. So while
@@ -52,6 +53,7 @@ bool DecodeLzwChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize, CodecS
         bitCount -= width;
         const uint32_t code = static_cast<uint32_t>(bits >> bitCount) & ((1u << width) - 1u);
         if (code == kClearCode) {
+            if (in > 2 * (origin + fill) + kInputSlack) return false;
             next = kFirstFreeCode;
             width = kMinWidth;
             afterClear = true;

@@ -4,6 +4,10 @@
 
 namespace maskfile {
 
+namespace {
+constexpr uint64_t kInputSlack = 65536;
+}  // namespace
+
 bool DecodePackBitsChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize,
                          CodecScratch& scratch, inflater::Sink& sink) {
     uint8_t* const piece = scratch.piece;
@@ -21,7 +25,9 @@ bool DecodePackBitsChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize,
             if (count > room) count = size_t(room);
             std::memcpy(piece + fill, src + in, count);
             in += count;
-        } else if (n != -128) {
+        } else if (n == -128) {
+            if (in > 2 * out + kInputSlack) return false;
+        } else {
             if (in >= srcSize) return false;
             count = static_cast<size_t>(1 - n);
             if (count > room) count = size_t(room);
