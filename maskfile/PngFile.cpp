@@ -405,6 +405,19 @@ private:
     bool badFilter_ = false;
 };
 
+// The first 64 KiB of the rows must inflate before the picture takes its memory: a stream that
+// fails in them fails into any buffer (the decoder meets the same bytes in the same state up to
+// there), and a file of a few hundred bytes must not make us take a quarter of a GiB only to find
+// that out. Smaller pictures go straight on.
+bool FirstRowsInflate(const uint8_t* data, size_t size, inflater::Wrapper wrapper, size_t needed) {
+    constexpr size_t kProbe = 65536;
+    if (needed <= kProbe) return true;
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[kProbe]);
+    const inflater::Result r =
+        inflater::Inflate(data, size, wrapper, rows.get(), kProbe, inflater::Excess::kFail);
+    return r.status == inflater::Status::kOutputFull;
+}
+
 // Decompresses, unfilters and converts the image data; `needed` is RowsBytes(p).
 bool BuildImage(const Picture& p, size_t needed, const uint8_t* data, size_t size,
                 std::vector<uint8_t>& pixels, std::string* reason) {
@@ -418,6 +431,9 @@ bool BuildImage(const Picture& p, size_t needed, const uint8_t* data, size_t siz
     const inflater::Wrapper wrapper =
         p.rawDeflate ? inflater::Wrapper::kRaw : inflater::Wrapper::kZlib;
     const size_t imageBytes = size_t(p.width) * p.height * 4;
+    if (!FirstRowsInflate(data, size, wrapper, needed)) {
+        return Fail(reason, "the image data does not inflate");
+    }
 
     if (!p.interlaced && p.depth == 8 && p.channels == 4) {
         // The rows are their own result: inflate into the pixels, then move each row down over

@@ -18,7 +18,9 @@
 // are walked a block of the file at a time, so a file of a million empty chunks costs what
 // reading it costs. The route refuses files larger than kMaxPngFileBytes before they get here.
 //
-// Allocations: the IDAT data (bounded as above); for 8-bit RGBA without interlace, the rows in
+// Allocations: the IDAT data (bounded as above); then, once the first 64 KiB of the rows have
+// inflated (so that image data that decodes to nothing takes no memory for the picture), for
+// 8-bit RGBA without interlace, the rows in
 // `pixels` itself with one extra byte a row, and seven rows for unfiltering rows side by side;
 // otherwise the picture and two rows, the rows unfiltered and converted as the inflater hands
 // them over; the inflater's tables and its 96 KiB window; a 64 KiB block for reading. A failed

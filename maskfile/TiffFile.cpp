@@ -478,20 +478,29 @@ Chunk ChunkAt(const Bytes& bytes, const Layout& layout, uint32_t index) {
     return chunk;
 }
 
+// The picture the chunks are placed in, allocated when the first row has been decoded: a file of
+// a few hundred bytes must not make us take a quarter of a GiB before its data has shown that it
+// decodes at all.
+struct Target {
+    std::vector<uint8_t>& pixels;
+    size_t bytes;
+    bool allocated;
+};
+
 // Takes a chunk's decoded bytes in pieces, as its codec hands them over, and places the samples
 // of its visible rows, reduced to 8 bits, at their pixels' bytes (sample s of a pixel at byte s,
 // planes one sample each). Rows split between two pieces are put together in `row`.
 class ChunkRows final : public inflater::Sink {
 public:
     ChunkRows(const Bytes& bytes, const Layout& layout, const Chunk& chunk, size_t rowBytes,
-              std::vector<uint8_t>& row, std::vector<uint8_t>& reduced, uint8_t* pixels)
+              std::vector<uint8_t>& row, std::vector<uint8_t>& reduced, Target& target)
         : bytes_(bytes),
           layout_(layout),
           chunk_(chunk),
           rowBytes_(rowBytes),
           row_(row.data()),
           reduced_(reduced.data()),
-          pixels_(pixels) {
+          target_(target) {
         samples_ = layout.planar ? 1 : layout.samples;
         visibleRows_ =
             chunk.rows < layout.height - chunk.y0 ? chunk.rows : layout.height - chunk.y0;
@@ -518,6 +527,10 @@ public:
 
 private:
     void Place(const uint8_t* row) {
+        if (!target_.allocated) {
+            ResizeForOverwrite(target_.pixels, target_.bytes);
+            target_.allocated = true;
+        }
         if (done_ >= visibleRows_) return;  // the padding below a tile's last row
         const size_t values = size_t(visibleColumns_) * samples_;
         if (layout_.predictor) {
@@ -525,8 +538,8 @@ private:
         } else {
             ReduceRow(bytes_, layout_, row, values, reduced_);
         }
-        uint8_t* out =
-            pixels_ + (size_t(chunk_.y0 + done_) * layout_.width + chunk_.x0) * 4 + chunk_.plane;
+        uint8_t* out = target_.pixels.data() +
+                       (size_t(chunk_.y0 + done_) * layout_.width + chunk_.x0) * 4 + chunk_.plane;
         const uint8_t* in = reduced_;
         for (uint32_t x = 0; x < visibleColumns_; ++x, out += 4, in += samples_) {
             for (uint32_t s = 0; s < samples_; ++s) out[s] = in[s];
@@ -540,7 +553,7 @@ private:
     size_t rowBytes_;
     uint8_t* row_;
     uint8_t* reduced_;
-    uint8_t* pixels_;
+    Target& target_;
     uint32_t samples_, visibleRows_, visibleColumns_;
     uint32_t done_ = 0;      // rows placed or skipped
     size_t partial_ = 0;     // bytes of the next row in row_
@@ -577,7 +590,7 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
         }
     }
 
-    ResizeForOverwrite(pixels, size_t(layout.width) * layout.height * 4);
+    Target target{pixels, size_t(layout.width) * layout.height * 4, false};
     std::vector<uint8_t> row(rowBytes);
     std::vector<uint8_t> reduced(rowValues);
     std::unique_ptr<CodecScratch> scratch;
@@ -586,7 +599,7 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
         const Chunk chunk = ChunkAt(bytes, layout, index);
         const uint8_t* source = bytes.data + chunk.offset;
         const uint64_t expected = uint64_t(chunk.rows) * rowBytes;
-        ChunkRows rows(bytes, layout, chunk, rowBytes, row, reduced, pixels.data());
+        ChunkRows rows(bytes, layout, chunk, rowBytes, row, reduced, target);
         bool complete = false;
         switch (layout.compression) {
             case 1: complete = rows.Take(source, size_t(expected)); break;

@@ -45,7 +45,9 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 // given, says which stage or limit stopped it ("TIFF: strip 3: the LZW data ends or is damaged
 // before its rows are complete", "TIFF: 4194304 tiles, more than the limit of 1048576").
 //
-// Allocations: `pixels` is resized in place (ResizeForOverwrite); a row and its reduced samples;
+// Allocations: `pixels` is resized in place (ResizeForOverwrite) once the first row has decoded,
+// so a file whose data decodes to nothing takes no memory for the picture; a row and its reduced
+// samples;
 // for LZW and PackBits a CodecScratch (about 130 KiB); for Deflate the inflater's 96 KiB window
 // per chunk. std::bad_alloc from any of them propagates (the loader turns it into a failed load).
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,

@@ -51,9 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float blur = static_cast<float>(size % 1001);
     const int32_t fit = static_cast<int32_t>(size % 2);
     const int32_t radius = maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
+    // Every source's map is built; one of them, picked by the size too, is blurred: the blur's
+    // arithmetic does not depend on the source, and setting up its division for a long window
+    // costs more under the coverage counters than the rest of the input.
+    const int32_t blurred = static_cast<int32_t>(size / 2 % 3);
     for (int32_t source = 0; source <= 2; ++source) {
         maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
-        if (radius > 0) {
+        if (radius > 0 && source == blurred) {
             maskfile::BlurCoverage(coverage, scratch, width, height, radius);
             if (coverage.size() != count) std::abort();
         }
