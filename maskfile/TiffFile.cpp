@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "TiffCodecs.h"
 #include "inflater/Inflate.h"
@@ -383,21 +384,41 @@ void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, siz
     }
 }
 
-// ReduceRow for a row under horizontal differencing (8 or 16 bits; every sample adds the one
-// `stride` before it, in interleaved order), undone on the way: the row is only read, and the
-// sums of 16-bit samples run in `sums` (at least `stride` values).
-void ReducePredictedRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
-                        uint32_t stride, uint16_t* sums, uint8_t* out) {
-    if (layout.bits == 8) {
-        for (size_t i = 0; i < count; ++i)
-            out[i] = static_cast<uint8_t>(row[i] + (i >= stride ? out[i - stride] : 0));
+// ReduceRow for a row of `count` samples (a whole number of pixels of as many samples as K
+// holds indices) under horizontal differencing, undone on the way: every sample adds the one a
+// pixel before it, at 8 or 16 bits. The row itself is only read; the running sums, one per
+// sample of a pixel, are unrolled into registers.
+template <size_t... K>
+void ReducePredictedPixels(const Bytes& bytes, uint32_t bits, const uint8_t* row, size_t count,
+                           uint8_t* out, std::index_sequence<K...>) {
+    constexpr size_t kStride = sizeof...(K);
+    if (bits == 8) {
+        uint8_t sums[kStride] = {};
+        for (size_t i = 0; i < count; i += kStride) {
+            ((sums[K] = static_cast<uint8_t>(sums[K] + row[i + K]), out[i + K] = sums[K]), ...);
+        }
         return;
     }
-    for (size_t i = 0, k = 0; i < count; ++i) {
-        uint16_t& sum = sums[k];
-        sum = static_cast<uint16_t>(bytes.U16(row + 2 * i) + (i >= stride ? sum : 0));
-        out[i] = static_cast<uint8_t>(sum >> 8);
-        k = k + 1 == stride ? 0 : k + 1;
+    uint16_t sums[kStride] = {};
+    for (size_t i = 0; i < count; i += kStride) {
+        ((sums[K] = static_cast<uint16_t>(sums[K] + bytes.U16(row + 2 * (i + K))),
+          out[i + K] = static_cast<uint8_t>(sums[K] >> 8)),
+         ...);
+    }
+}
+
+template <size_t N>
+using Indices = std::make_index_sequence<N>;
+
+// ReducePredictedPixels for `stride` (1 to 4) samples a pixel.
+void ReducePredictedRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
+                        uint32_t stride, uint8_t* out) {
+    const uint32_t bits = layout.bits;
+    switch (stride) {
+        case 1: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<1>());
+        case 2: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<2>());
+        case 3: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<3>());
+        default: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<4>());
     }
 }
 
@@ -534,15 +555,19 @@ private:
         if (done_ >= visibleRows_) return;  // the padding below a tile's last row
         const size_t values = size_t(visibleColumns_) * samples_;
         if (layout_.predictor) {
-            ReducePredictedRow(bytes_, layout_, row, values, samples_, sums_, reduced_);
+            ReducePredictedRow(bytes_, layout_, row, values, samples_, reduced_);
         } else {
             ReduceRow(bytes_, layout_, row, values, reduced_);
         }
         uint8_t* out = target_.pixels.data() +
                        (size_t(chunk_.y0 + done_) * layout_.width + chunk_.x0) * 4 + chunk_.plane;
         const uint8_t* in = reduced_;
-        for (uint32_t x = 0; x < visibleColumns_; ++x, out += 4, in += samples_) {
-            for (uint32_t s = 0; s < samples_; ++s) out[s] = in[s];
+        if (samples_ == 4) {
+            std::memcpy(out, in, size_t(visibleColumns_) * 4);  // the pixels' own layout
+        } else {
+            for (uint32_t x = 0; x < visibleColumns_; ++x, out += 4, in += samples_) {
+                for (uint32_t s = 0; s < samples_; ++s) out[s] = in[s];
+            }
         }
         ++done_;
     }
@@ -555,9 +580,8 @@ private:
     uint8_t* reduced_;
     Target& target_;
     uint32_t samples_, visibleRows_, visibleColumns_;
-    uint32_t done_ = 0;      // rows placed or skipped
-    size_t partial_ = 0;     // bytes of the next row in row_
-    uint16_t sums_[4] = {};  // running 16-bit sums of the predictor
+    uint32_t done_ = 0;   // rows placed or skipped
+    size_t partial_ = 0;  // bytes of the next row in row_
 };
 
 const char* CodecName(uint32_t compression) {
