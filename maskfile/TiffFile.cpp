@@ -1,12 +1,12 @@
 #include "TiffFile.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "TiffCodecs.h"
+#include "TiffSamples.h"
 #include "inflater/Inflate.h"
 #include "maskfile/MaskFile.h"
 
@@ -345,12 +345,6 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, const RasterLimits& limits, 
     return ReadChunkLayout(bytes, ifd, layout, reason);
 }
 
-uint8_t FloatTo8(float value) {
-    if (!(value > 0.0f)) return 0;  // NaN too
-    if (value >= 1.0f) return 255;
-    return static_cast<uint8_t>(std::lroundf(value * 255.0f));
-}
-
 // The row's first `count` samples as 8-bit values. Indices of a palette are kept as they are;
 // every other sample is scaled to 0..255. The row itself is only read.
 void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
@@ -367,7 +361,7 @@ void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, siz
                 const uint32_t word = bytes.U32(row + 4 * i);
                 float value;
                 std::memcpy(&value, &word, 4);
-                out[i] = FloatTo8(value);
+                out[i] = FloatSampleTo8(value);
             }
             return;
         default: {

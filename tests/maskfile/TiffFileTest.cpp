@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TiffFile.h"
+#include "TiffSamples.h"
 #include "TinyTiff.h"
 #include "maskfile/MaskFile.h"
 
@@ -530,6 +531,32 @@ TEST(TiffAssociatedAlpha, GreyWorkedValues) {
     const Bytes expected = {0,   0,   0,   0,   0,   0,   0,   0,   128, 128, 128, 255,
                             127, 127, 127, 200, 255, 255, 255, 100, 85,  85,  85,  3};
     EXPECT_EQ(pixels, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Every float from 0 up to 2 (past 1 both forms give 255 by the same comparison), and the signs,
+// NaN and infinities around them.
+TEST(TiffFloatSamples, FastConversionMatchesTheReferenceForEveryFloatUpTo2) {
+    uint64_t differences = 0;
+    for (uint32_t bits = 0; bits <= 0x40000000u; ++bits) {
+        float value;
+        std::memcpy(&value, &bits, 4);
+        differences += maskfile::FloatSampleTo8(value) != maskfile::FloatSampleTo8Reference(value);
+    }
+    const float limits[] = {-0.5f,
+                            -0.0f,
+                            -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max()};
+    for (float value : limits) {
+        differences += maskfile::FloatSampleTo8(value) != maskfile::FloatSampleTo8Reference(value);
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 }  // namespace
