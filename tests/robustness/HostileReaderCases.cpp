@@ -21,6 +21,22 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr long kMiB = 1024;  // in KiB
 
+// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELCORA_READER_CASES_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELCORA_READER_CASES_ASAN 1
+#endif
+#endif
+#if defined(VELCORA_READER_CASES_ASAN)
+// AddressSanitizer adds the shadow of every touched byte (an eighth) and holds freed blocks in
+// its quarantine.
+constexpr long kFloatStripKiB = 576 * kMiB;
+#else
+constexpr long kFloatStripKiB = 448 * kMiB;
+#endif
+
 void Append(Bytes& to, const Bytes& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
@@ -405,7 +421,7 @@ std::vector<FileCase> ReaderCases() {
     // was reduced, 1.36 GB at its peak, 1.9 GB padded to the file limit. Now the strip goes
     // through in pieces: the picture (256 MiB), its coverage map (64 MiB), the 7 MB stream and
     // the texture's upload (measured 390 MiB in all), plus the file read whole when padded.
-    constexpr long kFloatStripBoundKiB = 448 * kMiB;
+    constexpr long kFloatStripBoundKiB = kFloatStripKiB;
     cases.push_back(
         Sized(PathCase(
                   "TiffFloatRgbaInOneDeflateStrip",
