@@ -284,11 +284,7 @@ private:
             return false;
         }
         if (!window_) {
-            // Output that stops at a sink's capacity below the window's needs no more room than
-            // that (a tiny TIFF tile takes a few bytes, not 96 KiB).
-            const bool small = sink_ && excess_ == Excess::kFail && sinkLeft_ < kDiscardBuffer;
-            windowSize_ = small ? size_t(sinkLeft_) : kDiscardBuffer;
-            window_.reset(new (std::nothrow) uint8_t[windowSize_]);
+            window_.reset(new (std::nothrow) uint8_t[kDiscardBuffer]);
             if (!window_) return noMemory_ = true, false;
             end_user_ = pos_;
         }
@@ -299,9 +295,9 @@ private:
         if (dropped_ > kMaxTotal) return false;
         base_ = window_.get();
         pos_ = base_ + keep;
-        end_ = base_ + windowSize_;
+        end_ = base_ + kDiscardBuffer;
         handFrom_ = pos_;
-        if (sinkLeft_ > 0 && sinkLeft_ < windowSize_ - keep) end_ = pos_ + sinkLeft_;
+        if (sinkLeft_ > 0 && sinkLeft_ < kDiscardBuffer - keep) end_ = pos_ + sinkLeft_;
         return true;
     }
 
@@ -482,7 +478,6 @@ private:
     Progress* progress_;
     size_t nextReport_ = kWindow + kProgressStep;  // output needed before the next report
     std::unique_ptr<uint8_t[]> window_;
-    size_t windowSize_ = kDiscardBuffer;
     bool noMemory_ = false;
     Sink* sink_;
     uint64_t sinkLeft_;            // bytes the sink takes yet

@@ -22,8 +22,7 @@
 // Allocations: one block for the tables of dynamic Huffman codes (about 60 KiB) per call, taken
 // at the first dynamic block (the fixed codes are built once per process and shared, so a stream
 // of fixed blocks, as a tiny TIFF tile is, costs no allocation and no table building), and a
-// 96 KiB window for output past the caller's buffer (Excess::kDiscard) or going to a Sink (for a
-// sink of a smaller capacity with Excess::kFail, a window of that capacity).
+// 96 KiB window for output past the caller's buffer (Excess::kDiscard) or going to a Sink.
 // Never throws.
 #pragma once
 

@@ -7,8 +7,8 @@
 // nothing is bounded too: a chunk fails once it has read more than twice its output and 64 KiB
 // when it meets an LZW clear code, a PackBits no-op or a Deflate block (no encoder gets there;
 // a chunk of clear codes, no-ops or empty blocks would cost time for every byte). None allocates
-// (LZW and PackBits work in the caller's CodecScratch, Deflate in the inflater's window), throws
-// or reads outside [src, src + srcSize).
+// (they work in the caller's CodecScratch, Deflate chunks larger than a piece in the inflater's
+// window), throws or reads outside [src, src + srcSize).
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@ struct LzwEntry {
     uint8_t first, last;
 };
 
-// The work memory of the LZW and PackBits decoders (about 130 KiB), taken once per picture.
+// The work memory of the decoders (about 130 KiB), taken once per picture.
 struct CodecScratch {
     static constexpr size_t kPiece = 65536;
     uint8_t piece[kPiece + 4096];  // a piece, and room for the longest LZW string after it
@@ -48,6 +48,7 @@ bool DecodePackBitsChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize,
                          CodecScratch& scratch, inflater::Sink& sink);
 
 // Compressions 8 and 32946: one zlib stream. The single place the TIFF reader inflates.
-bool InflateChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize, inflater::Sink& sink);
+bool InflateChunk(const uint8_t* src, size_t srcSize, uint64_t dstSize, CodecScratch& scratch,
+                  inflater::Sink& sink);
 
 }  // namespace maskfile

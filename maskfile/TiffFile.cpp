@@ -612,7 +612,7 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
     std::vector<uint8_t> row(rowBytes);
     std::vector<uint8_t> reduced(rowValues);
     std::unique_ptr<CodecScratch> scratch;
-    if (layout.compression == 5 || layout.compression == 32773) scratch.reset(new CodecScratch);
+    if (layout.compression != 1) scratch.reset(new CodecScratch);
     for (uint32_t index = 0; index < chunkCount; ++index) {
         const Chunk chunk = ChunkAt(bytes, layout, index);
         const uint8_t* source = bytes.data + chunk.offset;
@@ -627,7 +627,9 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
             case 32773:
                 complete = DecodePackBitsChunk(source, chunk.byteCount, expected, *scratch, rows);
                 break;
-            default: complete = InflateChunk(source, chunk.byteCount, expected, rows); break;
+            default:
+                complete = InflateChunk(source, chunk.byteCount, expected, *scratch, rows);
+                break;
         }
         if (!complete) {
             return Fail(reason, kind + std::to_string(index) + ": the " +

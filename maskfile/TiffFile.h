@@ -47,9 +47,9 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 //
 // Allocations: `pixels` is resized in place (ResizeForOverwrite) once the first row has decoded,
 // so a file whose data decodes to nothing takes no memory for the picture; a row and its reduced
-// samples;
-// for LZW and PackBits a CodecScratch (about 130 KiB); for Deflate the inflater's 96 KiB window
-// per chunk. std::bad_alloc from any of them propagates (the loader turns it into a failed load).
+// samples; for compressed chunks a CodecScratch (about 130 KiB), and for each Deflate chunk
+// larger than its piece the inflater's 96 KiB window. std::bad_alloc from any of them propagates
+// (the loader turns it into a failed load).
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
                 int32_t& height, std::string* reason = nullptr,
                 const RasterLimits& limits = RasterLimits());
