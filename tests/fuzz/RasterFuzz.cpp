@@ -4,6 +4,7 @@
 // The decoder reads files by path, so the bytes go through a real file, as on stage.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> coverage(count);
     std::vector<uint8_t> scratch;
     // The blur amount and the fit come from the file's size, so the corpus reaches many radii
-    // (including ones longer than the image) without a separate input field.
+    // (including ones longer than the image, up to 64 pixels) without a separate input field.
+    // Every source's map is built; one of them, picked by the size too, is blurred: the blur's
+    // arithmetic does not depend on the source, and setting up its division for a window of
+    // 2r + 1 takes 255 (2r + 1) steps a pass, which for the longest radii costs more under the
+    // coverage counters than all the rest of an input (the blur's own tests go through those).
     const float blur = static_cast<float>(size % 1001);
     const int32_t fit = static_cast<int32_t>(size % 2);
-    const int32_t radius = maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
-    // Every source's map is built; one of them, picked by the size too, is blurred: the blur's
-    // arithmetic does not depend on the source, and setting up its division for a long window
-    // costs more under the coverage counters than the rest of the input.
+    const int32_t radius =
+        std::min(maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height), int32_t(64));
     const int32_t blurred = static_cast<int32_t>(size / 2 % 3);
     for (int32_t source = 0; source <= 2; ++source) {
         maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
