@@ -46,8 +46,8 @@ constexpr uint32_t kMaxTiffChunks = uint32_t(1) << 20;
 constexpr uint32_t kMaxPngChunks = uint32_t(1) << 20;
 
 // A JPEG file is refused when it has more scans than this: progressive encoders write about ten
-// (libjpeg 10 for colour, 6 for grey), and the decoder goes through every block of the picture
-// for each scan, some tens of milliseconds a scan at the largest size.
+// (libjpeg 10 for colour, 6 for grey), while the decoder goes through every block of the picture
+// for each scan (some milliseconds a scan at the largest size) and a scan takes a few bytes.
 constexpr int kMaxJpegScans = 32;
 
 // The image data (IDAT chunks) of a PNG file is refused when it holds more than the rows it
