@@ -21,6 +21,8 @@ constexpr size_t kWindow = 32768;                     // farthest a distance rea
 constexpr size_t kDiscardBuffer = 3 * kWindow;        // history plus room to decode into
 constexpr size_t kProgressStep = 65536;               // output between two Progress reports
 constexpr uint64_t kMaxTotal = uint64_t(0xFFFFFFFF);  // stb_image's buffer cannot grow past this
+// A block may only start while the input read so far is at most twice the output plus this.
+constexpr uint64_t kInputSlack = 65536;
 
 constexpr uint16_t kLengthBase[31] = {3,  4,   5,   6,   7,   8,   9,   10, 11, 13, 15,
                                       17, 19,  23,  27,  31,  35,  43,  51, 59, 67, 83,
@@ -103,17 +105,44 @@ bool BuildCode(const uint8_t* lengths, int n, Code* code) {
     return true;
 }
 
-struct Tables {
+// The codes of dynamic blocks, allocated at the first such block of a stream.
+struct DynamicCodes {
     uint32_t length[kLengthTableSize];
     uint32_t distance[kDistanceTableSize];
     uint32_t codeLength[kCodeLengthTableSize];
+    Code lengths, distances, codeLengths;
 };
+
+// The fixed codes of block type 1 (no code longer than the primary indexes, so no subtables),
+// built once per process and only read after that.
+struct FixedCodes {
+    uint32_t length[size_t(1) << kLengthPrimaryBits];
+    uint32_t distance[size_t(1) << kDistancePrimaryBits];
+    Code lengths, distances;
+    FixedCodes() {
+        uint8_t sizes[288 + 32];
+        for (int s = 0; s < 288; ++s) sizes[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        for (int s = 288; s < 320; ++s) sizes[s] = 5;
+        lengths.table = length;
+        lengths.primary = kLengthPrimaryBits;
+        distances.table = distance;
+        distances.primary = kDistancePrimaryBits;
+        BuildCode(sizes, 288, &lengths);
+        BuildCode(sizes + 288, 32, &distances);
+    }
+};
+
+const FixedCodes& TheFixedCodes() {
+    static const FixedCodes codes;
+    return codes;
+}
 
 template <bool kFast>
 class Decoder {
 public:
+    // Output to the buffer `out` of `capacity` bytes, or, with a sink, `capacity` bytes to it.
     Decoder(const uint8_t* in, size_t size, uint8_t* out, size_t capacity, Excess excess,
-            Tables* tables, Progress* progress)
+            Progress* progress, Sink* sink, uint64_t sinkCapacity)
         : in_(in),
           size_(size),
           user_(out),
@@ -121,16 +150,31 @@ public:
           pos_(out),
           end_(out + capacity),
           excess_(excess),
-          progress_(progress) {
-        lengths_.table = tables->length;
-        lengths_.primary = kLengthPrimaryBits;
-        distances_.table = tables->distance;
-        distances_.primary = kDistancePrimaryBits;
-        codeLengths_.table = tables->codeLength;
-        codeLengths_.primary = kCodeLengthPrimaryBits;
+          progress_(progress),
+          sink_(sink),
+          sinkLeft_(sinkCapacity) {}
+
+    // The sink also gets what was decoded before a failure, as a buffer would hold it.
+    Status Run(Wrapper wrapper) {
+        const Status status = Blocks(wrapper);
+        if (!sink_ || status == Status::kStopped || Hand()) return status;
+        return status == Status::kOk ? Status::kStopped : status;
     }
 
-    Status Run(Wrapper wrapper) {
+    size_t written() const {
+        if (sink_) return size_t(handed_);
+        return base_ == user_ ? size_t(pos_ - user_) : size_t(end_user_ - user_);
+    }
+    uint64_t total() const { return dropped_ + uint64_t(pos_ - base_); }
+    size_t end() const {
+        const uint64_t bitsUsed = (uint64_t(at_) + beyond_) * 8 - uint64_t(count_);
+        const uint64_t bytes = (bitsUsed + 7) / 8;
+        return bytes < size_ ? size_t(bytes) : size_;
+    }
+
+private:
+    // The zlib header and the blocks up to the final one.
+    Status Blocks(Wrapper wrapper) {
         if (wrapper == Wrapper::kZlib) {
             const uint32_t cmf = size_ > 0 ? in_[0] : 0, flg = size_ > 1 ? in_[1] : 0;
             if (size_ <= 2 || (cmf * 256 + flg) % 31 != 0 || (flg & 32) || (cmf & 15) != 8)
@@ -139,6 +183,7 @@ public:
         }
         bool final = false;
         while (!final) {
+            if (uint64_t(at_) > 2 * total() + kInputSlack) return Status::kCorrupt;
             final = Receive(1) != 0;
             const uint32_t type = Receive(2);
             Status status = Status::kCorrupt;
@@ -155,17 +200,6 @@ public:
         return Status::kOk;
     }
 
-    size_t written() const {
-        return base_ == user_ ? size_t(pos_ - user_) : size_t(end_user_ - user_);
-    }
-    uint64_t total() const { return dropped_ + uint64_t(pos_ - base_); }
-    size_t end() const {
-        const uint64_t bitsUsed = (uint64_t(at_) + beyond_) * 8 - uint64_t(count_);
-        const uint64_t bytes = (bitsUsed + 7) / 8;
-        return bytes < size_ ? size_t(bytes) : size_;
-    }
-
-private:
     // The buffer holds `count_` bits, refilled to 25..32 bits whenever a code is about to be read
     // with fewer than 16, or `n` bits with fewer than `n`: the same moments and amounts as
     // stb_image, so that the end of the input is met exactly where it meets it.
@@ -240,8 +274,15 @@ private:
 
     // Makes room for one more byte when the current buffer is full: fails (Excess::kFail) or
     // moves on to the discard window, keeping the last 32 KiB as history.
+    // With a sink, the window also stops where the sink's capacity ends, so that the first byte
+    // past it is met here, as the end of a buffer would be.
     bool Room() {
-        if (excess_ == Excess::kFail) return false;
+        if (sink_) {
+            if (!Hand()) return stopped_ = true, false;
+            if (sinkLeft_ == 0 && excess_ == Excess::kFail) return false;
+        } else if (excess_ == Excess::kFail) {
+            return false;
+        }
         if (!window_) {
             window_.reset(new (std::nothrow) uint8_t[kDiscardBuffer]);
             if (!window_) return noMemory_ = true, false;
@@ -255,7 +296,20 @@ private:
         base_ = window_.get();
         pos_ = base_ + keep;
         end_ = base_ + kDiscardBuffer;
+        handFrom_ = pos_;
+        if (sinkLeft_ > 0 && sinkLeft_ < kDiscardBuffer - keep) end_ = pos_ + sinkLeft_;
         return true;
+    }
+
+    // Gives the sink the bytes decoded since the last time, up to its capacity.
+    bool Hand() {
+        const size_t have = size_t(pos_ - handFrom_);
+        const size_t count = have < sinkLeft_ ? have : size_t(sinkLeft_);
+        handFrom_ = pos_;
+        if (count == 0) return true;
+        sinkLeft_ -= count;
+        handed_ += count;
+        return sink_->Take(pos_ - have, count);
     }
 
     Status Stored() {
@@ -286,31 +340,35 @@ private:
     }
 
     Status Fixed() {
-        if (!fixedBuilt_) {
-            uint8_t lengths[288 + 32];
-            for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-            for (int s = 288; s < 320; ++s) lengths[s] = 5;
-            BuildCode(lengths, 288, &lengths_);
-            BuildCode(lengths + 288, 32, &distances_);
-            fixedBuilt_ = true;
-        }
+        lengths_ = &TheFixedCodes().lengths;
+        distances_ = &TheFixedCodes().distances;
         return Codes();
     }
 
     Status Dynamic() {
-        fixedBuilt_ = false;
+        if (!dynamic_) {
+            dynamic_.reset(new (std::nothrow) DynamicCodes);
+            if (!dynamic_) return noMemory_ = true, Status::kNoMemory;
+            dynamic_->lengths.table = dynamic_->length;
+            dynamic_->lengths.primary = kLengthPrimaryBits;
+            dynamic_->distances.table = dynamic_->distance;
+            dynamic_->distances.primary = kDistancePrimaryBits;
+            dynamic_->codeLengths.table = dynamic_->codeLength;
+            dynamic_->codeLengths.primary = kCodeLengthPrimaryBits;
+        }
+        Code& codeLengths = dynamic_->codeLengths;
         const int nLengths = int(Receive(5)) + 257, nDistances = int(Receive(5)) + 1;
         const int nCodes = int(Receive(4)) + 4;
         static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
         uint8_t sizes[19] = {};
         for (int i = 0; i < nCodes; ++i) sizes[kOrder[i]] = uint8_t(Receive(3));
-        if (!BuildCode(sizes, 19, &codeLengths_)) return Status::kCorrupt;
+        if (!BuildCode(sizes, 19, &codeLengths)) return Status::kCorrupt;
         uint8_t lengths[288 + 32];
         const int total = nLengths + nDistances;
         int n = 0;
         while (n < total) {
-            const int symbol = DecodeSymbol(codeLengths_);
+            const int symbol = DecodeSymbol(codeLengths);
             if (symbol < 0) return Status::kCorrupt;
             if (symbol < 16) {
                 lengths[n++] = uint8_t(symbol);
@@ -331,21 +389,25 @@ private:
             std::memset(lengths + n, fill, size_t(repeat));
             n += repeat;
         }
-        if (!BuildCode(lengths, nLengths, &lengths_) ||
-            !BuildCode(lengths + nLengths, nDistances, &distances_))
+        if (!BuildCode(lengths, nLengths, &dynamic_->lengths) ||
+            !BuildCode(lengths + nLengths, nDistances, &dynamic_->distances))
             return Status::kCorrupt;
+        lengths_ = &dynamic_->lengths;
+        distances_ = &dynamic_->distances;
         return Codes();
     }
 
     Status Failed() const {
         if (noMemory_) return Status::kNoMemory;
+        if (stopped_) return Status::kStopped;
+        if (sink_ && sinkLeft_ == 0 && excess_ == Excess::kFail) return Status::kOutputFull;
         return excess_ == Excess::kFail ? Status::kOutputFull : Status::kCorrupt;
     }
 
     // One block's symbols up to its end code.
     Status Codes() {
         for (;;) {
-            int symbol = DecodeSymbol(lengths_);
+            int symbol = DecodeSymbol(*lengths_);
             if (symbol < 0) return Status::kCorrupt;
             if (symbol < 256) {
                 if (pos_ == end_ && !Room()) return Failed();
@@ -356,7 +418,7 @@ private:
             symbol -= 257;
             size_t length = kLengthBase[symbol];
             if (kLengthExtra[symbol]) length += Receive(kLengthExtra[symbol]);
-            const int d = DecodeSymbol(distances_);
+            const int d = DecodeSymbol(*distances_);
             if (d < 0) return Status::kCorrupt;
             size_t distance = kDistanceBase[d];
             if (kDistanceExtra[d]) distance += Receive(kDistanceExtra[d]);
@@ -417,25 +479,26 @@ private:
     size_t nextReport_ = kWindow + kProgressStep;  // output needed before the next report
     std::unique_ptr<uint8_t[]> window_;
     bool noMemory_ = false;
+    Sink* sink_;
+    uint64_t sinkLeft_;            // bytes the sink takes yet
+    uint64_t handed_ = 0;          // bytes the sink has taken
+    uint8_t* handFrom_ = nullptr;  // the first byte of the window not yet handed over
+    bool stopped_ = false;
 
-    Code lengths_, distances_, codeLengths_;
-    bool fixedBuilt_ = false;
+    const Code* lengths_ = nullptr;  // the current block's codes
+    const Code* distances_ = nullptr;
+    std::unique_ptr<DynamicCodes> dynamic_;
 };
 
 template <bool kFast>
 Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
-           Excess excess, Progress* progress) {
+           Excess excess, Progress* progress, Sink* sink = nullptr, uint64_t sinkCapacity = 0) {
     Result result;
-    std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
-    if (tables) {
-        Decoder<kFast> decoder(in, inSize, out, capacity, excess, tables.get(), progress);
-        result.status = decoder.Run(wrapper);
-        result.written = decoder.written();
-        result.total = decoder.total();
-        result.end = decoder.end();
-    } else {
-        result.status = Status::kNoMemory;
-    }
+    Decoder<kFast> decoder(in, inSize, out, capacity, excess, progress, sink, sinkCapacity);
+    result.status = decoder.Run(wrapper);
+    result.written = decoder.written();
+    result.total = decoder.total();
+    result.end = decoder.end();
     if (progress) {
         progress->settled.store(result.written, std::memory_order_release);
         progress->finished.store(true, std::memory_order_release);
@@ -448,6 +511,11 @@ Result Run(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size
 Result Inflate(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out, size_t capacity,
                Excess excess, Progress* progress) {
     return Run<true>(in, inSize, wrapper, out, capacity, excess, progress);
+}
+
+Result InflateToSink(const uint8_t* in, size_t inSize, Wrapper wrapper, Sink& sink,
+                     uint64_t capacity, Excess excess) {
+    return Run<true>(in, inSize, wrapper, nullptr, 0, excess, nullptr, &sink, capacity);
 }
 
 Result InflateReference(const uint8_t* in, size_t inSize, Wrapper wrapper, uint8_t* out,

@@ -11,15 +11,21 @@
 // a missing or bad critical chunk, a short stream or a bad filter type fails.
 //
 // Checks made before any pixel is decoded: the signature; every chunk up to IEND fits the file
-// (a chunk that claims more than the rest of the file fails the load, IEND included); the declared
-// size is 1..kMaxRasterSide a side.
+// (a chunk that claims more than the rest of the file fails the load, IEND included), and there
+// are at most kMaxPngChunks of them; the declared
+// size is 1..kMaxRasterSide a side and at most `limits.maxPixels` pixels; the IDAT data in all is
+// at most what the rows can need (their bytes, an eighth more and kPngDataRoomBytes). The chunks
+// are walked a block of the file at a time, so a file of a million empty chunks costs what
+// reading it costs. The route refuses files larger than kMaxPngFileBytes before they get here.
 //
-// Allocations: the IDAT data (at most the file size); the decompressed rows (for 8-bit RGBA
-// without interlace, `pixels` itself with one extra byte a row; otherwise a separate block of
-// the rows' size, at most about 512 MiB for 8192 x 8192 at 16 bits); the inflater's tables and, for
-// data past the picture, its 96 KiB window; for 8-bit RGBA, seven rows for unfiltering rows side
-// by side. A failed allocation throws std::bad_alloc, which DecodeRasterFile ends as a failed load
-// like every other failure here.
+// Allocations: the IDAT data (bounded as above); then, once the first 64 KiB of the rows have
+// inflated (so that image data that decodes to nothing takes no memory for the picture), for
+// 8-bit RGBA without interlace, the rows in
+// `pixels` itself with one extra byte a row, and seven rows for unfiltering rows side by side;
+// otherwise the picture and two rows, the rows unfiltered and converted as the inflater hands
+// them over; the inflater's tables and its 96 KiB window; a 64 KiB block for reading. A failed
+// allocation throws std::bad_alloc, which DecodeRasterFile ends as a failed load like every other
+// failure here.
 //
 // Threads: 8-bit RGBA without interlace of a mebibyte of rows or more is inflated on a helper
 // thread (joined before returning) while the calling thread unfilters the rows the inflater has
@@ -28,7 +34,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "maskfile/MaskFile.h"
 
 namespace maskfile {
 
@@ -37,7 +46,10 @@ bool IsPngSignature(const uint8_t* bytes);
 
 // Decodes the PNG file read from `file`'s current position (the signature included) into straight
 // RGBA, rows top to bottom, `pixels` resized in place. On failure returns false with `pixels`
-// empty and both sizes 0, or throws std::bad_alloc. The file position is left anywhere.
-bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+// empty and both sizes 0 and `*reason`, when given, saying which stage stopped it ("PNG: chunk 3
+// (IDAT) of 2147483584 bytes runs past the end of the file", "PNG: the image data does not
+// inflate"), or throws std::bad_alloc. The file position is left anywhere.
+bool DecodePngFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                   const RasterLimits& limits = RasterLimits(), std::string* reason = nullptr);
 
 }  // namespace maskfile

@@ -6,6 +6,7 @@
 #include "maskfile/MaskFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "LargeBuffer.h"
 #include "PngFile.h"
+#include "TiffFile.h"
 #include "TiffRoute.h"
 #include "Utf8File.h"
 
@@ -66,23 +68,64 @@ bool IsAcceptedSide(int side) {
     return side >= 1 && side <= kMaxRasterSide;
 }
 
+bool Fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+    return false;
+}
+
+// Reads a file a block at a time from where it is opened: the pre-checks below walk whole files
+// a byte at a time, which through getc costs seconds a gigabyte.
+class BlockReader {
+public:
+    explicit BlockReader(FILE* file) : file_(file) {}
+    int Byte() {
+        if (at_ == end_ && !Refill()) return -1;
+        return block_[at_++];
+    }
+    // Skips `count` bytes, in the block where it can, by seeking past it otherwise.
+    bool Skip(uint64_t count) {
+        if (count <= end_ - at_) {
+            at_ += size_t(count);
+            return true;
+        }
+        count -= end_ - at_;
+        at_ = end_ = 0;
+        return count <= uint64_t(kMaxJpegFileBytes) &&
+               std::fseek(file_, long(count), SEEK_CUR) == 0;
+    }
+
+private:
+    bool Refill() {
+        at_ = 0;
+        end_ = std::fread(block_, 1, sizeof(block_), file_);
+        return end_ > 0;
+    }
+
+    FILE* file_;
+    uint8_t block_[65536];
+    size_t at_ = 0, end_ = 0;
+};
+
 // The JPEG decoder of stb_image 2.27 trusts the sixteen code counts of a Huffman table (DHT
 // segment): counts summing past 256 make it write past its 257-entry size table, into the rest
 // of its state. Every DHT segment of the file, also those between the scans of a progressive
-// file, is checked here before the decoder sees the file; a file that is not a JPEG passes.
-// The file position is restored.
-bool JpegHuffmanTablesFit(FILE* file) {
+// file, is checked here before the decoder sees the file, and the scans are counted (the decoder
+// goes through the whole picture for each one): at most kMaxJpegScans. A file that is not a JPEG
+// passes. The file position is restored.
+bool JpegPassesPreCheck(FILE* file, std::string* reason) {
     const long start = std::ftell(file);
     if (start < 0) {
-        return false;
+        return Fail(reason, "the file cannot be read");
     }
-    const auto readByte = [file]() { return std::getc(file); };
+    std::unique_ptr<BlockReader> in(new BlockReader(file));
+    const auto readByte = [&in]() { return in->Byte(); };
     const auto readLength = [&readByte]() {
         const int high = readByte();
         const int low = readByte();
         return (high < 0 || low < 0) ? -1 : (high << 8) | low;
     };
     bool fits = true;
+    int scans = 0;
     // The start marker as the decoder finds it: 0xFF, any number of fill bytes 0xFF, 0xD8.
     int first = readByte();
     int second = readByte();
@@ -113,6 +156,11 @@ bool JpegHuffmanTablesFit(FILE* file) {
                 break;  // the decoder rejects the file on its own
             }
             int remaining = length - 2;
+            if (marker == 0xDA && ++scans > kMaxJpegScans) {
+                fits = Fail(reason, "JPEG: more than " + std::to_string(kMaxJpegScans) +
+                                        " scans, the limit");
+                break;
+            }
             if (marker == 0xC4) {
                 // Table after table while the segment has bytes left, as the decoder reads them:
                 // a last table that runs past the segment's end still has its counts summed.
@@ -125,7 +173,7 @@ bool JpegHuffmanTablesFit(FILE* file) {
                     }
                     remaining -= 17;
                     if (count > 256) {
-                        fits = false;
+                        fits = Fail(reason, "JPEG Huffman table overruns its segment");
                         break;
                     }
                     for (int i = 0; i < count; ++i) {
@@ -137,45 +185,64 @@ bool JpegHuffmanTablesFit(FILE* file) {
                     break;  // the decoder rejects a segment whose tables overrun it
                 }
             }
-            if (remaining > 0 && std::fseek(file, remaining, SEEK_CUR) != 0) {
+            if (remaining > 0 && !in->Skip(uint64_t(remaining))) {
                 break;
             }
         }
     }
     std::clearerr(file);
     if (std::fseek(file, start, SEEK_SET) != 0) {
-        return false;
+        return Fail(reason, "the file cannot be read");
     }
     return fits;
 }
 
-bool Fail(std::string* reason, const char* text) {
-    if (reason) *reason = text;
-    return false;
+// The size of the open file, or -1 when it cannot be told; the position is left at its start.
+int64_t FileSize(FILE* file) {
+#ifdef _WIN32
+    const bool atEnd = _fseeki64(file, 0, SEEK_END) == 0;
+    const int64_t size = atEnd ? _ftelli64(file) : -1;
+#else
+    const bool atEnd = fseeko(file, 0, SEEK_END) == 0;
+    const int64_t size = atEnd ? int64_t(ftello(file)) : -1;
+#endif
+    return std::fseek(file, 0, SEEK_SET) == 0 ? size : -1;
 }
 
-bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                    std::string* reason) {
-    if (!IsRegularFile(file)) {
-        return Fail(reason, "not a regular file");
+// The routes of the raster loader, told apart by their first bytes as the decoders tell them
+// (stb_image takes what is none of the others as TGA, the one format without a signature).
+enum class Route { kTiff, kPng, kJpeg, kBmp, kPsd, kTga };
+
+struct RouteLimit {
+    const char* name;
+    size_t maxBytes;
+};
+
+RouteLimit LimitOf(Route route) {
+    switch (route) {
+        case Route::kTiff: return {"TIFF", kMaxTiffFileBytes};
+        case Route::kPng: return {"PNG", kMaxPngFileBytes};
+        case Route::kJpeg: return {"JPEG", kMaxJpegFileBytes};
+        case Route::kBmp: return {"BMP", kMaxBmpFileBytes};
+        case Route::kPsd: return {"PSD", kMaxPsdFileBytes};
+        default: return {"TGA", kMaxTgaFileBytes};
     }
-    if (StartsLikeTiff(file)) {
-        return DecodeTiffFile(file, pixels, width, height) ||
-               Fail(reason, "TIFF file could not be decoded");
-    }
-    uint8_t signature[8];
-    const bool png = std::fread(signature, 1, 8, file) == 8 && IsPngSignature(signature);
-    std::clearerr(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) {
-        return Fail(reason, "the file cannot be read");
-    }
-    if (png) {
-        return DecodePngFile(file, pixels, width, height) ||
-               Fail(reason, "PNG file could not be decoded");
-    }
-    if (!JpegHuffmanTablesFit(file)) {
-        return Fail(reason, "JPEG Huffman table overruns its segment");
-    }
+}
+
+Route RouteOf(const uint8_t* start, size_t count) {
+    if (HasTiffSignature(start, count)) return Route::kTiff;
+    if (count >= 8 && IsPngSignature(start)) return Route::kPng;
+    size_t fill = 1;  // the fill bytes 0xFF the JPEG decoder skips before the start marker
+    while (fill < count && start[fill] == 0xFF) ++fill;
+    if (count >= 2 && start[0] == 0xFF && fill < count && start[fill] == 0xD8) return Route::kJpeg;
+    if (count >= 2 && start[0] == 'B' && start[1] == 'M') return Route::kBmp;
+    if (count >= 4 && std::memcmp(start, "8BPS", 4) == 0) return Route::kPsd;
+    return Route::kTga;
+}
+
+bool DecodeWithStbImage(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                        const RasterLimits& limits, std::string* reason) {
+    if (!JpegPassesPreCheck(file, reason)) return false;
     // The header alone decides whether the picture is worth decoding: a few bytes can declare
     // 60000 x 60000 pixels, and decoding before checking would try to take gigabytes.
     int declaredWidth = 0;
@@ -186,6 +253,12 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
     }
     if (!IsAcceptedSide(declaredWidth) || !IsAcceptedSide(declaredHeight)) {
         return Fail(reason, "picture larger than 8192 pixels a side");
+    }
+    if (uint64_t(declaredWidth) * uint64_t(declaredHeight) > limits.maxPixels) {
+        return Fail(reason, "picture of " + std::to_string(declaredWidth) + " x " +
+                                std::to_string(declaredHeight) +
+                                " pixels, more than the limit of " +
+                                std::to_string(limits.maxPixels) + " pixels");
     }
     int decodedWidth = 0;
     int decodedHeight = 0;
@@ -204,6 +277,31 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
     return true;
 }
 
+bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                    const RasterLimits& limits, std::string* reason) {
+    if (!IsRegularFile(file)) {
+        return Fail(reason, "not a regular file");
+    }
+    const int64_t size = FileSize(file);
+    uint8_t start[16];
+    const size_t count = size < 0 ? 0 : std::fread(start, 1, sizeof(start), file);
+    std::clearerr(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        return Fail(reason, "the file cannot be read");
+    }
+    const Route route = RouteOf(start, count);
+    const RouteLimit limit = LimitOf(route);
+    if (uint64_t(size) > limit.maxBytes) {
+        return Fail(reason, std::string(limit.name) + " file of " + std::to_string(size) +
+                                " bytes, more than the limit of " + std::to_string(limit.maxBytes));
+    }
+    switch (route) {
+        case Route::kTiff: return DecodeTiffFile(file, pixels, width, height, limits, reason);
+        case Route::kPng: return DecodePngFile(file, pixels, width, height, limits, reason);
+        default: return DecodeWithStbImage(file, pixels, width, height, limits, reason);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -214,7 +312,7 @@ namespace {
 // (a quarter of a gibibyte at the largest size) before it is decoded.
 template <typename Open>
 bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                   std::string* reason) {
+                   const RasterLimits& limits, std::string* reason) {
     width = 0;
     height = 0;
     bool loaded = false;
@@ -222,7 +320,7 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
         errno = 0;
         std::unique_ptr<FILE, FileCloser> file(open());
         if (file) {
-            loaded = DecodeOpenFile(file.get(), pixels, width, height, reason);
+            loaded = DecodeOpenFile(file.get(), pixels, width, height, limits, reason);
         } else if (reason) {
             *reason = OpenFailure(errno);
         }
@@ -252,13 +350,13 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
         if (file) std::fclose(file);
         return nullptr;
     };
-    return DecodeOrClear(open, pixels, width, height, reason);
+    return DecodeOrClear(open, pixels, width, height, RasterLimits(), reason);
 }
 
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
-                      int32_t& height, std::string* reason) {
+                      int32_t& height, std::string* reason, const RasterLimits& limits) {
     return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height,
-                         reason);
+                         limits, reason);
 }
 
 }  // namespace maskfile

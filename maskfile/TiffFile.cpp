@@ -1,14 +1,24 @@
 #include "TiffFile.h"
 
-#include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "TiffCodecs.h"
+#include "TiffSamples.h"
+#include "inflater/Inflate.h"
 #include "maskfile/MaskFile.h"
 
 namespace maskfile {
 
 namespace {
+
+// Every failure says why, for the log.
+bool Fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = "TIFF: " + text;
+    return false;
+}
 
 enum Tag : uint16_t {
     kImageWidth = 256,
@@ -102,10 +112,12 @@ struct Ifd {
 
 // Reads IFD0's entries for the known tags. Fails when the directory or the values of a known
 // tag lie outside the file, or a known tag has a type other than BYTE, SHORT or LONG.
-bool ReadIfd(const Bytes& bytes, uint32_t offset, Ifd& ifd) {
-    if (offset > bytes.size || bytes.size - offset < 2) return false;
+bool ReadIfd(const Bytes& bytes, uint32_t offset, Ifd& ifd, std::string* reason) {
+    if (offset > bytes.size || bytes.size - offset < 2 ||
+        (bytes.size - offset - 2) / 12 < bytes.U16(bytes.data + offset)) {
+        return Fail(reason, "the first directory lies outside the file");
+    }
     const uint32_t entries = bytes.U16(bytes.data + offset);
-    if ((bytes.size - offset - 2) / 12 < entries) return false;
     for (uint32_t e = 0; e < entries; ++e) {
         const uint8_t* entry = bytes.data + offset + 2 + 12 * size_t(e);
         const int known = KnownTagIndex(bytes.U16(entry));
@@ -115,14 +127,19 @@ bool ReadIfd(const Bytes& bytes, uint32_t offset, Ifd& ifd) {
         field.type = bytes.U16(entry + 2);
         field.count = bytes.U32(entry + 4);
         const size_t typeSize = TypeSize(field.type);
-        if (typeSize == 0 || field.count == 0) return false;
-        if (field.count > bytes.size / typeSize) return false;
+        const std::string tag = "tag " + std::to_string(kKnownTags[known]);
+        if (typeSize == 0 || field.count == 0) {
+            return Fail(reason, tag + " has no values of an integer type");
+        }
         const size_t length = typeSize * field.count;
+        if (field.count > bytes.size / typeSize) return Fail(reason, tag + " runs past the file");
         if (length <= 4) {
             field.values = entry + 8;
         } else {
             const uint32_t at = bytes.U32(entry + 8);
-            if (at > bytes.size || length > bytes.size - at) return false;
+            if (at > bytes.size || length > bytes.size - at) {
+                return Fail(reason, tag + " runs past the file");
+            }
             field.values = bytes.data + at;
         }
         ifd.fields[known] = field;
@@ -167,45 +184,107 @@ struct Layout {
     uint8_t palette[256][3];
 };
 
-bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
+// Chunks: their number must be the one the sizes imply before any of them is looked at.
+bool ReadChunkLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout, std::string* reason) {
+    const char* kind = "strips";
+    if (ifd[kTileWidth].present || ifd[kTileLength].present) {
+        kind = "tiles";
+        if (!ifd[kTileWidth].present || !ifd[kTileLength].present) {
+            return Fail(reason, "a tile width without a tile length or the other way round");
+        }
+        layout.tiled = true;
+        layout.chunkWidth = Value(bytes, ifd[kTileWidth], 0);
+        layout.chunkRows = Value(bytes, ifd[kTileLength], 0);
+        // Tiles larger than the picture (past the common 256) would only let a tiny file make us
+        // work through a huge tile.
+        const auto fits = [](uint32_t tile, uint32_t side) {
+            const uint32_t bound = side > 256 ? side + 15 : 256u + 15;
+            return tile >= 1 && tile <= bound;
+        };
+        if (!fits(layout.chunkWidth, layout.width) || !fits(layout.chunkRows, layout.height)) {
+            return Fail(reason, "tiles of " + std::to_string(layout.chunkWidth) + " x " +
+                                    std::to_string(layout.chunkRows) +
+                                    " pixels do not fit the picture");
+        }
+        layout.offsets = ifd[kTileOffsets];
+        layout.byteCounts = ifd[kTileByteCounts];
+    } else {
+        layout.tiled = false;
+        layout.chunkWidth = layout.width;
+        const uint32_t rowsPerStrip = Scalar(bytes, ifd[kRowsPerStrip], layout.height);
+        if (rowsPerStrip == 0) return Fail(reason, "0 rows a strip");
+        layout.chunkRows = rowsPerStrip < layout.height ? rowsPerStrip : layout.height;
+        layout.offsets = ifd[kStripOffsets];
+        layout.byteCounts = ifd[kStripByteCounts];
+    }
+    layout.across = CeilDiv(layout.width, layout.chunkWidth);
+    layout.down = CeilDiv(layout.height, layout.chunkRows);
+    const uint64_t chunks =
+        uint64_t(layout.across) * layout.down * (layout.planar ? layout.samples : 1);
+    if (chunks > kMaxTiffChunks) {
+        return Fail(reason, std::to_string(chunks) + " " + kind + ", more than the limit of " +
+                                std::to_string(kMaxTiffChunks));
+    }
+    const auto listsChunks = [chunks](const Field& field) {
+        return field.present && (field.type == kShort || field.type == kLong) &&
+               field.count == chunks;
+    };
+    if (!listsChunks(layout.offsets) || !listsChunks(layout.byteCounts)) {
+        return Fail(reason, std::string("the offsets and byte counts do not list the ") +
+                                std::to_string(chunks) + " " + kind + " of the picture");
+    }
+    return true;
+}
+
+bool ReadLayout(const Bytes& bytes, const Ifd& ifd, const RasterLimits& limits, Layout& layout,
+                std::string* reason) {
     const Field& widthField = ifd[kImageWidth];
     const Field& heightField = ifd[kImageLength];
-    if (!widthField.present || !heightField.present) return false;
+    if (!widthField.present || !heightField.present) return Fail(reason, "no picture size");
     layout.width = Value(bytes, widthField, 0);
     layout.height = Value(bytes, heightField, 0);
     const uint32_t maxSide = static_cast<uint32_t>(kMaxRasterSide);
+    const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
     if (layout.width < 1 || layout.width > maxSide || layout.height < 1 ||
         layout.height > maxSide) {
-        return false;
+        return Fail(reason, "picture of " + size + " pixels, outside 1 to 8192 a side");
+    }
+    if (uint64_t(layout.width) * layout.height > limits.maxPixels) {
+        return Fail(reason, "picture of " + size + " pixels, more than the limit of " +
+                                std::to_string(limits.maxPixels) + " pixels");
     }
 
-    if (!ifd[kPhotometric].present) return false;
+    if (!ifd[kPhotometric].present) return Fail(reason, "no photometric interpretation");
     layout.photometric = Value(bytes, ifd[kPhotometric], 0);
     layout.samples = Scalar(bytes, ifd[kSamplesPerPixel], 1);
     uint32_t format = 0;
     if (!Uniform(bytes, ifd[kBitsPerSample], 1, layout.bits) ||
-        !Uniform(bytes, ifd[kSampleFormat], 1, format)) {
-        return false;
+        !Uniform(bytes, ifd[kSampleFormat], 1, format) ||
+        (ifd[kBitsPerSample].present && ifd[kBitsPerSample].count > layout.samples)) {
+        return Fail(reason, "samples of mixed sizes or formats");
     }
-    if (ifd[kBitsPerSample].present && ifd[kBitsPerSample].count > layout.samples) return false;
-    if (Scalar(bytes, ifd[kFillOrder], 1) != 1) return false;
+    if (Scalar(bytes, ifd[kFillOrder], 1) != 1) return Fail(reason, "fill order 2 is not read");
 
     // Sample kinds.
+    const std::string sampleKind = std::to_string(layout.bits) + "-bit samples of format " +
+                                   std::to_string(format) + " are not read";
     if (format == 1) {
         if (layout.bits != 1 && layout.bits != 2 && layout.bits != 4 && layout.bits != 8 &&
             layout.bits != 16) {
-            return false;
+            return Fail(reason, sampleKind);
         }
     } else if (format == 3) {
         if (layout.bits != 32 ||
             (layout.photometric != kMinIsBlack && layout.photometric != kRgb)) {
-            return false;
+            return Fail(reason, sampleKind);
         }
     } else {
-        return false;
+        return Fail(reason, sampleKind);
     }
 
     // Colour model and the one optional extra sample.
+    const std::string colour = "photometric " + std::to_string(layout.photometric) + " with " +
+                               std::to_string(layout.samples) + " samples is not read";
     uint32_t colourSamples = 0;
     switch (layout.photometric) {
         case kMinIsWhite:
@@ -213,21 +292,27 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
         case kRgb: colourSamples = 3; break;
         case kPalette:
             colourSamples = 1;
-            if (layout.samples != 1 || layout.bits > 8) return false;
+            if (layout.samples != 1 || layout.bits > 8) return Fail(reason, colour);
             break;
-        default: return false;
+        default: return Fail(reason, colour);
     }
-    if (layout.samples != colourSamples && layout.samples != colourSamples + 1) return false;
+    if (layout.samples != colourSamples && layout.samples != colourSamples + 1) {
+        return Fail(reason, colour);
+    }
     layout.hasExtraSample = layout.samples == colourSamples + 1;
     layout.extra =
         layout.hasExtraSample ? Scalar(bytes, ifd[kExtraSamples], kUnspecified) : kUnspecified;
-    if (layout.extra > kUnassociatedAlpha) return false;
-    if (layout.extra == kAssociatedAlpha && layout.photometric == kMinIsWhite) return false;
+    if (layout.extra > kUnassociatedAlpha ||
+        (layout.extra == kAssociatedAlpha && layout.photometric == kMinIsWhite)) {
+        return Fail(reason, "extra sample " + std::to_string(layout.extra) + " is not read");
+    }
 
     if (layout.photometric == kPalette) {
         const Field& map = ifd[kColorMap];
         const uint32_t entries = 1u << layout.bits;
-        if (!map.present || map.type != kShort || map.count != 3 * entries) return false;
+        if (!map.present || map.type != kShort || map.count != 3 * entries) {
+            return Fail(reason, "the colour map does not fit the samples");
+        }
         for (uint32_t i = 0; i < entries; ++i) {
             for (uint32_t c = 0; c < 3; ++c) {
                 layout.palette[i][c] =
@@ -239,79 +324,29 @@ bool ReadLayout(const Bytes& bytes, const Ifd& ifd, Layout& layout) {
     layout.compression = Scalar(bytes, ifd[kCompression], 1);
     const bool predicting =
         layout.compression == 5 || layout.compression == 8 || layout.compression == 32946;
-    if (!predicting && layout.compression != 1 && layout.compression != 32773) return false;
+    if (!predicting && layout.compression != 1 && layout.compression != 32773) {
+        return Fail(reason, "compression " + std::to_string(layout.compression) + " is not read");
+    }
     // Only the codecs that define a predictor apply one; the others ignore the tag.
     const uint32_t predictor = predicting ? Scalar(bytes, ifd[kPredictor], 1) : 1;
-    if (predictor != 1 && predictor != 2) return false;
     layout.predictor = predictor == 2;
-    if (layout.predictor && layout.bits != 8 && layout.bits != 16) return false;
+    if ((predictor != 1 && predictor != 2) ||
+        (layout.predictor && layout.bits != 8 && layout.bits != 16)) {
+        return Fail(reason, "predictor " + std::to_string(predictor) + " is not read for " +
+                                std::to_string(layout.bits) + "-bit samples");
+    }
 
     const uint32_t planarConfiguration = Scalar(bytes, ifd[kPlanarConfiguration], 1);
-    if (planarConfiguration != 1 && planarConfiguration != 2) return false;
+    if (planarConfiguration != 1 && planarConfiguration != 2) {
+        return Fail(reason,
+                    "planar configuration " + std::to_string(planarConfiguration) + " is not read");
+    }
     layout.planar = planarConfiguration == 2 && layout.samples > 1;
-
-    // Chunks: their number must be the one the sizes imply before any of them is looked at.
-    if (ifd[kTileWidth].present || ifd[kTileLength].present) {
-        if (!ifd[kTileWidth].present || !ifd[kTileLength].present) return false;
-        layout.tiled = true;
-        layout.chunkWidth = Value(bytes, ifd[kTileWidth], 0);
-        layout.chunkRows = Value(bytes, ifd[kTileLength], 0);
-        // Tiles larger than the picture (past the common 256) would only let a tiny file make us
-        // allocate a huge tile.
-        const auto fits = [](uint32_t tile, uint32_t side) {
-            const uint32_t bound = side > 256 ? side + 15 : 256u + 15;
-            return tile >= 1 && tile <= bound;
-        };
-        if (!fits(layout.chunkWidth, layout.width) || !fits(layout.chunkRows, layout.height)) {
-            return false;
-        }
-        layout.offsets = ifd[kTileOffsets];
-        layout.byteCounts = ifd[kTileByteCounts];
-    } else {
-        layout.tiled = false;
-        layout.chunkWidth = layout.width;
-        const uint32_t rowsPerStrip = Scalar(bytes, ifd[kRowsPerStrip], layout.height);
-        if (rowsPerStrip == 0) return false;
-        layout.chunkRows = rowsPerStrip < layout.height ? rowsPerStrip : layout.height;
-        layout.offsets = ifd[kStripOffsets];
-        layout.byteCounts = ifd[kStripByteCounts];
-    }
-    layout.across = CeilDiv(layout.width, layout.chunkWidth);
-    layout.down = CeilDiv(layout.height, layout.chunkRows);
-    const uint64_t chunks =
-        uint64_t(layout.across) * layout.down * (layout.planar ? layout.samples : 1);
-    const auto listsChunks = [chunks](const Field& field) {
-        return field.present && (field.type == kShort || field.type == kLong) &&
-               field.count == chunks;
-    };
-    return listsChunks(layout.offsets) && listsChunks(layout.byteCounts);
-}
-
-// Undoes horizontal differencing on one row of `values` samples spaced `stride` apart in
-// interleaved order (every sample adds the one `stride` before it), at 8 or 16 bits.
-void UndoPredictor(const Bytes& bytes, uint8_t* row, size_t values, uint32_t stride,
-                   uint32_t bits) {
-    if (bits == 8) {
-        for (size_t i = stride; i < values; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - stride]);
-        return;
-    }
-    for (size_t i = stride; i < values; ++i) {
-        uint8_t* at = row + 2 * i;
-        const uint16_t sum = static_cast<uint16_t>(bytes.U16(at) + bytes.U16(at - 2 * stride));
-        at[bytes.little ? 0 : 1] = static_cast<uint8_t>(sum);
-        at[bytes.little ? 1 : 0] = static_cast<uint8_t>(sum >> 8);
-    }
-}
-
-uint8_t FloatTo8(float value) {
-    if (!(value > 0.0f)) return 0;  // NaN too
-    if (value >= 1.0f) return 255;
-    return static_cast<uint8_t>(std::lroundf(value * 255.0f));
+    return ReadChunkLayout(bytes, ifd, layout, reason);
 }
 
 // The row's first `count` samples as 8-bit values. Indices of a palette are kept as they are;
-// every other sample is scaled to 0..255.
+// every other sample is scaled to 0..255. The row itself is only read.
 void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
                uint8_t* out) {
     switch (layout.bits) {
@@ -326,7 +361,7 @@ void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, siz
                 const uint32_t word = bytes.U32(row + 4 * i);
                 float value;
                 std::memcpy(&value, &word, 4);
-                out[i] = FloatTo8(value);
+                out[i] = FloatSampleTo8(value);
             }
             return;
         default: {
@@ -340,6 +375,44 @@ void ReduceRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, siz
             }
             return;
         }
+    }
+}
+
+// ReduceRow for a row of `count` samples (a whole number of pixels of as many samples as K
+// holds indices) under horizontal differencing, undone on the way: every sample adds the one a
+// pixel before it, at 8 or 16 bits. The row itself is only read; the running sums, one per
+// sample of a pixel, are unrolled into registers.
+template <size_t... K>
+void ReducePredictedPixels(const Bytes& bytes, uint32_t bits, const uint8_t* row, size_t count,
+                           uint8_t* out, std::index_sequence<K...>) {
+    constexpr size_t kStride = sizeof...(K);
+    if (bits == 8) {
+        uint8_t sums[kStride] = {};
+        for (size_t i = 0; i < count; i += kStride) {
+            ((sums[K] = static_cast<uint8_t>(sums[K] + row[i + K]), out[i + K] = sums[K]), ...);
+        }
+        return;
+    }
+    uint16_t sums[kStride] = {};
+    for (size_t i = 0; i < count; i += kStride) {
+        ((sums[K] = static_cast<uint16_t>(sums[K] + bytes.U16(row + 2 * (i + K))),
+          out[i + K] = static_cast<uint8_t>(sums[K] >> 8)),
+         ...);
+    }
+}
+
+template <size_t N>
+using Indices = std::make_index_sequence<N>;
+
+// ReducePredictedPixels for `stride` (1 to 4) samples a pixel.
+void ReducePredictedRow(const Bytes& bytes, const Layout& layout, const uint8_t* row, size_t count,
+                        uint32_t stride, uint8_t* out) {
+    const uint32_t bits = layout.bits;
+    switch (stride) {
+        case 1: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<1>());
+        case 2: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<2>());
+        case 3: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<3>());
+        default: return ReducePredictedPixels(bytes, bits, row, count, out, Indices<4>());
     }
 }
 
@@ -420,81 +493,166 @@ Chunk ChunkAt(const Bytes& bytes, const Layout& layout, uint32_t index) {
     return chunk;
 }
 
-// Decodes every chunk and places its samples, reduced to 8 bits, at their pixels' bytes
-// (sample s of a pixel at byte s, planes one sample each). Every chunk's bytes are checked
-// against the file, and against the output they must produce, before anything is allocated.
-bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>& pixels) {
+// The picture the chunks are placed in, allocated when the first row has been decoded: a file of
+// a few hundred bytes must not make us take a quarter of a GiB before its data has shown that it
+// decodes at all.
+struct Target {
+    std::vector<uint8_t>& pixels;
+    size_t bytes;
+    bool allocated;
+};
+
+// Takes a chunk's decoded bytes in pieces, as its codec hands them over, and places the samples
+// of its visible rows, reduced to 8 bits, at their pixels' bytes (sample s of a pixel at byte s,
+// planes one sample each). Rows split between two pieces are put together in `row`.
+class ChunkRows final : public inflater::Sink {
+public:
+    ChunkRows(const Bytes& bytes, const Layout& layout, const Chunk& chunk, size_t rowBytes,
+              std::vector<uint8_t>& row, std::vector<uint8_t>& reduced, Target& target)
+        : bytes_(bytes),
+          layout_(layout),
+          chunk_(chunk),
+          rowBytes_(rowBytes),
+          row_(row.data()),
+          reduced_(reduced.data()),
+          target_(target) {
+        samples_ = layout.planar ? 1 : layout.samples;
+        visibleRows_ =
+            chunk.rows < layout.height - chunk.y0 ? chunk.rows : layout.height - chunk.y0;
+        visibleColumns_ = layout.chunkWidth < layout.width - chunk.x0 ? layout.chunkWidth
+                                                                      : layout.width - chunk.x0;
+    }
+
+    bool Take(const uint8_t* data, size_t count) override {
+        if (partial_ > 0) {
+            const size_t n = count < rowBytes_ - partial_ ? count : rowBytes_ - partial_;
+            std::memcpy(row_ + partial_, data, n);
+            partial_ += n;
+            data += n;
+            count -= n;
+            if (partial_ < rowBytes_) return true;
+            Place(row_);
+            partial_ = 0;
+        }
+        for (; count >= rowBytes_; data += rowBytes_, count -= rowBytes_) Place(data);
+        if (count > 0) std::memcpy(row_, data, count);
+        partial_ = count;
+        return true;
+    }
+
+private:
+    void Place(const uint8_t* row) {
+        if (!target_.allocated) {
+            ResizeForOverwrite(target_.pixels, target_.bytes);
+            target_.allocated = true;
+        }
+        if (done_ >= visibleRows_) return;  // the padding below a tile's last row
+        const size_t values = size_t(visibleColumns_) * samples_;
+        if (layout_.predictor) {
+            ReducePredictedRow(bytes_, layout_, row, values, samples_, reduced_);
+        } else {
+            ReduceRow(bytes_, layout_, row, values, reduced_);
+        }
+        uint8_t* out = target_.pixels.data() +
+                       (size_t(chunk_.y0 + done_) * layout_.width + chunk_.x0) * 4 + chunk_.plane;
+        const uint8_t* in = reduced_;
+        if (samples_ == 4) {
+            std::memcpy(out, in, size_t(visibleColumns_) * 4);  // the pixels' own layout
+        } else {
+            for (uint32_t x = 0; x < visibleColumns_; ++x, out += 4, in += samples_) {
+                for (uint32_t s = 0; s < samples_; ++s) out[s] = in[s];
+            }
+        }
+        ++done_;
+    }
+
+    const Bytes& bytes_;
+    const Layout& layout_;
+    const Chunk& chunk_;
+    size_t rowBytes_;
+    uint8_t* row_;
+    uint8_t* reduced_;
+    Target& target_;
+    uint32_t samples_, visibleRows_, visibleColumns_;
+    uint32_t done_ = 0;   // rows placed or skipped
+    size_t partial_ = 0;  // bytes of the next row in row_
+};
+
+const char* CodecName(uint32_t compression) {
+    switch (compression) {
+        case 1: return "uncompressed";
+        case 5: return "LZW";
+        case 32773: return "PackBits";
+        default: return "Deflate";
+    }
+}
+
+// Decodes every chunk and places its samples. Every chunk's bytes are checked against the file,
+// and against the output they must produce, before anything is allocated. Each chunk goes
+// through its codec in pieces of at most 96 KiB, so no chunk, however large, costs more than
+// that and one row.
+bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>& pixels,
+                  std::string* reason) {
     const uint32_t chunkSamples = layout.planar ? 1 : layout.samples;
     const size_t rowValues = size_t(layout.chunkWidth) * chunkSamples;
     const size_t rowBytes = (rowValues * layout.bits + 7) / 8;
     const uint32_t chunkCount = layout.offsets.count;
+    const char* kind = layout.tiled ? "tile " : "strip ";
     for (uint32_t index = 0; index < chunkCount; ++index) {
         const Chunk chunk = ChunkAt(bytes, layout, index);
-        if (chunk.offset > bytes.size || chunk.byteCount > bytes.size - chunk.offset) return false;
+        if (chunk.offset > bytes.size || chunk.byteCount > bytes.size - chunk.offset) {
+            return Fail(reason, kind + std::to_string(index) + " lies outside the file");
+        }
         if (LargestOutput(layout.compression, chunk.byteCount) < uint64_t(chunk.rows) * rowBytes) {
-            return false;
+            return Fail(reason, kind + std::to_string(index) + " is too short for its rows");
         }
     }
 
-    ResizeForOverwrite(pixels, size_t(layout.width) * layout.height * 4);
-    std::vector<uint8_t> decoded;
-    if (layout.compression != 1) ResizeForOverwrite(decoded, layout.chunkRows * rowBytes);
+    Target target{pixels, size_t(layout.width) * layout.height * 4, false};
+    std::vector<uint8_t> row(rowBytes);
     std::vector<uint8_t> reduced(rowValues);
+    std::unique_ptr<CodecScratch> scratch;
+    if (layout.compression != 1) scratch.reset(new CodecScratch);
     for (uint32_t index = 0; index < chunkCount; ++index) {
         const Chunk chunk = ChunkAt(bytes, layout, index);
         const uint8_t* source = bytes.data + chunk.offset;
-        const size_t expected = size_t(chunk.rows) * rowBytes;
-        const uint8_t* samples = source;  // uncompressed chunks are read in place
-        if (layout.compression != 1) {
-            bool complete = false;
-            switch (layout.compression) {
-                case 5:
-                    complete = DecodeLzwChunk(source, chunk.byteCount, decoded.data(), expected);
-                    break;
-                case 32773:
-                    complete =
-                        DecodePackBitsChunk(source, chunk.byteCount, decoded.data(), expected);
-                    break;
-                default:
-                    complete = InflateChunk(source, chunk.byteCount, decoded.data(), expected);
-                    break;
-            }
-            if (!complete) return false;
-            if (layout.predictor) {
-                for (uint32_t r = 0; r < chunk.rows; ++r) {
-                    UndoPredictor(bytes, decoded.data() + r * rowBytes, rowValues, chunkSamples,
-                                  layout.bits);
-                }
-            }
-            samples = decoded.data();
+        const uint64_t expected = uint64_t(chunk.rows) * rowBytes;
+        ChunkRows rows(bytes, layout, chunk, rowBytes, row, reduced, target);
+        bool complete = false;
+        switch (layout.compression) {
+            case 1: complete = rows.Take(source, size_t(expected)); break;
+            case 5:
+                complete = DecodeLzwChunk(source, chunk.byteCount, expected, *scratch, rows);
+                break;
+            case 32773:
+                complete = DecodePackBitsChunk(source, chunk.byteCount, expected, *scratch, rows);
+                break;
+            default:
+                complete = InflateChunk(source, chunk.byteCount, expected, *scratch, rows);
+                break;
         }
-        const uint32_t visibleRows =
-            chunk.rows < layout.height - chunk.y0 ? chunk.rows : layout.height - chunk.y0;
-        const uint32_t visibleColumns = layout.chunkWidth < layout.width - chunk.x0
-                                            ? layout.chunkWidth
-                                            : layout.width - chunk.x0;
-        const size_t visibleValues = size_t(visibleColumns) * chunkSamples;
-        for (uint32_t r = 0; r < visibleRows; ++r) {
-            ReduceRow(bytes, layout, samples + r * rowBytes, visibleValues, reduced.data());
-            uint8_t* out =
-                pixels.data() + (size_t(chunk.y0 + r) * layout.width + chunk.x0) * 4 + chunk.plane;
-            const uint8_t* in = reduced.data();
-            for (uint32_t x = 0; x < visibleColumns; ++x, out += 4, in += chunkSamples) {
-                for (uint32_t s = 0; s < chunkSamples; ++s) out[s] = in[s];
-            }
+        if (!complete) {
+            return Fail(reason, kind + std::to_string(index) + ": the " +
+                                    CodecName(layout.compression) +
+                                    " data ends or is damaged before its rows are complete");
         }
     }
     return true;
 }
 
 bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-            int32_t& height) {
-    if (!HasTiffSignature(data, size) || size < 8) return false;
+            int32_t& height, const RasterLimits& limits, std::string* reason) {
+    if (!HasTiffSignature(data, size) || size < 8) {
+        return Fail(reason, "not a classic TIFF header (BigTIFF is not read)");
+    }
     const Bytes bytes{data, size, data[0] == 'I'};
     Ifd ifd;
     Layout layout;
-    if (!ReadIfd(bytes, bytes.U32(data + 4), ifd) || !ReadLayout(bytes, ifd, layout)) return false;
-    if (!DecodeChunks(bytes, layout, pixels)) return false;
+    if (!ReadIfd(bytes, bytes.U32(data + 4), ifd, reason) ||
+        !ReadLayout(bytes, ifd, limits, layout, reason) ||
+        !DecodeChunks(bytes, layout, pixels, reason)) {
+        return false;
+    }
     SamplesToRgba(layout, pixels.data(), size_t(layout.width) * layout.height);
     width = static_cast<int32_t>(layout.width);
     height = static_cast<int32_t>(layout.height);
@@ -509,10 +667,10 @@ bool HasTiffSignature(const uint8_t* data, size_t size) {
 }
 
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                int32_t& height) {
+                int32_t& height, std::string* reason, const RasterLimits& limits) {
     width = 0;
     height = 0;
-    if (Decode(data, size, pixels, width, height)) return true;
+    if (Decode(data, size, pixels, width, height, limits, reason)) return true;
     pixels.clear();
     width = 0;
     height = 0;

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "maskfile/MaskFile.h"
 
 namespace maskfile {
 
@@ -30,17 +33,25 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 // Fails (false) on anything else: BigTIFF, JPEG or any other compression, CMYK, YCbCr, Lab and
 // other photometrics, FillOrder 2, predictor 3, signed or mixed sample formats and sizes,
 // 16-bit palettes, float palettes or min-is-white floats, associated alpha with min-is-white.
-// Also on a damaged file: a side outside 1..kMaxRasterSide (checked before anything is
-// allocated or decoded), any offset or byte count outside the file, a strip or tile count other
+// Also on a damaged file: a side outside 1..kMaxRasterSide, or more pixels than
+// `limits.maxPixels` (checked before anything is allocated or decoded), more strips or tiles
+// than kMaxTiffChunks, any offset or byte count outside the file, a strip or tile count other
 // than the one the sizes imply, tiles larger than the picture (past 256 pixels a side), a chunk
 // too small to hold its rows even at its compression's largest ratio (checked for every chunk
 // before the picture is allocated), a chunk that decodes to fewer bytes than its rows need. Every
-// chunk decodes into exactly its expected size, so no input makes the decoder allocate more than
-// the picture and one chunk's samples. On failure `pixels` is empty and both sizes are 0.
+// chunk decodes to exactly its expected size, and goes through its codec in pieces of at most
+// 96 KiB that are placed as they come, so no input makes the decoder allocate more than the
+// picture, a piece and a row. On failure `pixels` is empty, both sizes are 0, and `*reason`, when
+// given, says which stage or limit stopped it ("TIFF: strip 3: the LZW data ends or is damaged
+// before its rows are complete", "TIFF: 4194304 tiles, more than the limit of 1048576").
 //
-// Allocations: `pixels` is resized in place (ResizeForOverwrite) and one chunk buffer is
-// allocated; std::bad_alloc from either propagates (the loader turns it into a failed load).
+// Allocations: `pixels` is resized in place (ResizeForOverwrite) once the first row has decoded,
+// so a file whose data decodes to nothing takes no memory for the picture; a row and its reduced
+// samples; for compressed chunks a CodecScratch (about 130 KiB), and for each Deflate chunk
+// larger than its piece the inflater's 96 KiB window. std::bad_alloc from any of them propagates
+// (the loader turns it into a failed load).
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                int32_t& height);
+                int32_t& height, std::string* reason = nullptr,
+                const RasterLimits& limits = RasterLimits());
 
 }  // namespace maskfile

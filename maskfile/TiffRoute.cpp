@@ -6,20 +6,14 @@
 
 namespace maskfile {
 
-bool StartsLikeTiff(FILE* file) {
-    const long start = std::ftell(file);
-    if (start < 0) return false;
-    uint8_t signature[4];
-    const size_t read = std::fread(signature, 1, sizeof(signature), file);
-    std::clearerr(file);
-    const bool tiff = HasTiffSignature(signature, read);
-    return std::fseek(file, start, SEEK_SET) == 0 && tiff;
-}
-
-bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                    const RasterLimits& limits, std::string* reason) {
     std::vector<uint8_t> bytes;
-    if (!ReadRestOfFile(file, kMaxTiffFileBytes, bytes)) return false;
-    return DecodeTiff(bytes.data(), bytes.size(), pixels, width, height);
+    if (!ReadRestOfFile(file, kMaxTiffFileBytes, bytes)) {
+        if (reason) *reason = "TIFF: the file cannot be read";
+        return false;
+    }
+    return DecodeTiff(bytes.data(), bytes.size(), pixels, width, height, reason, limits);
 }
 
 }  // namespace maskfile

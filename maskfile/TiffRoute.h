@@ -3,15 +3,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "maskfile/MaskFile.h"
 
 namespace maskfile {
 
-// True when the open file starts with a TIFF signature. The file position is restored.
-bool StartsLikeTiff(FILE* file);
-
-// Reads the open regular file from its current position (at most kMaxTiffFileBytes) and decodes
-// it with DecodeTiff; same result contract. Throws std::bad_alloc when memory runs out.
-bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height);
+// Reads the open regular file, which the caller has found to be at most kMaxTiffFileBytes, from
+// its current position and decodes it with DecodeTiff; same result contract. Throws
+// std::bad_alloc when memory runs out.
+bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                    const RasterLimits& limits, std::string* reason);
 
 }  // namespace maskfile

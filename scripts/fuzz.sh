@@ -48,9 +48,10 @@ for entry in "${targets[@]}"; do
     mkdir -p "$work/corpus"
     echo "== $name: $seconds s"
     log=$work/last-run.log
-    # A few hundred bytes may declare the largest picture a file may be (8192 x 8192), whose
-    # decoding takes up to about half a minute under the sanitizers and coverage counters (1.5 s
-    # without); a hang runs past any limit, so the limit per input leaves room for that.
+    # The raster targets decode under a pixel limit of their own (tests/fuzz/DecodeContract.h), so
+    # no input should take more than a few milliseconds; the plug-in target still decodes the
+    # largest picture a few hundred bytes may declare, up to about half a minute under the
+    # sanitizers and coverage counters. A hang runs past any limit.
     if "$executable" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len="$maxlen" -timeout=90 \
         -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$root/tests/fuzz/corpus/$seeds" \
         > "$log" 2>&1; then

@@ -9,6 +9,16 @@
 
 #include "maskfile/MaskFile.h"
 
+// The decoders' limits inside the raster fuzz targets: a few hundred bytes can declare the
+// largest picture, and decoding 64 mebipixels under the sanitizers takes most of a minute, which
+// would leave the fuzzer a handful of inputs a second. Pictures of up to 256 x 256 pixels (or
+// 8192 x 8) keep every input to a millisecond or so while every size check stays reachable.
+inline maskfile::RasterLimits FuzzLimits() {
+    maskfile::RasterLimits limits;
+    limits.maxPixels = uint64_t(1) << 16;
+    return limits;
+}
+
 inline void CheckDecodeContract(bool loaded, const std::vector<uint8_t>& pixels, int32_t width,
                                 int32_t height) {
     if (!loaded) {

@@ -1,12 +1,14 @@
 // libFuzzer target for our PNG reader against the loader it replaced (stb_image behind the
 // chunk-length check, tests/maskfile/StbPngReference.h): every input decodes to the same size and
-// bytes in both, or fails in both. Any difference aborts.
+// bytes in both, or fails in both, under the same pixel limit (DecodeContract.h). Any difference
+// aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "DecodeContract.h"
 #include "PngFile.h"
 #include "StbPngReference.h"
 
@@ -18,14 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t width = -1, height = -1;
     bool loaded = false;
     try {
-        loaded = maskfile::DecodePngFile(file, ours, width, height);
+        loaded = maskfile::DecodePngFile(file, ours, width, height, FuzzLimits());
     } catch (const std::bad_alloc&) {
         std::abort();  // the inputs are too small to take that much
     }
     std::fclose(file);
     std::vector<uint8_t> theirs;
     int stbWidth = 0, stbHeight = 0;
-    const bool stbLoaded = tests::stb::StbLoadPng(data, size, &theirs, &stbWidth, &stbHeight);
+    const bool stbLoaded =
+        tests::stb::StbLoadPng(data, size, &theirs, &stbWidth, &stbHeight, FuzzLimits().maxPixels);
     if (loaded != stbLoaded) {
         std::fprintf(stderr, "PNG reader %s where stb_image %s\n", loaded ? "decoded" : "failed",
                      stbLoaded ? "decoded" : "failed");

@@ -1,8 +1,10 @@
 // libFuzzer target for the raster route of the mask-file loader: the input becomes a file, which
-// is decoded (header size check first), turned into a coverage map from each source and blurred.
+// is decoded (header size check first, under the fuzz targets' pixel limit, DecodeContract.h),
+// turned into a coverage map from each source and blurred.
 // The decoder reads files by path, so the bytes go through a real file, as on stage.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> pixels;
     int32_t width = -1;
     int32_t height = -1;
-    const bool loaded = maskfile::DecodeRasterFile(ScratchPath(), pixels, width, height);
+    const bool loaded =
+        maskfile::DecodeRasterFile(ScratchPath(), pixels, width, height, nullptr, FuzzLimits());
     CheckDecodeContract(loaded, pixels, width, height);
     if (!loaded) return 0;
 
@@ -45,19 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> coverage(count);
     std::vector<uint8_t> scratch;
     // The blur amount and the fit come from the file's size, so the corpus reaches many radii
-    // (including ones longer than the image) without a separate input field.
+    // (including ones longer than the image, up to 64 pixels) without a separate input field.
+    // Every source's map is built; one of them, picked by the size too, is blurred: the blur's
+    // arithmetic does not depend on the source, and setting up its division for a window of
+    // 2r + 1 takes 255 (2r + 1) steps a pass, which for the longest radii costs more under the
+    // coverage counters than all the rest of an input (the blur's own tests go through those).
     const float blur = static_cast<float>(size % 1001);
     const int32_t fit = static_cast<int32_t>(size % 2);
-    const int32_t radius = maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
-    // Large pictures (a few hundred bytes can declare 8192 x 8192) are decoded and built once,
-    // not blurred: under the sanitizers and coverage counters the blur's six passes over tens of
-    // millions of pixels take most of a minute, far past the run's time limit per input. Its
-    // arithmetic does not depend on the size; the unit tests and benchmarks cover large maps.
-    constexpr uint64_t kLargePicture = uint64_t(1) << 22;
-    const bool large = count > kLargePicture;
-    for (int32_t source = 0; source <= (large ? 0 : 2); ++source) {
+    const int32_t radius =
+        std::min(maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height), int32_t(64));
+    const int32_t blurred = static_cast<int32_t>(size / 2 % 3);
+    for (int32_t source = 0; source <= 2; ++source) {
         maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
-        if (radius > 0 && !large) {
+        if (radius > 0 && source == blurred) {
             maskfile::BlurCoverage(coverage, scratch, width, height, radius);
             if (coverage.size() != count) std::abort();
         }

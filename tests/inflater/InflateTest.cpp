@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +117,74 @@ TEST(Inflate, OutputBeyondTheBufferFailsOrIsCountedAndDropped) {
         ExpectSameOutcome(kept, Decode(false, zlib, Wrapper::kZlib, capacity, Excess::kDiscard),
                           what);
     }
+}
+
+// Collects what InflateToSink hands over, optionally refusing the piece after `refuseAfter`.
+class Collector : public inflater::Sink {
+public:
+    explicit Collector(size_t refuseAfter = SIZE_MAX) : refuseAfter_(refuseAfter) {}
+    bool Take(const uint8_t* bytes, size_t count) override {
+        EXPECT_GT(count, 0u);
+        EXPECT_LE(count, size_t(96) << 10);
+        if (pieces_++ == refuseAfter_) return false;
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        return true;
+    }
+    std::vector<uint8_t> bytes_;
+    size_t pieces_ = 0;
+
+private:
+    size_t refuseAfter_;
+};
+
+// The sink gets exactly what a buffer of its capacity would hold, with the same status, counts
+// and end, on sound, cut and damaged streams of stored, fixed and dynamic blocks, for capacities
+// around the window's size and the output's.
+TEST(Inflate, ASinkGetsWhatABufferOfItsCapacityWouldHold) {
+    for (int level : {0, 1, 9}) {
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+            const std::vector<uint8_t> data = Sample(300000, level % 3, uint32_t(level + strategy));
+            const std::vector<uint8_t> zlib = Compress(data, level, strategy, 15);
+            std::vector<uint8_t> damaged = zlib;
+            damaged[damaged.size() / 2] ^= 0x10;
+            const std::vector<uint8_t> cut(zlib.begin(), zlib.begin() + long(zlib.size() * 2 / 3));
+            const std::vector<uint8_t>* streams[] = {&zlib, &damaged, &cut};
+            for (const std::vector<uint8_t>* stream : streams) {
+                for (size_t capacity :
+                     {size_t(0), size_t(1), size_t(1000), size_t(98304), size_t(98305),
+                      size_t(150001), data.size() - 1, data.size(), data.size() + 1}) {
+                    for (Excess excess : {Excess::kFail, Excess::kDiscard}) {
+                        const std::string what = "level " + std::to_string(level) + ", strategy " +
+                                                 std::to_string(strategy) + ", stream " +
+                                                 std::to_string(stream == &zlib      ? 0
+                                                                : stream == &damaged ? 1
+                                                                                     : 2) +
+                                                 ", capacity " + std::to_string(capacity) +
+                                                 ", excess " + std::to_string(int(excess));
+                        Outcome sunk;
+                        Collector sink;
+                        sunk.result = inflater::InflateToSink(
+                            stream->data(), stream->size(), Wrapper::kZlib, sink, capacity, excess);
+                        sunk.bytes = sink.bytes_;
+                        ExpectSameOutcome(
+                            sunk, Decode(true, *stream, Wrapper::kZlib, capacity, excess), what);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Inflate, ASinkThatRefusesStopsTheDecoding) {
+    const std::vector<uint8_t> data = Sample(500000, 1, 9);
+    const std::vector<uint8_t> zlib = Compress(data, 6, Z_DEFAULT_STRATEGY, 15);
+    Collector sink(2);
+    const inflater::Result r = inflater::InflateToSink(zlib.data(), zlib.size(), Wrapper::kZlib,
+                                                       sink, data.size(), Excess::kFail);
+    EXPECT_EQ(int(r.status), int(Status::kStopped));
+    EXPECT_EQ(sink.pieces_, 3u);
+    EXPECT_LT(r.total, data.size());
+    EXPECT_TRUE(std::equal(sink.bytes_.begin(), sink.bytes_.end(), data.begin()));
 }
 
 // A second thread takes each byte as soon as it is reported settled, checks it and overwrites it.

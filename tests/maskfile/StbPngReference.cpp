@@ -56,13 +56,15 @@ bool ChunksFit(const uint8_t* data, size_t size) {
 }  // namespace
 
 bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width,
-                int* height) {
+                int* height, uint64_t maxPixels) {
     zeroFilled = true;
     pixels->clear();
     *width = *height = 0;
     if (size < 8 || !ChunksFit(data, size) || size > size_t(0x7FFFFFFF)) return false;
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels) || w < 1 || h < 1) return false;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels) || w < 1 || h < 1 ||
+        uint64_t(w) * uint64_t(h) > maxPixels)
+        return false;
     stbi_uc* block = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!block) return false;
     pixels->assign(block, block + size_t(w) * size_t(h) * 4);

@@ -11,9 +11,10 @@
 
 namespace tests::stb {
 
-// False where the old loader failed; otherwise the RGBA pixels and size.
+// False where the old loader failed, or the picture has more than `maxPixels` pixels (checked
+// before it is decoded, as our reader checks RasterLimits); otherwise the RGBA pixels and size.
 bool StbLoadPng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels, int* width,
-                int* height);
+                int* height, uint64_t maxPixels = UINT64_MAX);
 
 // For the benchmarks, stb_image as the loader ran it, its blocks not zero-filled: the decoding
 // alone (the pixels are freed again; false on failure), and its zlib decoder into a buffer of

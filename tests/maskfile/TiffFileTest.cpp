@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TiffFile.h"
+#include "TiffSamples.h"
 #include "TinyTiff.h"
 #include "maskfile/MaskFile.h"
 
@@ -357,6 +358,84 @@ INSTANTIATE_TEST_SUITE_P(Variants, TiffAgainstLibtiff, ::testing::ValuesIn(AllCa
                              return info.param.name;
                          });
 
+// Chunks far larger than the pieces (96 KiB at most) the codecs hand their output over in: one
+// strip or large tiles of a picture of 1000 x 600 pixels whose rows repeat and drift, so that LZW
+// strings live long enough to be met again in a later piece (spelled out through the table),
+// deflate matches reach back across the inflater's window, and rows are split between pieces.
+struct LargeChunk {
+    const char* name;
+    Base base;
+    const char* options;
+};
+
+void PrintTo(const LargeChunk& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const LargeChunk kLargeChunks[] = {
+    {"Rgba8Lzw", {"", 2, 8, 4, 1, {2}}, "-c lzw -r 600"},
+    {"Rgba8LzwPredictor", {"", 2, 8, 4, 1, {2}}, "-c lzw:2 -r 600"},
+    {"Grey16LzwPredictor", {"", 1, 16, 1, 1, {}}, "-c lzw:2 -r 600"},
+    {"Rgb16DeflatePredictor", {"", 2, 16, 3, 1, {}}, "-c zip:2 -r 600"},
+    {"GreyFloatDeflateTiles", {"", 1, 32, 1, 3, {}}, "-c zip -t -w 512 -l 512"},
+    {"Rgba8PackBits", {"", 2, 8, 4, 1, {2}}, "-c packbits -r 600"},
+    {"Grey8None", {"", 1, 8, 1, 1, {}}, "-c none -r 600"},
+};
+
+Picture MakeLargePicture(const Base& base) {
+    Picture picture;
+    picture.width = 1000;
+    picture.height = 600;
+    picture.photometric = base.photometric;
+    picture.bitsPerSample = base.bits;
+    picture.samplesPerPixel = base.samples;
+    picture.sampleFormat = base.sampleFormat;
+    picture.extraSamples = base.extraSamples;
+    const uint32_t top = base.bits >= 32 ? 255u : (1u << base.bits) - 1u;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            for (uint32_t s = 0; s < base.samples; ++s) {
+                // Bands that repeat along the row and shift slowly down the picture, with a
+                // noisy stripe every hundred rows.
+                uint32_t v = ((x + y / 3) / 7 * 37 + s * 61) % (top + 1);
+                if (y % 100 < 3) v = (x * 2654435761u + y * 40503u + s) % (top + 1);
+                picture.samples.push_back(base.sampleFormat == 3 ? FloatBits(float(v) / 255.0f)
+                                                                 : v);
+            }
+        }
+    }
+    return picture;
+}
+
+class TiffLargeChunks : public ::testing::TestWithParam<LargeChunk> {};
+
+TEST_P(TiffLargeChunks, SamePixelsAsLibtiff) {
+    const LargeChunk& c = GetParam();
+    TiffFolder folder;
+    const std::string base = folder.Path("base.tif");
+    const std::string file = folder.Path("case.tif");
+    WriteFile(base, tests::tiff::Write(MakeLargePicture(c.base)));
+    ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.options + " '" + base + "' '" + file + "'"));
+    uint32_t width = 0, height = 0;
+    const Bytes expected = ExpectedRgba(file, width, height);
+    ASSERT_EQ(width, 1000u);
+    ASSERT_EQ(height, 600u);
+    const Bytes bytes = ReadFile(file);
+    Bytes pixels;
+    int32_t decodedWidth = 0, decodedHeight = 0;
+    ASSERT_TRUE(
+        maskfile::DecodeTiff(bytes.data(), bytes.size(), pixels, decodedWidth, decodedHeight));
+    ASSERT_EQ(pixels.size(), expected.size());
+    const auto first = std::mismatch(pixels.begin(), pixels.end(), expected.begin());
+    EXPECT_TRUE(first.first == pixels.end())
+        << "first difference at byte " << (first.first - pixels.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffLargeChunks, ::testing::ValuesIn(kLargeChunks),
+                         [](const ::testing::TestParamInfo<LargeChunk>& info) {
+                             return info.param.name;
+                         });
+
 }  // namespace
 
 namespace {
@@ -452,6 +531,32 @@ TEST(TiffAssociatedAlpha, GreyWorkedValues) {
     const Bytes expected = {0,   0,   0,   0,   0,   0,   0,   0,   128, 128, 128, 255,
                             127, 127, 127, 200, 255, 255, 255, 100, 85,  85,  85,  3};
     EXPECT_EQ(pixels, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Every float from 0 up to 2 (past 1 both forms give 255 by the same comparison), and the signs,
+// NaN and infinities around them.
+TEST(TiffFloatSamples, FastConversionMatchesTheReferenceForEveryFloatUpTo2) {
+    uint64_t differences = 0;
+    for (uint32_t bits = 0; bits <= 0x40000000u; ++bits) {
+        float value;
+        std::memcpy(&value, &bits, 4);
+        differences += maskfile::FloatSampleTo8(value) != maskfile::FloatSampleTo8Reference(value);
+    }
+    const float limits[] = {-0.5f,
+                            -0.0f,
+                            -std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max()};
+    for (float value : limits) {
+        differences += maskfile::FloatSampleTo8(value) != maskfile::FloatSampleTo8Reference(value);
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 }  // namespace
