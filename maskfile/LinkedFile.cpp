@@ -1,16 +1,14 @@
 #include "maskfile/LinkedFile.h"
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <cstdio>
+#include <memory>
 
 #include "maskfile/Utf8File.h"
 
 namespace maskfile {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool Refuse(std::string* why, const char* reason) {
     if (why) *why = reason;
@@ -43,12 +41,9 @@ size_t SchemeLength(const std::string& s) {
     return i < s.size() && s[i] == ':' ? i : 0;
 }
 
-fs::path FromUtf8(const std::string& s) {
-    return fs::u8path(s);
-}
-
-bool Resolve(const std::string& svgPath, const std::string& reference, std::string* resolved,
-             std::string* why) {
+// The reference's segments, ".." taken away with the segment before it, or false with the reason
+// when the reference's text alone refuses it.
+bool Segments(const std::string& reference, std::vector<std::string>* segments, std::string* why) {
     if (reference.empty()) return Refuse(why, "empty reference");
     if (reference.find('\0') != std::string::npos) return Refuse(why, "NUL byte in reference");
     const size_t scheme = SchemeLength(reference);
@@ -58,7 +53,6 @@ bool Resolve(const std::string& svgPath, const std::string& reference, std::stri
     if (slash0 && reference.size() > 1 && (reference[1] == '/' || reference[1] == '\\'))
         return Refuse(why, "UNC path");
     if (slash0) return Refuse(why, "absolute path");
-    std::vector<std::string> segments;
     size_t i = 0;
     while (i <= reference.size()) {
         size_t j = i;
@@ -67,58 +61,89 @@ bool Resolve(const std::string& svgPath, const std::string& reference, std::stri
         i = j + 1;
         if (segment.empty() || segment == ".") continue;
         if (segment == "..") {
-            if (segments.empty()) return Refuse(why, "path leaves the drawing's folder");
-            segments.pop_back();
+            if (segments->empty()) return Refuse(why, "path leaves the drawing's folder");
+            segments->pop_back();
             continue;
         }
         if (segment.find(':') != std::string::npos) return Refuse(why, "':' in a path segment");
         if (IsDeviceName(segment)) return Refuse(why, "Windows device name");
-        segments.push_back(segment);
+        segments->push_back(segment);
     }
-    if (segments.empty()) return Refuse(why, "reference names the folder");
-
-    std::error_code ec;
-    const fs::path svg = fs::canonical(FromUtf8(svgPath), ec);
-    if (ec) return Refuse(why, "the drawing's own path does not resolve");
-    const fs::path folder = svg.parent_path();
-    fs::path target = folder;
-    for (const std::string& s : segments) target /= FromUtf8(s);
-    const fs::path real = fs::canonical(target, ec);
-    if (ec) return Refuse(why, "no such file");
-    // The real path, links followed, must still lie below the folder.
-    auto f = folder.begin();
-    auto r = real.begin();
-    for (; f != folder.end(); ++f, ++r)
-        if (r == real.end() || *r != *f) return Refuse(why, "link leads outside the folder");
-    if (r == real.end()) return Refuse(why, "reference names the folder");
-    if (real == svg) return Refuse(why, "link to the drawing itself");
-    if (!fs::is_regular_file(real, ec) || ec) return Refuse(why, "not a regular file");
-    *resolved = real.u8string();
+    if (segments->empty()) return Refuse(why, "reference names the folder");
     return true;
 }
 
+const char kStepsSpent[] = "the drawing's linked files have spent their budget of names to look up";
+const char kBytesSpent[] = "the drawing's linked files have spent their budget of bytes to read";
+
+std::string Reason(InFolder opened) {
+    switch (opened) {
+        case InFolder::kOpened: break;
+        case InFolder::kFolderMissing: return "the drawing's folder cannot be opened";
+        case InFolder::kNoSuchFile: return "no such file";
+        case InFolder::kAbsoluteLink: return "link to an absolute path";
+        case InFolder::kLeavesFolder: return "link leads outside the folder";
+        case InFolder::kTooManyLinks:
+            return "more than " + std::to_string(kMaxLinksBelowFolder) + " links on the way";
+        case InFolder::kLink: return "link or junction below the folder";
+        case InFolder::kOutsideFolder: return "the file opened lies outside the folder";
+        case InFolder::kNotRegularFile: return "not a regular file";
+        case InFolder::kAnchorItself: return "link to the drawing itself";
+        case InFolder::kStepsSpent: return kStepsSpent;
+        case InFolder::kCannotOpen: break;
+    }
+    return "cannot open the file";
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
-bool ResolveLinkedFile(const std::string& svgPath, const std::string& reference,
-                       std::string* resolved, std::string* why) {
+LinkedFiles::LinkedFiles(const std::string& svgPath, size_t steps, size_t bytes)
+    : folder_(svgPath), steps_(steps), bytes_(bytes) {}
+
+bool LinkedFiles::Read(const std::string& reference, std::vector<char>* bytes, std::string* why) {
+    bytes->clear();
     try {
-        return Resolve(svgPath, reference, resolved, why);
+        // Once a budget is spent, nothing more is looked at.
+        if (steps_ == 0) return Refuse(why, kStepsSpent);
+        if (bytes_ == 0) return Refuse(why, kBytesSpent);
+        std::vector<std::string> segments;
+        if (!Segments(reference, &segments, why)) return false;
+        FILE* opened = nullptr;
+        const InFolder result = folder_.OpenFile(segments, &steps_, &opened);
+        const std::unique_ptr<FILE, FileCloser> file(opened);
+        if (result != InFolder::kOpened) {
+            if (why) *why = Reason(result);
+            return false;
+        }
+        // A file larger than the bytes left is refused by its size, before it is read.
+        const size_t cap = bytes_ < kMaxLinkedFileBytes ? bytes_ : kMaxLinkedFileBytes;
+        std::string error;
+        if (ReadWholeOpenFile(file.get(), cap, *bytes, &error)) {
+            bytes_ -= bytes->size();
+            return true;
+        }
+        if (why)
+            *why =
+                cap < kMaxLinkedFileBytes && error == "the file is too large" ? kBytesSpent : error;
     } catch (...) {
-        return false;  // Out of memory: no reason, since recording one would need memory too.
+        // Out of memory: no reason, since recording one would need memory too.
     }
+    bytes->clear();
+    return false;
 }
 
 bool ReadLinkedFile(const std::string& svgPath, const std::string& reference,
                     std::vector<char>* bytes, std::string* why) {
-    bytes->clear();
-    std::string path;
-    if (!ResolveLinkedFile(svgPath, reference, &path, why)) return false;
-    std::string error;
-    if (!ReadWholeFile(path, kMaxLinkedFileBytes, *bytes, &error)) {
-        if (why) *why = error;
-        return false;
+    try {
+        return LinkedFiles(svgPath).Read(reference, bytes, why);
+    } catch (...) {
+        bytes->clear();
+        return false;  // out of memory opening the folder
     }
-    return true;
 }
 
 }  // namespace maskfile

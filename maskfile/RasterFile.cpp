@@ -322,7 +322,7 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
         if (file) {
             loaded = DecodeOpenFile(file.get(), pixels, width, height, limits, reason);
         } else if (reason) {
-            *reason = OpenFailure(errno);
+            *reason = OpenFailureReason(errno);
         }
     } catch (const std::bad_alloc&) {
         loaded = Fail(reason, "out of memory");

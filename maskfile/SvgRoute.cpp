@@ -11,6 +11,10 @@
 
 namespace maskfile {
 
+// Bytes a drawing reads from its linked files count against its pictures' budget.
+static_assert(kMaxLinkedBytesPerDrawing >= svg::kMaxPictureBytes,
+              "a drawing can read the linked files it can hold");
+
 namespace {
 
 // Notes one linked file left out, within kMaxRefusedLinkNotes lines.
@@ -46,11 +50,12 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
         picture->height = h;
         return true;
     };
-    options.readLinkedFile = [&path, refusedLinks](const std::string& reference,
-                                                   std::vector<char>* linked) {
+    LinkedFiles linkedFiles(path);
+    options.readLinkedFile = [&linkedFiles, refusedLinks](const std::string& reference,
+                                                          std::vector<char>* linked) {
         try {
             std::string why;
-            if (ReadLinkedFile(path, reference, linked, &why)) return true;
+            if (linkedFiles.Read(reference, linked, &why)) return true;
             NoteRefusal(refusedLinks, reference, why);
         } catch (...) {
             // Out of memory while noting the reason: the picture is left out all the same.

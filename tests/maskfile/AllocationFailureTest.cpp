@@ -18,6 +18,7 @@
 #include "BoxBlurReference.h"
 #include "host/ImageWriter.h"
 #include "TinyTiff.h"
+#include "maskfile/LinkedFile.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
@@ -132,6 +133,38 @@ TEST(AllocationFailure, SvgFileReadFailsWithoutKeepingTheFileOpen) {
     ASSERT_TRUE(maskfile::ReadWholeFile(path, maskfile::kMaxSvgFileBytes, bytes, &error)) << error;
     EXPECT_NE(svg::ParseSvg(bytes.data(), bytes.size(), 96.0f, &error), nullptr) << error;
     std::filesystem::remove(path);
+}
+
+// A linked file read while allocations above a size fail, from none allowed to all: it is read
+// or refused, never thrown out of, with nothing held on refusal and no file left open, through a
+// link below the folder (whose walk allocates its names).
+TEST(AllocationFailure, LinkedFileReadFailsWithoutKeepingFilesOpen) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "velcora-alloc-linked";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub" / "deeper");
+    std::ofstream(folder / "drawing.svg") << "<svg/>";
+    std::ofstream(folder / "sub" / "deeper" / "pic.png", std::ios::binary)
+        << std::string(100000, 'p');
+    std::error_code noLink;
+    fs::create_directory_symlink("sub", folder / "sub-link", noLink);
+    const std::string svg = (folder / "drawing.svg").string();
+    const std::string reference = noLink ? "sub/deeper/pic.png" : "sub-link/deeper/pic.png";
+    const size_t before = OpenFileCount();
+    for (const size_t largest : {size_t(0), size_t(8), size_t(32), size_t(64), size_t(256),
+                                 size_t(4096), size_t(99999), SIZE_MAX}) {
+        SCOPED_TRACE(largest);
+        std::vector<char> bytes;
+        bool read = false;
+        {
+            LargeAllocationsFail guard(largest);
+            read = maskfile::ReadLinkedFile(svg, reference, &bytes);
+        }
+        EXPECT_EQ(read, largest == SIZE_MAX);
+        EXPECT_EQ(bytes.size(), read ? 100000u : 0u);
+        EXPECT_EQ(OpenFileCount(), before);
+    }
+    fs::remove_all(folder);
 }
 
 TEST(AllocationFailure, BlurWithoutScratchEmptiesTheMap) {

@@ -81,10 +81,10 @@ bool NeedsOtherFiles(const std::string& path, const std::string& text) {
                  h = tag.find("href=\"", h + 6)) {
                 const size_t close = tag.find('"', h + 6);
                 const std::string href = tag.substr(h + 6, close - h - 6);
-                std::string resolved;
+                std::vector<char> linked;
                 if (href.compare(0, 5, "data:") != 0 &&
                     (element != "<feImage" || href.compare(0, 1, "#") != 0) &&
-                    !maskfile::ResolveLinkedFile(path, href, &resolved))
+                    !maskfile::ReadLinkedFile(path, href, &linked))
                     return true;
             }
         }
