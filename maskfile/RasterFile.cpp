@@ -306,13 +306,15 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
 
 namespace {
 
-// Decodes the file `open` gives; whatever fails, or memory running out, leaves the outputs empty.
+// Decodes the file `open` gives (the one `path` names; empty for bytes in memory); whatever
+// fails, or memory running out, leaves the outputs empty.
 // The bytes already in `pixels` stay until the decoder writes over them: every decoder writes
 // every byte of its picture, and a picture of the size of the last one then needs no clearing
 // (a quarter of a gibibyte at the largest size) before it is decoded.
 template <typename Open>
-bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                   const RasterLimits& limits, std::string* reason) {
+bool DecodeOrClear(Open open, const std::string& path, std::vector<uint8_t>& pixels,
+                   int32_t& width, int32_t& height, const RasterLimits& limits,
+                   std::string* reason) {
     width = 0;
     height = 0;
     bool loaded = false;
@@ -322,7 +324,8 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
         if (file) {
             loaded = DecodeOpenFile(file.get(), pixels, width, height, limits, reason);
         } else if (reason) {
-            *reason = OpenFailureReason(errno);
+            *reason = path.empty() ? "no picture data, or no temporary file to decode it from"
+                                   : OpenFailureReason(path, errno);
         }
     } catch (const std::bad_alloc&) {
         loaded = Fail(reason, "out of memory");
@@ -350,13 +353,13 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
         if (file) std::fclose(file);
         return nullptr;
     };
-    return DecodeOrClear(open, pixels, width, height, RasterLimits(), reason);
+    return DecodeOrClear(open, std::string(), pixels, width, height, RasterLimits(), reason);
 }
 
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height, std::string* reason, const RasterLimits& limits) {
-    return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height,
-                         limits, reason);
+    return DecodeOrClear([&path] { return OpenFileForReading(path); }, path, pixels, width,
+                         height, limits, reason);
 }
 
 }  // namespace maskfile

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <utility>
@@ -468,7 +469,12 @@ InFolder AnchorFolder::OpenFile(const std::vector<std::string>& segments, size_t
     return OpenBelow(*state_, segments, steps, file);
 }
 
-std::string OpenFailureReason(int errorNumber) {
+std::string OpenFailureReason(const std::string& utf8Path, int errorNumber) {
+    // Windows refuses to open a folder as a file ("Permission denied"), where other systems open
+    // it and IsRegularFile refuses it: the same reason on both.
+    std::error_code error;
+    if (!utf8Path.empty() && std::filesystem::is_directory(std::filesystem::u8path(utf8Path), error))
+        return "not a regular file";
     std::string reason = "the file cannot be opened";
     if (errorNumber != 0) reason += std::string(": ") + std::strerror(errorNumber);
     return reason;
@@ -587,7 +593,7 @@ const char* ReadInto(const std::string& utf8Path, size_t maxBytes, std::vector<c
 // Runs `read`, which returns a failure's reason or null, with ReadWholeFile's contract: nothing
 // held and the reason given on every failure, memory running out included.
 template <typename Read>
-bool ReadWhole(Read read, std::vector<char>& bytes, std::string* error) {
+bool ReadWhole(Read read, const std::string& path, std::vector<char>& bytes, std::string* error) {
     bytes.clear();
     const char* failure = nullptr;
     int openError = 0;
@@ -605,7 +611,7 @@ bool ReadWhole(Read read, std::vector<char>& bytes, std::string* error) {
     bytes.shrink_to_fit();
     if (error != nullptr) {
         try {
-            *error = failure == kCannotOpen ? OpenFailureReason(openError) : failure;
+            *error = failure == kCannotOpen ? OpenFailureReason(path, openError) : failure;
         } catch (const std::bad_alloc&) {
             error->clear();
         }
@@ -617,11 +623,11 @@ bool ReadWhole(Read read, std::vector<char>& bytes, std::string* error) {
 
 bool ReadWholeFile(const std::string& utf8Path, size_t maxBytes, std::vector<char>& bytes,
                    std::string* error) {
-    return ReadWhole([&] { return ReadInto(utf8Path, maxBytes, bytes); }, bytes, error);
+    return ReadWhole([&] { return ReadInto(utf8Path, maxBytes, bytes); }, utf8Path, bytes, error);
 }
 
 bool ReadWholeOpenFile(FILE* file, size_t maxBytes, std::vector<char>& bytes, std::string* error) {
-    return ReadWhole([&] { return ReadOpen(file, maxBytes, bytes); }, bytes, error);
+    return ReadWhole([&] { return ReadOpen(file, maxBytes, bytes); }, std::string(), bytes, error);
 }
 
 bool ReadRestOfFile(FILE* file, size_t maxBytes, std::vector<uint8_t>& bytes) {

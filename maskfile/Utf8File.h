@@ -20,9 +20,10 @@ namespace maskfile {
 // opened. The caller closes the file.
 FILE* OpenFileForReading(const std::string& utf8Path);
 
-// The reason a failed open gives in the log: "the file cannot be opened", and the system's own
-// words for `errorNumber` (errno after OpenFileForReading) unless it is 0. Throws std::bad_alloc.
-std::string OpenFailureReason(int errorNumber);
+// The reason a failed open of `utf8Path` gives in the log: "not a regular file" for a folder,
+// else "the file cannot be opened" and the system's own words for `errorNumber` (errno after
+// OpenFileForReading) unless it is 0. Throws std::bad_alloc.
+std::string OpenFailureReason(const std::string& utf8Path, int errorNumber);
 
 // Symbolic links below a folder that AnchorFolder::OpenFile follows on the way to one file, at
 // most (the count Linux itself allows a path).

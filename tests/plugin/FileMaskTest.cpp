@@ -247,7 +247,12 @@ TEST_F(FileMaskTest, LongLinesAreCutAndLinesWithoutCallbackDropped) {
     const auto lines = plugin->Log().Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], Failed(longPath).substr(0, 1023));
+#ifdef _WIN32
+    // The C runtime of Windows says of a name past its limit only that there is no such file.
+    EXPECT_EQ(lines[1], "Velcora: Grund: the file cannot be opened: No such file or directory");
+#else
     EXPECT_EQ(lines[1], "Velcora: Grund: the file cannot be opened: File name too long");
+#endif
 
     plugin->Log().Clear();
     plugin->GetModule().SetLogCallback()(nullptr);
