@@ -521,9 +521,15 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
                            const StyleSheet& sheet) {
     ComputedStyle s = parent;
     s.ResetNonInherited();
+    // Only declarations of properties we use are kept: a style="" of millions of others would
+    // otherwise take tens of times its size.
     std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style"))
-        ParseDeclarations(*style, &inlineStyle);
+    if (const std::string* style = element.Attribute("style")) {
+        ReadDeclarations(*style, [&inlineStyle](CssDeclaration&& d) {
+            if (FindProperty(d.name)) inlineStyle.push_back(std::move(d));
+            return true;
+        });
+    }
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 
