@@ -43,7 +43,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     if (!context.pictures.pictureBytes) context.pictures.pictureBytes = &context.ownPictureBytes;
     if (LocalName(root) != "svg") return context.Fail("the root element is not <svg>");
     Index(context, root);
-    if (context.sheet.TooLarge()) return context.Fail("the style sheets hold too many rules");
+    if (context.sheet.TooLarge()) return context.Fail(context.sheet.TooLargeReason().c_str());
     const ComputedStyle rootStyle = ComputeStyle(root, ComputedStyle{}, context.sheet);
     context.fontSize = context.rootFontSize = rootStyle.fontSize;
 

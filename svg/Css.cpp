@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_set>
+#include <utility>
 
 namespace svg {
 
@@ -51,17 +52,19 @@ bool HasLocalName(const XmlElement& e, const std::string& name) {
     return e.name.size() - skip == name.size() && e.name.compare(skip, name.size(), name) == 0;
 }
 
-// Calls `visit` with each class name in a class attribute.
+// Calls `visit` with each class name in a class attribute until it returns false; returns false
+// then, else true.
 template <typename Visit>
-void ForEachClass(const std::string& classes, Visit visit) {
+bool ForEachClass(const std::string& classes, Visit visit) {
     size_t i = 0;
     while (i < classes.size()) {
         while (i < classes.size() && IsSpace(classes[i])) ++i;
         size_t j = i;
         while (j < classes.size() && !IsSpace(classes[j])) ++j;
-        if (j > i) visit(classes.substr(i, j - i));
+        if (j > i && !visit(classes.substr(i, j - i))) return false;
         i = j;
     }
+    return true;
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ std::string LocalName(const XmlElement& e) {
     return e.name;
 }
 
-void ParseDeclarations(const std::string& input, std::vector<CssDeclaration>* out) {
+bool ReadDeclarations(const std::string& input, const std::function<bool(CssDeclaration&&)>& take) {
     const std::string text = StripComments(input);
     size_t i = 0;
     while (i < text.size()) {
@@ -89,15 +92,18 @@ void ParseDeclarations(const std::string& input, std::vector<CssDeclaration>* ou
             d.important = Lower(Trim(d.value.substr(bang + 1))) == "important";
             d.value = Trim(d.value.substr(0, bang));
         }
-        if (!d.name.empty()) out->push_back(std::move(d));
+        if (!d.name.empty() && !take(std::move(d))) return false;
     }
+    return true;
 }
 
 namespace {
 
-// Splits a list at the commas outside parentheses and quotes.
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> items;
+// Hands each item of a list (split at the commas outside parentheses and quotes, trimmed) to
+// `take` until it returns false; returns false then, else true. One item at a time, so a list
+// of millions of items takes no more memory than its longest.
+template <typename Take>
+bool ForEachItem(const std::string& text, Take take) {
     size_t start = 0;
     int level = 0;
     char quote = 0;
@@ -114,11 +120,31 @@ std::vector<std::string> SplitList(const std::string& text) {
         else if (c == ')' && level > 0)
             --level;
         else if (c == ',' && (level == 0 || i == text.size())) {
-            items.push_back(Trim(text.substr(start, i - start)));
+            if (!take(Trim(text.substr(start, i - start)))) return false;
             start = i + 1;
         }
     }
-    return items;
+    return true;
+}
+
+// Whether `text` contains `pattern`, in time linear in the two whatever they hold (Knuth, Morris
+// and Pratt): borders[i] is the length of the longest proper prefix of pattern[0..i] that is
+// also its suffix, where a mismatch resumes. `borders` is scratch, kept from call to call.
+bool Contains(const std::string& text, const std::string& pattern, std::vector<size_t>* borders) {
+    if (pattern.empty()) return true;
+    std::vector<size_t>& b = *borders;
+    b.assign(pattern.size(), 0);
+    for (size_t i = 1, k = 0; i < pattern.size(); ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) k = b[k - 1];
+        if (pattern[i] == pattern[k]) ++k;
+        b[i] = k;
+    }
+    size_t k = 0;
+    for (const char c : text) {
+        while (k > 0 && c != pattern[k]) k = b[k - 1];
+        if (c == pattern[k] && ++k == pattern.size()) return true;
+    }
+    return false;
 }
 
 // The argument of :nth-child() and its kin: "odd", "even", "b", "an", "an+b", "-n+b"...
@@ -172,7 +198,7 @@ constexpr int kMaxNotDepth = 4;
 }  // namespace
 
 bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* argument, int depth,
-                                  PseudoClass* out, int* specificity) {
+                                  PseudoClass* out, int* specificity, size_t* parts) {
     *specificity += 100;
     if (!argument) {
         if (name == "root")
@@ -200,16 +226,17 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
     }
     if (name == "lang") {
         out->kind = PseudoClass::kLang;
-        for (std::string range : SplitList(*argument)) {
+        const bool understood = ForEachItem(*argument, [&](std::string range) {
             if (range.size() >= 2 && (range[0] == '"' || range[0] == '\'') &&
                 range.back() == range[0])
                 range = range.substr(1, range.size() - 2);
-            if (range.empty()) return false;
+            if (range.empty() || ++*parts > kMaxParts) return false;
             for (char c : range)
                 if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
             out->languages.push_back(Lower(range));
-        }
-        return !out->languages.empty();
+            return true;
+        });
+        return understood && !out->languages.empty();
     }
     if (name == "not") {
         if (depth >= kMaxNotDepth) return false;
@@ -217,31 +244,55 @@ bool StyleSheet::ParsePseudoClass(const std::string& name, const std::string* ar
         // Counts as its most specific argument, not as a pseudo-class of its own.
         *specificity -= 100;
         int most = 0;
-        for (const std::string& item : SplitList(*argument)) {
+        const bool understood = ForEachItem(*argument, [&](const std::string& item) {
             Compound c;
             size_t pos = 0;
             int own = 0;
-            if (!ParseCompound(item, &pos, depth + 1, &c, &own) || pos != item.size()) return false;
+            if (!ParseCompound(item, &pos, depth + 1, &c, &own, parts) || pos != item.size())
+                return false;
             most = std::max(most, own);
             out->negated.push_back(std::move(c));
-        }
+            return true;
+        });
         *specificity += most;
-        return !out->negated.empty();
+        return understood && !out->negated.empty();
     }
     return false;
 }
 
+// The inside of "[...]": a name, or a name, an operator and a value (quotes removed).
+void StyleSheet::ParseAttributeTest(const std::string& inner, AttributeTest* t) {
+    const size_t eq = inner.find('=');
+    if (eq == std::string::npos) {
+        t->name = Trim(inner);
+        return;
+    }
+    size_t nameEnd = eq;
+    if (eq > 0 && std::string("~^$*|").find(inner[eq - 1]) != std::string::npos) {
+        t->op = inner[eq - 1];
+        nameEnd = eq - 1;
+    } else {
+        t->op = '=';
+    }
+    t->name = Trim(inner.substr(0, nameEnd));
+    t->value = Trim(inner.substr(eq + 1));
+    if (t->value.size() >= 2 && (t->value[0] == '"' || t->value[0] == '\''))
+        t->value = t->value.substr(1, t->value.size() - 2);
+}
+
 // One compound selector from text[*pos] up to a space, a '>' or the end.
 bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, Compound* c,
-                               int* specificity) {
+                               int* specificity, size_t* parts) {
     size_t i = *pos;
     bool any = false;
+    if (++*parts > kMaxParts) return false;
     auto ident = [&](size_t from) {
         size_t j = from;
         while (j < text.size() && IsIdentChar(text[j])) ++j;
         return j;
     };
     while (i < text.size() && !IsSpace(text[i]) && text[i] != '>') {
+        if (++*parts > kMaxParts) return false;
         const char ch = text[i];
         if (ch == '*') {
             ++i;
@@ -259,25 +310,9 @@ bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, 
         } else if (ch == '[') {
             const size_t close = text.find(']', i);
             if (close == std::string::npos) return false;
-            const std::string inner = text.substr(i + 1, close - i - 1);
             AttributeTest t;
-            const size_t eq = inner.find('=');
-            if (eq == std::string::npos) {
-                t.name = Trim(inner);
-            } else {
-                size_t nameEnd = eq;
-                if (eq > 0 && std::string("~^$*|").find(inner[eq - 1]) != std::string::npos) {
-                    t.op = inner[eq - 1];
-                    nameEnd = eq - 1;
-                } else {
-                    t.op = '=';
-                }
-                t.name = Trim(inner.substr(0, nameEnd));
-                t.value = Trim(inner.substr(eq + 1));
-                if (t.value.size() >= 2 && (t.value[0] == '"' || t.value[0] == '\''))
-                    t.value = t.value.substr(1, t.value.size() - 2);
-            }
-            c->attributes.push_back(t);
+            ParseAttributeTest(text.substr(i + 1, close - i - 1), &t);
+            c->attributes.push_back(std::move(t));
             *specificity += 100;
             i = close + 1;
         } else if (ch == ':') {
@@ -304,7 +339,8 @@ bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, 
             for (const char* edge : {"first", "last"}) {
                 PseudoClass p;
                 const std::string n = only ? std::string(edge) + name.substr(4) : name;
-                if (!ParsePseudoClass(n, hasArgument ? &argument : nullptr, depth, &p, specificity))
+                if (!ParsePseudoClass(n, hasArgument ? &argument : nullptr, depth, &p, specificity,
+                                      parts))
                     return false;
                 c->pseudoClasses.push_back(std::move(p));
                 if (!only) break;
@@ -324,7 +360,7 @@ bool StyleSheet::ParseCompound(const std::string& text, size_t* pos, int depth, 
     return any;
 }
 
-bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
+bool StyleSheet::ParseSelector(const std::string& text, Selector* out, size_t* parts) {
     size_t i = 0;
     int specificity = 0;
     char pending = 0;
@@ -343,7 +379,7 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
         }
         pending = 0;
         Compound c;
-        if (!ParseCompound(text, &i, 0, &c, &specificity)) return false;
+        if (!ParseCompound(text, &i, 0, &c, &specificity, parts)) return false;
         out->compounds.push_back(std::move(c));
     }
     if (out->compounds.empty() || pending == '>') return false;
@@ -354,19 +390,19 @@ bool StyleSheet::ParseSelector(const std::string& text, Selector* out) {
 void StyleSheet::Parse(const std::string& input) {
     const std::string text = StripComments(input);
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size() && !TooLarge()) {
         while (i < text.size() && IsSpace(text[i])) ++i;
         if (i >= text.size()) break;
         if (text[i] == '@') {
             // At-rules: skip a statement or a whole block.
-            const size_t semi = text.find(';', i), brace = text.find('{', i);
-            if (brace == std::string::npos || (semi != std::string::npos && semi < brace)) {
-                if (semi == std::string::npos) break;
-                i = semi + 1;
+            const size_t stop = text.find_first_of(";{", i);
+            if (stop == std::string::npos) break;
+            if (text[stop] == ';') {
+                i = stop + 1;
                 continue;
             }
             int depth = 0;
-            size_t j = brace;
+            size_t j = stop;
             for (; j < text.size(); ++j) {
                 if (text[j] == '{')
                     ++depth;
@@ -380,36 +416,62 @@ void StyleSheet::Parse(const std::string& input) {
         if (open == std::string::npos) break;
         const size_t close = text.find('}', open);
         if (close == std::string::npos) break;
-        const std::string selectors = text.substr(i, open - i);
-        std::vector<CssDeclaration> declarations;
-        ParseDeclarations(text.substr(open + 1, close - open - 1), &declarations);
-        for (const std::string& selector : SplitList(selectors)) {
-            Rule rule;
-            if (ParseSelector(selector, &rule.selector)) {
-                if (rules_.size() == kMaxRules) {
-                    tooLarge_ = true;
-                    return;
-                }
-                rule.declarations = declarations;
-                rule.order = rules_.size();
-                rules_.push_back(std::move(rule));
-                IndexRule(rules_.size() - 1);
-            }
-        }
+        ParseRule(text.substr(i, open - i), text.substr(open + 1, close - open - 1));
         i = close + 1;
     }
 }
 
+std::string StyleSheet::PartsReason() {
+    return "the style sheets hold too many selector parts and declarations (more than " +
+           std::to_string(kMaxParts) + ")";
+}
+
+void StyleSheet::ParseRule(const std::string& selectors, const std::string& declarations) {
+    std::vector<CssDeclaration> block;
+    if (!ReadDeclarations(declarations, [&](CssDeclaration&& d) {
+            block.push_back(std::move(d));
+            return parts_ + block.size() <= kMaxParts;
+        })) {
+        tooLarge_ = PartsReason();
+        return;
+    }
+    // The declarations are kept, and count, with the first selector understood.
+    bool kept = false;
+    ForEachItem(selectors, [&](const std::string& selector) {
+        Rule rule;
+        size_t parts = parts_ + (kept ? 0 : block.size());
+        const bool understood = ParseSelector(selector, &rule.selector, &parts);
+        if (parts > kMaxParts) {
+            tooLarge_ = PartsReason();
+        } else if (understood && rules_.size() == kMaxRules) {
+            tooLarge_ = "the style sheets hold too many rules (more than " +
+                        std::to_string(kMaxRules) + ")";
+        } else if (understood) {
+            if (!kept) blocks_.push_back(std::move(block));
+            kept = true;
+            parts_ = parts;
+            rule.block = blocks_.size() - 1;
+            rule.order = rules_.size();
+            rules_.push_back(std::move(rule));
+            IndexRule(rules_.size() - 1);
+        }
+        return !TooLarge();
+    });
+}
+
+// Every test counts the bytes it compares (at least one), so that long names, values and lists
+// spend the budget as they cost.
 bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) const {
-    if (!c.tag.empty() && !HasLocalName(e, c.tag)) return false;
+    if (!c.tag.empty() && (!Compare(1 + c.tag.size()) || !HasLocalName(e, c.tag))) return false;
     if (!c.id.empty()) {
         const std::string* id = e.Attribute("id");
-        if (!id || *id != c.id) return false;
+        if (!Compare(1 + c.id.size()) || !id || *id != c.id) return false;
     }
     if (!c.classes.empty()) {
         const std::string* cls = e.Attribute("class");
         if (!cls) return false;
         for (const std::string& want : c.classes) {
+            if (!Compare(1 + cls->size())) return false;
             bool found = false;
             size_t i = 0;
             while (i < cls->size() && !found) {
@@ -422,71 +484,61 @@ bool StyleSheet::MatchCompound(const Compound& c, const XmlElement& e) const {
             if (!found) return false;
         }
     }
-    for (const AttributeTest& t : c.attributes) {
-        const std::string* v = e.Attribute(t.name.c_str());
-        if (!v) return false;
-        switch (t.op) {
-            case 0: break;
-            case '=':
-                if (*v != t.value) return false;
-                break;
-            case '^':
-                if (v->compare(0, t.value.size(), t.value) != 0) return false;
-                break;
-            case '$':
-                if (v->size() < t.value.size() ||
-                    v->compare(v->size() - t.value.size(), t.value.size(), t.value) != 0)
-                    return false;
-                break;
-            case '*':
-                if (v->find(t.value) == std::string::npos) return false;
-                break;
-            case '|':
-                if (*v != t.value && v->compare(0, t.value.size() + 1, t.value + "-") != 0)
-                    return false;
-                break;
-            case '~': {
-                bool found = false;
-                size_t i = 0;
-                while (i < v->size() && !found) {
-                    while (i < v->size() && IsSpace((*v)[i])) ++i;
-                    size_t j = i;
-                    while (j < v->size() && !IsSpace((*v)[j])) ++j;
-                    found = j > i && v->compare(i, j - i, t.value) == 0;
-                    i = j;
-                }
-                if (!found) return false;
-                break;
-            }
-        }
-    }
+    for (const AttributeTest& t : c.attributes)
+        if (!MatchAttribute(t, e)) return false;
     for (const PseudoClass& p : c.pseudoClasses)
         if (!MatchPseudoClass(p, e)) return false;
     return true;
 }
 
+bool StyleSheet::MatchAttribute(const AttributeTest& t, const XmlElement& e) const {
+    const std::string* v = e.Attribute(t.name.c_str());
+    if (!Compare(1 + t.name.size()) || !v) return false;
+    const size_t n = t.value.size();
+    switch (t.op) {
+        case 0: return true;
+        case '=': return Compare(n) && *v == t.value;
+        case '^': return Compare(n) && v->compare(0, n, t.value) == 0;
+        case '$': return Compare(n) && v->size() >= n && v->compare(v->size() - n, n, t.value) == 0;
+        case '*': return Compare(v->size() + n) && Contains(*v, t.value, &borders_);
+        case '|':
+            return Compare(n) && v->compare(0, n, t.value) == 0 &&
+                   (v->size() == n || (*v)[n] == '-');
+        case '~': {
+            if (!Compare(v->size())) return false;
+            size_t i = 0;
+            while (i < v->size()) {
+                while (i < v->size() && IsSpace((*v)[i])) ++i;
+                size_t j = i;
+                while (j < v->size() && !IsSpace((*v)[j])) ++j;
+                if (j > i && v->compare(i, j - i, t.value) == 0) return true;
+                i = j;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
 bool StyleSheet::MatchPseudoClass(const PseudoClass& p, const XmlElement& e) const {
+    if (!Compare(1)) return false;
     switch (p.kind) {
         case PseudoClass::kRoot: return !e.parent;
         case PseudoClass::kEmpty: return e.children.empty() && e.text.empty();
         case PseudoClass::kNot:
             for (const Compound& c : p.negated)
                 if (MatchCompound(c, e)) return false;
-            return true;
+            return !Exhausted();
         case PseudoClass::kLang: {
-            // The language is the nearest one declared on the element or an ancestor; a range
-            // matches it whole or up to a '-' ("en" matches "en-GB").
-            const std::string* declared = nullptr;
-            for (const XmlElement* a = &e; a && !declared; a = a->parent) {
-                declared = a->Attribute("xml:lang");
-                if (!declared) declared = a->Attribute("lang");
-            }
-            if (!declared) return false;
-            const std::string lang = Lower(Trim(*declared));
-            for (const std::string& range : p.languages)
-                if (lang.compare(0, range.size(), range) == 0 &&
-                    (lang.size() == range.size() || lang[range.size()] == '-'))
+            // A range matches the language whole or up to a '-' ("en" matches "en-GB").
+            const std::string* lang = Language(e);
+            if (!lang) return false;
+            for (const std::string& range : p.languages) {
+                if (!Compare(1 + range.size())) return false;
+                if (lang->compare(0, range.size(), range) == 0 &&
+                    (lang->size() == range.size() || (*lang)[range.size()] == '-'))
                     return true;
+            }
             return false;
         }
         case PseudoClass::kNth: {
@@ -524,6 +576,22 @@ StyleSheet::TypePosition StyleSheet::PositionOfType(const XmlElement& e) const {
     return typePositions_[&e];
 }
 
+const std::string* StyleSheet::Language(const XmlElement& e) const {
+    const auto found = languages_.find(&e);
+    if (found != languages_.end()) return found->second;
+    const std::string* declared = e.Attribute("xml:lang");
+    if (!declared) declared = e.Attribute("lang");
+    const std::string* lang = nullptr;
+    if (declared) {
+        declaredLanguages_.push_back(Lower(Trim(*declared)));
+        lang = &declaredLanguages_.back();
+    } else if (e.parent) {
+        lang = Language(*e.parent);
+    }
+    languages_.emplace(&e, lang);
+    return lang;
+}
+
 // Matches compounds right to left. When the compounds left of a descendant combinator cannot
 // match above some ancestor at all, no ancestor further up can do better, so the search stops
 // there instead of trying every combination of ancestors (which long selectors over deep trees
@@ -546,6 +614,12 @@ bool StyleSheet::Spend(size_t amount) const {
     if (work_ > kMaxMatchWork) return false;
     work_ += amount;
     return work_ <= kMaxMatchWork;
+}
+
+bool StyleSheet::Compare(size_t bytes) const {
+    if (compared_ > kMaxMatchBytes) return false;
+    compared_ += bytes;
+    return compared_ <= kMaxMatchBytes;
 }
 
 void StyleSheet::IndexRule(size_t index) {
@@ -581,18 +655,22 @@ void StyleSheet::AddCandidates(const Bucket& bucket, const XmlElement& element,
     if (bucket.byAncestorKey.empty()) return;
     // A key that many ancestors share adds its rules once: copied once per such ancestor, the
     // list would take memory growing with depth times rules before any of it is counted.
+    // Each key looked up is a step, and its bytes are compared.
     std::unordered_set<const std::vector<size_t>*> added;
     auto add = [&](const std::string& key) {
+        if (!Spend(1) || !Compare(key.size())) return false;
         auto it = bucket.byAncestorKey.find(key);
         if (it != bucket.byAncestorKey.end() && added.insert(&it->second).second)
             candidates->insert(candidates->end(), it->second.begin(), it->second.end());
+        return true;
     };
     for (const XmlElement* a = element.parent; a; a = a->parent) {
         if (!Spend(1)) return;
-        if (const std::string* id = a->Attribute("id")) add("#" + *id);
-        if (const std::string* cls = a->Attribute("class"))
-            ForEachClass(*cls, [&](const std::string& c) { add("." + c); });
-        add(LocalName(*a));
+        const std::string* id = a->Attribute("id");
+        if (id && !add("#" + *id)) return;
+        const std::string* cls = a->Attribute("class");
+        if (cls && !ForEachClass(*cls, [&](const std::string& c) { return add("." + c); })) return;
+        if (!add(LocalName(*a))) return;
     }
 }
 
@@ -601,12 +679,14 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
     std::vector<size_t> candidates;
     AddCandidates(universal_, element, &candidates);
     auto add = [&](const BucketMap& map, const std::string& key) {
+        if (!Spend(1) || !Compare(key.size())) return false;
         auto it = map.find(key);
         if (it != map.end()) AddCandidates(it->second, element, &candidates);
+        return true;
     };
     if (const std::string* id = element.Attribute("id")) add(byId_, *id);
     if (const std::string* cls = element.Attribute("class"))
-        ForEachClass(*cls, [&](const std::string& c) { add(byClass_, c); });
+        ForEachClass(*cls, [&](const std::string& c) { return add(byClass_, c); });
     add(byTag_, LocalName(element));
     if (candidates.empty() || !Spend(candidates.size())) return;
     std::sort(candidates.begin(), candidates.end());
@@ -623,13 +703,13 @@ void StyleSheet::Match(const XmlElement& element, std::vector<const CssDeclarati
 }
 
 void StyleSheet::AddInCascadeOrder(std::vector<const Rule*>* matched,
-                                   std::vector<const CssDeclaration*>* out) {
+                                   std::vector<const CssDeclaration*>* out) const {
     // Rules come in source order; a stable sort by specificity keeps it among equals.
     std::stable_sort(matched->begin(), matched->end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;
     });
     for (const Rule* r : *matched)
-        for (const auto& d : r->declarations) out->push_back(&d);
+        for (const auto& d : blocks_[r->block]) out->push_back(&d);
 }
 
 void StyleSheet::MatchEveryRule(const XmlElement& element,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "BlendModes.h"
 
@@ -428,7 +430,7 @@ struct Property {
 
 // The properties we use; everything else in a declaration list (fonts, text, Inkscape
 // extensions) is skipped with one hash lookup.
-const Property* FindProperty(const std::string& name) {
+const std::unordered_map<std::string, Property>& Properties() {
     static const std::unordered_map<std::string, Property> kProperties = {
         {"fill", {ApplyPaint, false}},
         {"stroke", {ApplyPaint, false}},
@@ -468,18 +470,48 @@ const Property* FindProperty(const std::string& name) {
         {"transform-origin", {ApplyTransformOrigin, false}},
         {"font-size", {ApplyFontSize, false}},
     };
-    const auto it = kProperties.find(name);
-    return it == kProperties.end() ? nullptr : &it->second;
+    return kProperties;
 }
 
-// Applies one declaration of a property we use; `attribute`: it is a presentation attribute,
-// which cannot set the style-only properties.
+const Property* FindProperty(const std::string& name) {
+    const auto it = Properties().find(name);
+    return it == Properties().end() ? nullptr : &it->second;
+}
+
+// Calls `visit` with the name and value of each attribute that may be a presentation attribute,
+// in document order: every one of an element with no more attributes than there are properties,
+// else only those naming a property, each found by a lookup, so that an element of a hundred
+// thousand attributes (styled again for every <use> of it) costs little more than one of a few.
+template <typename Visit>
+void ForEachPresentationAttribute(const XmlElement& element, Visit visit) {
+    if (element.attributes.size() <= Properties().size()) {
+        for (const auto& a : element.attributes) visit(a.first, a.second);
+        return;
+    }
+    std::vector<std::pair<const std::string*, const std::string*>> found;  // Value, name.
+    for (const auto& property : Properties())
+        if (const std::string* value = element.Attribute(property.first.c_str()))
+            found.emplace_back(value, &property.first);
+    // The values lie in the element's attribute list, so their addresses are in its order.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::less<const std::string*>()(a.first, b.first);
+    });
+    for (const auto& f : found) visit(*f.second, *f.first);
+}
+
+// Applies one declaration of property `p` (named `name`).
+void ApplyProperty(const Property& p, const std::string& name, const std::string& rawValue,
+                   const ComputedStyle& parent, ComputedStyle* s) {
+    const std::string value = Trim(rawValue);
+    p.parse(name, value, value == "inherit", parent, s);
+}
+
+// Applies one declaration if it is of a property we use; `attribute`: it is a presentation
+// attribute, which cannot set the style-only properties.
 void Apply(const std::string& name, const std::string& rawValue, bool attribute,
            const ComputedStyle& parent, ComputedStyle* s) {
     const Property* p = FindProperty(name);
-    if (!p || (attribute && p->styleOnly)) return;
-    const std::string value = Trim(rawValue);
-    p->parse(name, value, value == "inherit", parent, s);
+    if (p && !(attribute && p->styleOnly)) ApplyProperty(*p, name, rawValue, parent, s);
 }
 
 }  // namespace
@@ -521,9 +553,15 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
                            const StyleSheet& sheet) {
     ComputedStyle s = parent;
     s.ResetNonInherited();
-    std::vector<CssDeclaration> inlineStyle;
-    if (const std::string* style = element.Attribute("style"))
-        ParseDeclarations(*style, &inlineStyle);
+    // Only declarations of properties we use are kept, with their property: a style="" of
+    // millions of others would otherwise take tens of times its size.
+    std::vector<std::pair<const Property*, CssDeclaration>> inlineStyle;
+    if (const std::string* style = element.Attribute("style")) {
+        ReadDeclarations(*style, [&inlineStyle](CssDeclaration&& d) {
+            if (const Property* p = FindProperty(d.name)) inlineStyle.emplace_back(p, std::move(d));
+            return true;
+        });
+    }
     std::vector<const CssDeclaration*> sheetDecls;
     if (!sheet.Empty()) sheet.Match(element, &sheetDecls);
 
@@ -533,15 +571,19 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
         auto apply = [&](const std::string& n, const std::string& v, bool attribute) {
             if (pass == 1 || n == "color") Apply(n, v, attribute, parent, &s);
         };
-        for (const auto& a : element.attributes) apply(a.first, a.second, true);
+        auto applyInline = [&](bool important) {
+            for (const auto& [property, d] : inlineStyle)
+                if (d.important == important && (pass == 1 || d.name == "color"))
+                    ApplyProperty(*property, d.name, d.value, parent, &s);
+        };
+        ForEachPresentationAttribute(
+            element, [&](const std::string& n, const std::string& v) { apply(n, v, true); });
         for (const CssDeclaration* d : sheetDecls)
             if (!d->important) apply(d->name, d->value, false);
-        for (const CssDeclaration& d : inlineStyle)
-            if (!d.important) apply(d.name, d.value, false);
+        applyInline(false);
         for (const CssDeclaration* d : sheetDecls)
             if (d->important) apply(d->name, d->value, false);
-        for (const CssDeclaration& d : inlineStyle)
-            if (d.important) apply(d.name, d.value, false);
+        applyInline(true);
     }
     return s;
 }

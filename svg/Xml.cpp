@@ -1,15 +1,24 @@
 #include "Xml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 namespace svg {
 
 const std::string* XmlElement::Attribute(const char* key) const {
-    for (const auto& a : attributes)
-        if (a.first == key) return &a.second;
-    return nullptr;
+    if (attributesByName.empty()) {
+        for (const auto& a : attributes)
+            if (a.first == key) return &a.second;
+        return nullptr;
+    }
+    const auto at = std::lower_bound(
+        attributesByName.begin(), attributesByName.end(), key,
+        [this](uint32_t i, const char* k) { return attributes[i].first.compare(k) < 0; });
+    if (at == attributesByName.end() || attributes[*at].first != key) return nullptr;
+    return &attributes[*at].second;
 }
 
 namespace {
@@ -40,6 +49,48 @@ bool IsNameChar(char c) {
     return !IsSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'';
 }
 
+// Drops repeated attributes (the first written stays) and orders the indices of many attributes
+// by name. A few are compared with each other; many are sorted, so that a tag of a hundred
+// thousand attributes costs a sort instead of comparing each with every earlier one.
+void IndexAttributes(XmlElement* e) {
+    auto& list = e->attributes;
+    if (list.size() <= XmlElement::kFewAttributes) {
+        for (size_t i = 1; i < list.size();) {
+            bool repeated = false;
+            for (size_t j = 0; j < i && !repeated; ++j) repeated = list[j].first == list[i].first;
+            if (repeated)
+                list.erase(list.begin() + std::ptrdiff_t(i));
+            else
+                ++i;
+        }
+        return;
+    }
+    std::vector<uint32_t> order(list.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // Equal names in the order written, so the first of each run is the one that stays.
+    std::sort(order.begin(), order.end(), [&list](uint32_t a, uint32_t b) {
+        const int c = list[a].first.compare(list[b].first);
+        return c < 0 || (c == 0 && a < b);
+    });
+    std::vector<bool> repeated(list.size(), false);
+    for (size_t k = 1; k < order.size(); ++k)
+        repeated[order[k]] = list[order[k]].first == list[order[k - 1]].first;
+    // Close the gaps and renumber the ordered indices to match.
+    std::vector<uint32_t> moved(list.size());
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        moved[i] = kept;
+        if (!repeated[i]) {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    }
+    list.resize(kept);
+    e->attributesByName.reserve(kept);
+    for (uint32_t i : order)
+        if (!repeated[i]) e->attributesByName.push_back(moved[i]);
+}
+
 class Reader {
 public:
     Reader(const char* data, size_t size, const XmlLimits& limits, std::string* error)
@@ -57,9 +108,8 @@ public:
             if (*p_ != '<') {
                 const char* start = p_;
                 SkipTo('<');
-                if (!stack.empty() && !DecodeXmlText(start, size_t(p_ - start), &stack.back()->text,
-                                                     &entities_, &budget_))
-                    return Fail("bad character reference");
+                if (!stack.empty() && !Decode(start, size_t(p_ - start), &stack.back()->text))
+                    return Fail(failure_);
                 continue;
             }
             if (StartsWith("<!--")) {
@@ -72,7 +122,8 @@ public:
             } else if (StartsWith("<?")) {
                 if (!SkipPast("?>")) return Fail("unterminated processing instruction");
             } else if (StartsWith("<!")) {
-                if (!SkipDeclaration()) return Fail("unterminated declaration");
+                if (!SkipDeclaration())
+                    return Fail(failure_.empty() ? "unterminated declaration" : failure_);
             } else if (StartsWith("</")) {
                 p_ += 2;
                 const char* start = p_;
@@ -88,7 +139,8 @@ public:
                 ++p_;
                 auto element = std::make_unique<XmlElement>();
                 bool selfClosing = false;
-                if (!ReadStartTag(element.get(), &selfClosing)) return Fail("bad start tag");
+                if (!ReadStartTag(element.get(), &selfClosing))
+                    return Fail(failure_.empty() ? "bad start tag" : failure_);
                 if (++elementCount_ > limits_.maxElements) return Fail("too many elements");
                 XmlElement* raw = element.get();
                 if (stack.empty()) {
@@ -110,9 +162,23 @@ public:
     }
 
 private:
-    std::unique_ptr<XmlElement> Fail(const char* why) {
-        if (error_) *error_ = std::string("XML: ") + why;
+    std::unique_ptr<XmlElement> Fail(const std::string& why) {
+        if (error_) *error_ = "XML: " + why;
         return nullptr;
+    }
+
+    // DecodeXmlText with the document's entities and budget; on failure the reason is kept in
+    // failure_.
+    bool Decode(const char* text, size_t size, std::string* out) {
+        switch (DecodeXmlText(text, size, out, &entities_, &budget_)) {
+            case XmlDecode::kDecoded: return true;
+            case XmlDecode::kBadReference: failure_ = "bad character reference"; break;
+            case XmlDecode::kOverBudget:
+                failure_ = "entity references expand to more than " +
+                           std::to_string(limits_.maxEntityExpansion) + " bytes";
+                break;
+        }
+        return false;
     }
 
     std::unique_ptr<XmlElement> Finish(std::unique_ptr<XmlElement> root) {
@@ -155,7 +221,7 @@ private:
         while (p_ < end_) {
             if (bracket > 0 && StartsWith("<!ENTITY")) {
                 p_ += 8;
-                ReadEntity();
+                if (!ReadEntity()) return false;
                 continue;
             }
             const char c = *p_++;
@@ -175,23 +241,25 @@ private:
     }
 
     // After "<!ENTITY": name and quoted value; parameter and external entities are skipped.
-    void ReadEntity() {
+    // False (the reason in failure_) past the limit of entities.
+    bool ReadEntity() {
         while (p_ < end_ && IsSpace(*p_)) ++p_;
-        if (p_ < end_ && *p_ == '%') return;
+        if (p_ < end_ && *p_ == '%') return true;
         const char* nameStart = p_;
         while (p_ < end_ && IsNameChar(*p_)) ++p_;
-        std::string name(nameStart, size_t(p_ - nameStart));
+        const std::string_view name(nameStart, size_t(p_ - nameStart));
         while (p_ < end_ && IsSpace(*p_)) ++p_;
-        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'') || name.empty()) return;
+        if (p_ >= end_ || (*p_ != '"' && *p_ != '\'') || name.empty()) return true;
         const char quote = *p_++;
         const char* valueStart = p_;
         SkipTo(quote);
-        if (p_ >= end_) return;
-        std::string value(valueStart, size_t(p_ - valueStart));
+        if (p_ >= end_) return true;
+        const std::string_view value(valueStart, size_t(p_ - valueStart));
         ++p_;
-        for (const auto& e : entities_)
-            if (e.first == name) return;  // The first declaration wins.
-        entities_.emplace_back(std::move(name), std::move(value));
+        entities_.try_emplace(name, value);  // The first declaration wins.
+        if (entities_.size() <= limits_.maxEntities) return true;
+        failure_ = "more than " + std::to_string(limits_.maxEntities) + " entities declared";
+        return false;
     }
 
     bool ReadStartTag(XmlElement* element, bool* selfClosing) {
@@ -204,12 +272,14 @@ private:
             if (p_ >= end_) return false;
             if (*p_ == '>') {
                 ++p_;
+                IndexAttributes(element);
                 return true;
             }
             if (*p_ == '/') {
                 if (end_ - p_ < 2 || p_[1] != '>') return false;
                 p_ += 2;
                 *selfClosing = true;
+                IndexAttributes(element);
                 return true;
             }
             const char* nameStart = p_;
@@ -226,12 +296,10 @@ private:
             SkipTo(quote);
             if (p_ >= end_) return false;
             std::string value;
-            if (!DecodeXmlText(valueStart, size_t(p_ - valueStart), &value, &entities_, &budget_))
-                return false;
+            if (!Decode(valueStart, size_t(p_ - valueStart), &value)) return false;
             ++p_;
-            // A repeated attribute keeps its first value.
-            if (!element->Attribute(name.c_str()))
-                element->attributes.emplace_back(std::move(name), std::move(value));
+            if (element->attributes.size() == UINT32_MAX) return false;  // Indexed in 32 bits.
+            element->attributes.emplace_back(std::move(name), std::move(value));
         }
     }
 
@@ -248,12 +316,13 @@ private:
     size_t elementCount_ = 0;
     XmlEntities entities_;
     size_t budget_;
+    std::string failure_;  // Why a step failed, when its failure has a reason of its own.
 };
 
 }  // namespace
 
-bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEntities* entities,
-                   size_t* budget) {
+XmlDecode DecodeXmlText(const char* text, size_t size, std::string* out,
+                        const XmlEntities* entities, size_t* budget) {
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
@@ -264,8 +333,8 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
         }
         out->append(p, size_t(amp - p));
         const char* semi = static_cast<const char*>(std::memchr(amp, ';', size_t(end - amp)));
-        if (!semi || semi - amp > 256) return false;
-        const std::string ref(amp + 1, size_t(semi - amp - 1));
+        if (!semi || semi - amp > 256) return XmlDecode::kBadReference;
+        const std::string_view ref(amp + 1, size_t(semi - amp - 1));
         if (ref == "lt")
             out->push_back('<');
         else if (ref == "gt")
@@ -279,7 +348,7 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
         else if (ref.size() >= 2 && ref[0] == '#') {
             const bool hex = ref[1] == 'x' || ref[1] == 'X';
             const size_t first = hex ? 2 : 1;
-            if (first >= ref.size()) return false;
+            if (first >= ref.size()) return XmlDecode::kBadReference;
             uint32_t cp = 0;
             for (size_t i = first; i < ref.size(); ++i) {
                 const char c = ref[i];
@@ -291,19 +360,20 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
                 else if (hex && c >= 'A' && c <= 'F')
                     digit = uint32_t(c - 'A' + 10);
                 else
-                    return false;
+                    return XmlDecode::kBadReference;
                 cp = cp * (hex ? 16 : 10) + digit;
-                if (cp > 0x10FFFF) return false;
+                if (cp > 0x10FFFF) return XmlDecode::kBadReference;
             }
-            if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+            if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return XmlDecode::kBadReference;
             AppendUtf8(cp, out);
         } else {
-            const std::string* replacement = nullptr;
-            if (entities)
-                for (const auto& e : *entities)
-                    if (e.first == ref) replacement = &e.second;
+            const std::string_view* replacement = nullptr;
+            if (entities) {
+                const auto found = entities->find(ref);
+                if (found != entities->end()) replacement = &found->second;
+            }
             if (replacement) {
-                if (!budget || *budget < replacement->size()) return false;
+                if (!budget || *budget < replacement->size()) return XmlDecode::kOverBudget;
                 *budget -= replacement->size();
                 out->append(*replacement);
             } else {
@@ -313,7 +383,7 @@ bool DecodeXmlText(const char* text, size_t size, std::string* out, const XmlEnt
         }
         p = semi + 1;
     }
-    return true;
+    return XmlDecode::kDecoded;
 }
 
 std::unique_ptr<XmlElement> ParseXml(const char* data, size_t size, const XmlLimits& limits,

@@ -99,4 +99,91 @@ std::string LinkedPictures(const std::vector<std::string>& references) {
     return Drawing(body);
 }
 
+namespace {
+// `text` `count` times.
+std::string Repeated(const std::string& text, int count) {
+    std::string out;
+    out.reserve(text.size() * size_t(count));
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+}  // namespace
+
+std::string ManyAttributes(int count, int uses) {
+    std::string rect = "<rect id=\"r\" width=\"64\" height=\"48\"";
+    for (int i = 0; i < count; ++i) rect += " a" + std::to_string(i) + "=\"\"";
+    return Drawing("<defs>" + rect + " a0=\"again\"/></defs><use href=\"#r\"/>" +
+                   Repeated("<use href=\"#r\"/>", uses - 1));
+}
+
+std::string ManyEntities(int declared, int references) {
+    std::string doctype = "<!DOCTYPE svg [";
+    for (int i = 0; i < declared; ++i) doctype += "<!ENTITY e" + std::to_string(i) + " \"x\">";
+    std::string text;
+    for (int i = 0; i < references; ++i) text += "&e" + std::to_string(i % declared) + ";";
+    return doctype + "]>" + Drawing("<g>" + text + "</g><rect width=\"64\" height=\"48\"/>");
+}
+
+std::string EntityExpansion(int bytes, int references) {
+    return "<!DOCTYPE svg [<!ENTITY e \"" + std::string(size_t(bytes), 'x') + "\">]>" +
+           Drawing("<g>" + Repeated("&e;", references) + "</g><rect width=\"64\" height=\"48\"/>");
+}
+
+std::string LanguageRules(int rules, int depth, int attributes) {
+    std::string sheet = "<style>";
+    for (int i = 0; i < rules; ++i) sheet += (i ? ",:lang(x" : ":lang(x") + std::to_string(i) + ")";
+    std::string group = "<g";
+    for (int i = 0; i < attributes; ++i) group += " a" + std::to_string(i) + "=\"\"";
+    return Drawing(sheet + "{fill:red}</style>" + Repeated(group + ">", depth) +
+                   "<rect width=\"64\" height=\"48\"/>" + Repeated("</g>", depth));
+}
+
+std::string AttributeSelectors(const std::string& op, int rules, int elements, int valueBytes,
+                               int patternBytes) {
+    const std::string pattern = std::string(size_t(patternBytes - 1), 'a') + "b";
+    std::string sheet = "<style>";
+    for (int i = 0; i < rules; ++i)
+        sheet += std::string(i ? "," : "") + "[k" + op + "=\"" + pattern + "\"]";
+    return "<!DOCTYPE svg [<!ENTITY v \"" + std::string(size_t(valueBytes), 'a') + "\">]>" +
+           Drawing(sheet + "{fill:red}</style>" +
+                   Repeated("<rect k=\"&v;\" width=\"1\" height=\"1\"/>", elements));
+}
+
+std::string ClassRules(int classes) {
+    std::string sheet = "<style>", list;
+    for (int i = 0; i < classes; ++i) {
+        sheet += ".c" + std::to_string(i) + "{fill:red}";
+        list += (i ? " c" : "c") + std::to_string(i);
+    }
+    return Drawing(sheet + "</style><rect class=\"" + list + "\" width=\"64\" height=\"48\"/>");
+}
+
+std::string AncestorClassLists(int depth, int classes) {
+    const std::string group = "<g class=\"" + Repeated("a ", classes) + "\">";
+    return Drawing("<style>.q g{fill:red}</style>" + Repeated(group, depth) +
+                   "<rect width=\"64\" height=\"48\"/>" + Repeated("</g>", depth));
+}
+
+std::string StyleAttribute(const std::string& declaration, int count) {
+    return Drawing("<rect style=\"" + Repeated(declaration, count) +
+                   "\" width=\"64\" height=\"48\"/>");
+}
+
+std::string SharedDeclarations(int selectors, int declarations) {
+    std::string list;
+    for (int i = 0; i < selectors; ++i) list += (i ? ",r" : "r") + std::to_string(i);
+    return Drawing("<style>" + list + "{" + Repeated("fill:red;", declarations) +
+                   "}</style><rect width=\"64\" height=\"48\"/>");
+}
+
+std::string AtRules(int count) {
+    return Drawing("<style>" + Repeated("@a;", count) +
+                   "rect{fill:red}</style><rect width=\"64\" height=\"48\"/>");
+}
+
+std::string LongSelector(int compounds) {
+    return Drawing("<style>" + Repeated("a ", compounds) +
+                   "rect{fill:red}</style><rect width=\"64\" height=\"48\"/>");
+}
+
 }  // namespace tests::svgfiles

@@ -42,4 +42,43 @@ std::string DescendantSheet(const std::string& selector, int rules, const std::s
 // <image> elements linking to each of `references` (as written in the drawing).
 std::string LinkedPictures(const std::vector<std::string>& references);
 
+// Parsing work: drawings whose size alone is harmless but whose parts meet each other.
+
+// A rect with `count` attributes a0, a1, ... and a0 once more at the end, `uses` times in all
+// (the rect once and `uses - 1` <use> elements of it).
+std::string ManyAttributes(int count, int uses = 1);
+
+// A DOCTYPE declaring `declared` entities e0, e1, ... (one letter each), and a <g> whose text
+// references them `references` times, each in turn.
+std::string ManyEntities(int declared, int references);
+
+// One entity of `bytes` letters referenced `references` times in a <g>'s text.
+std::string EntityExpansion(int bytes, int references);
+
+// `rules` rules :lang(xN) over `depth` nested groups, each with `attributes` attributes.
+std::string LanguageRules(int rules, int depth, int attributes);
+
+// `rules` rules [k OP= "pattern"] over `elements` rects whose k is an entity of `valueBytes`
+// letters 'a' (the pattern is `patternBytes - 1` of them and a 'b', so no rule matches).
+std::string AttributeSelectors(const std::string& op, int rules, int elements, int valueBytes,
+                               int patternBytes);
+
+// A rect of `classes` classes c0, c1, ... and a rule .cN for each.
+std::string ClassRules(int classes);
+
+// `depth` nested groups, each of `classes` classes "a", under a rule ".q g".
+std::string AncestorClassLists(int depth, int classes);
+
+// A rect whose style="" is `declaration` `count` times.
+std::string StyleAttribute(const std::string& declaration, int count);
+
+// One rule of `selectors` type selectors sharing a block of `declarations` declarations.
+std::string SharedDeclarations(int selectors, int declarations);
+
+// `count` at-rule statements "@a;" in a sheet.
+std::string AtRules(int count);
+
+// A rule whose selector is `compounds` descendant compounds "a".
+std::string LongSelector(int compounds);
+
 }  // namespace tests::svgfiles

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ std::vector<size_t> Matching(const std::string& selector,
 
 TEST(Css, DeclarationListsSkipCommentsAndJunk) {
     std::vector<CssDeclaration> decls;
-    ParseDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", &decls);
+    ReadDeclarations(" fill : red ; /* c */ stroke:blue !important;;bad", [&](CssDeclaration&& d) {
+        decls.push_back(std::move(d));
+        return true;
+    });
     ASSERT_EQ(decls.size(), 2u);
     EXPECT_EQ(decls[0].name, "fill");
     EXPECT_EQ(decls[0].value, "red");
@@ -238,6 +242,106 @@ TEST(Css, RulesPastTheLimitFailTheDrawing) {
         EXPECT_EQ(parsed, extra == 0) << extra;
         if (extra != 0) {
             EXPECT_NE(error.find("too many rules"), std::string::npos) << error;
+        }
+    }
+}
+
+// The attribute operators on random values and patterns of a few letters, against what the
+// operators mean written plainly with std::string.
+TEST(Css, AttributeOperatorsMatchTheirPlainMeaning) {
+    std::mt19937 random(5);
+    const char kLetters[] = {'a', 'b', '-', ' '};
+    auto word = [&](size_t most) {
+        std::string w(random() % (most + 1), 'a');
+        for (char& c : w) c = kLetters[random() % 4];
+        return w;
+    };
+    auto plain = [](char op, const std::string& v, const std::string& p) {
+        const size_t n = p.size();
+        switch (op) {
+            case '=': return v == p;
+            case '^': return v.compare(0, n, p) == 0;
+            case '$': return v.size() >= n && v.compare(v.size() - n, n, p) == 0;
+            case '*': return v.find(p) != std::string::npos;
+            case '|': return v == p || v.compare(0, n + 1, p + "-") == 0;
+            default: {  // '~': one of the words separated by white space.
+                std::istringstream words(v);
+                std::string w;
+                while (words >> w)
+                    if (w == p) return true;
+                return false;
+            }
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> values;
+        std::string doc = "<svg>";
+        for (int i = 0; i < 12; ++i) {
+            values.push_back(word(12));
+            doc += "<rect k='" + values.back() + "'/>";
+        }
+        doc += "</svg>";
+        auto root = ParseXml(doc.data(), doc.size(), XmlLimits{}, nullptr);
+        ASSERT_TRUE(root);
+        std::vector<const XmlElement*> rects;
+        for (const auto& child : root->children) rects.push_back(child.get());
+        std::string pattern = word(5);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+        while (!pattern.empty() && pattern[0] == ' ') pattern.erase(0, 1);
+        for (const char op : {'=', '^', '$', '*', '|', '~'}) {
+            std::vector<size_t> expected;
+            for (size_t i = 0; i < values.size(); ++i)
+                if (plain(op, values[i], pattern)) expected.push_back(i);
+            const std::string selector =
+                std::string("[k") + (op == '=' ? "" : std::string(1, op)) + "='" + pattern + "']";
+            EXPECT_EQ(Matching(selector, rects), expected) << selector << " in " << doc;
+        }
+    }
+}
+
+// Long values make each test of an attribute selector costly: the bytes compared count against
+// kMaxMatchBytes, so a few hundred tests of a value of a million bytes fail the drawing.
+TEST(Css, ComparingLongValuesStopsAtTheByteLimit) {
+    std::string doc =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><style>[k*='ab']{fill:red}";
+    const size_t tests = StyleSheet::kMaxMatchBytes / 1000000 + 1;
+    for (size_t i = 0; i < tests; ++i) doc += "[k*='a" + std::to_string(i) + "']{fill:red}";
+    doc += "</style><rect k='" + std::string(1000000, 'a') + "' width='4' height='4'/></svg>";
+    std::string error;
+    EXPECT_FALSE(ParseSvg(doc.data(), doc.size(), 96.0f, &error));
+    EXPECT_NE(error.find("work limit"), std::string::npos) << error;
+}
+
+// Parsed selectors and declarations take tens of times their text, so a document's sheets hold
+// at most kMaxParts of them, and a drawing past that fails before anything is matched.
+TEST(Css, PartsPastTheLimitFailTheDrawing) {
+    const size_t half = StyleSheet::kMaxParts / 2;
+    std::string longSelector, manyClasses, manyDeclarations, manyLanguages;
+    // A compound and its type each; with the declaration one part below the limit.
+    for (size_t i = 0; i + 1 < half; ++i) longSelector += "a ";
+    for (size_t i = 0; i < StyleSheet::kMaxParts; ++i) manyClasses += ".c";
+    for (size_t i = 0; i <= StyleSheet::kMaxParts; ++i) manyDeclarations += "fill:red;";
+    for (size_t i = 0; i <= StyleSheet::kMaxParts; ++i) manyLanguages += i ? ",x" : "x";
+    struct Case {
+        std::string sheet;
+        bool fails;
+    } cases[] = {
+        {longSelector + "{fill:red}", false},
+        {longSelector + "a a{fill:red}", true},
+        {manyClasses + "{fill:red}", true},
+        {"rect{" + manyDeclarations + "}", true},
+        {":lang(" + manyLanguages + "){fill:red}", true},
+    };
+    for (const Case& c : cases) {
+        const std::string doc =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><style>" + c.sheet +
+            "</style><rect width='4' height='4'/></svg>";
+        std::string error;
+        const bool parsed = ParseSvg(doc.data(), doc.size(), 96.0f, &error) != nullptr;
+        EXPECT_EQ(parsed, !c.fails) << c.sheet.substr(0, 40) << ": " << error;
+        if (c.fails) {
+            EXPECT_NE(error.find("too many selector parts and declarations"), std::string::npos)
+                << error;
         }
     }
 }

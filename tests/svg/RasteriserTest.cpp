@@ -156,6 +156,37 @@ TEST(Raster, StylesCascadeFromAttributesSheetsAndStyle) {
     EXPECT_EQ(r.At(6, 0)[1], 255);
 }
 
+// An element of many attributes has its presentation attributes looked up by name rather than
+// all of its attributes scanned; amid a hundred others that name no property, the same ones
+// count in the same order (a stop's currentColor takes the colour as it stands when the stop
+// colour is read).
+TEST(Raster, PresentationAttributesCountTheSameAmongManyOthers) {
+    const char* const kBodies[] = {
+        "<rect width='4' height='2' fill='#00f' stroke='red' stroke-width='1' opacity='0.5'/>",
+        "<rect width='4' height='2' color='lime' fill='currentColor' style='color:red'/>",
+        "<linearGradient id='g'><stop offset='0' color='lime' stop-color='currentColor' "
+        "style='color:red'/></linearGradient><rect width='4' height='2' fill='url(#g)'/>",
+        "<linearGradient id='g'><stop offset='0' stop-color='currentColor' color='lime' "
+        "style='color:red'/></linearGradient><rect width='4' height='2' fill='url(#g)'/>",
+        "<g fill='red' fill-opacity='0.25'><rect width='4' height='2' fill='inherit' "
+        "transform='translate(1)' visibility='visible' display='inline'/></g>",
+        "<rect width='4' height='2' mix-blend-mode='multiply' fill='#123456' Fill='red'/>",
+    };
+    for (const char* body : kBodies) {
+        std::string crowded;
+        int n = 0;
+        for (const char* c = body; *c; ++c) {
+            crowded += *c;
+            if (*c == '\'' && (n++ % 2) == 1)
+                for (int k = 0; k < 20; ++k)
+                    crowded += " data-" + std::to_string(n * 20 + k) + "='x'";
+        }
+        const Raster plain = Render(body, 6, 3);
+        const Raster many = Render(crowded, 6, 3);
+        EXPECT_EQ(plain.rgba, many.rgba) << body;
+    }
+}
+
 TEST(Raster, StrokesAreOutlinedInUserSpace) {
     // A horizontal line 2 units wide, scaled 1 x 4: 8 pixels tall, butt caps.
     const Raster r = Render(

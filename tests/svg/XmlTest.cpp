@@ -1,7 +1,10 @@
 // The XML reader: what it keeps, what it skips, and the documents it must refuse.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Xml.h"
 
@@ -61,6 +64,103 @@ TEST(Xml, ExpandsEntitiesOnlyWithinTheBudget) {
     EXPECT_FALSE(ParseXml(big.data(), big.size(), limits, nullptr));
     limits.maxEntityExpansion = 1000000;
     EXPECT_TRUE(ParseXml(big.data(), big.size(), limits, nullptr));
+}
+
+// The reason names the limit, not the reference that reached it.
+TEST(Xml, AnExhaustedEntityBudgetSaysSo) {
+    std::string big = "<!DOCTYPE svg [ <!ENTITY e '" + std::string(1000, 'x') + "'> ]><svg a='";
+    for (int i = 0; i < 200; ++i) big += "&e;";
+    big += "'/>";
+    XmlLimits limits;
+    limits.maxEntityExpansion = 100000;
+    std::string error;
+    EXPECT_FALSE(ParseXml(big.data(), big.size(), limits, &error));
+    EXPECT_EQ(error, "XML: entity references expand to more than 100000 bytes");
+}
+
+// Among many declarations each reference finds its own entity, the first declaration of a name
+// wins, and an undeclared name stays as written.
+TEST(Xml, EntitiesAreFoundAmongTensOfThousands) {
+    const int kCount = 20000;
+    std::string doc = "<!DOCTYPE svg [";
+    for (int i = 0; i < kCount; ++i)
+        doc += "<!ENTITY e" + std::to_string(i) + " 'v" + std::to_string(i) + "'>";
+    doc += "<!ENTITY e7 'again'>]><svg a='&e0;&e7;&e19999;&e20000;'>&e12345;</svg>";
+    auto root = Parse(doc);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(*root->Attribute("a"), "v0v7v19999&e20000;");
+    EXPECT_EQ(root->text, "v12345");
+}
+
+// Past the limit of entities the document fails; repeated names do not count again.
+TEST(Xml, EnforcesTheEntityLimit) {
+    XmlLimits limits;
+    limits.maxEntities = 100;
+    for (const int distinct : {100, 101}) {
+        std::string doc = "<!DOCTYPE svg [";
+        for (int i = 0; i < 300; ++i) doc += "<!ENTITY e" + std::to_string(i % distinct) + " 'x'>";
+        doc += "]><svg a='&e99;'/>";
+        std::string error;
+        const bool parsed = ParseXml(doc.data(), doc.size(), limits, &error) != nullptr;
+        EXPECT_EQ(parsed, distinct == 100) << distinct;
+        if (!parsed) {
+            EXPECT_EQ(error, "XML: more than 100 entities declared");
+        }
+    }
+}
+
+// Attribute lists of every size up to past kFewAttributes, names drawn from a few so that many
+// repeat, against the plain rule: the first of each name stays, in document order, and a lookup
+// finds what a scan of that list finds.
+TEST(Xml, RepeatedAttributesKeepTheFirstValueAtAnySize) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        const size_t count = size_t(round) % 40;
+        const uint32_t names = 1 + random() % 50;
+        std::vector<std::pair<std::string, std::string>> written;
+        std::string doc = "<svg";
+        for (size_t i = 0; i < count; ++i) {
+            written.emplace_back("n" + std::to_string(random() % names), std::to_string(i));
+            doc += " " + written.back().first + "='" + written.back().second + "'";
+        }
+        doc += "/>";
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& a : written) {
+            bool seen = false;
+            for (const auto& e : expected) seen = seen || e.first == a.first;
+            if (!seen) expected.push_back(a);
+        }
+        auto root = Parse(doc);
+        ASSERT_TRUE(root) << doc;
+        EXPECT_EQ(root->attributes, expected) << doc;
+        for (uint32_t n = 0; n <= names; ++n) {
+            const std::string name = "n" + std::to_string(n);
+            const std::string* want = nullptr;
+            for (const auto& e : expected)
+                if (e.first == name) want = &e.second;
+            const std::string* got = root->Attribute(name.c_str());
+            ASSERT_EQ(got == nullptr, want == nullptr) << doc << " " << name;
+            if (got) {
+                EXPECT_EQ(*got, *want) << doc << " " << name;
+            }
+        }
+    }
+}
+
+// A hundred thousand attributes on one element, one of them repeated at the end.
+TEST(Xml, ARepeatedAttributeIsFoundAmongAHundredThousand) {
+    const int kCount = 100000;
+    std::string doc = "<svg";
+    for (int i = 0; i < kCount; ++i)
+        doc += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    doc += " a5='later'/>";
+    auto root = Parse(doc);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->attributes.size(), size_t(kCount));
+    EXPECT_EQ(root->attributes[54321].first, "a54321");
+    EXPECT_EQ(*root->Attribute("a5"), "5");
+    EXPECT_EQ(*root->Attribute("a99999"), "99999");
+    EXPECT_EQ(root->Attribute("a100000"), nullptr);
 }
 
 TEST(Xml, NeedsNoTerminatorAndNeverReadsPastTheEnd) {
