@@ -5,10 +5,12 @@
 // none of its symbols can clash with another copy in the host process.
 #include "maskfile/MaskFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "LargeBuffer.h"
 #include "PngFile.h"
@@ -152,22 +154,48 @@ bool Fail(std::string* reason, const char* text) {
     return false;
 }
 
+// A declared size that would take more than `maxBytes` decoded.
+bool TooLarge(uint64_t declaredWidth, uint64_t declaredHeight, size_t maxBytes) {
+    return declaredWidth * declaredHeight * 4 > maxBytes;
+}
+
+bool FailTooLarge(std::string* reason, uint64_t declaredWidth, uint64_t declaredHeight,
+                  size_t maxBytes) {
+    if (reason) {
+        *reason = "picture of " + std::to_string(declaredWidth) + " x " +
+                  std::to_string(declaredHeight) + " pixels, more than the " +
+                  std::to_string(maxBytes) + " bytes allowed";
+    }
+    return false;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+           uint32_t(bytes[3]);
+}
+
 bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                    std::string* reason) {
+                    std::string* reason, size_t maxBytes) {
     if (!IsRegularFile(file)) {
         return Fail(reason, "not a regular file");
     }
     if (StartsLikeTiff(file)) {
-        return DecodeTiffFile(file, pixels, width, height) ||
+        return DecodeTiffFile(file, pixels, width, height, maxBytes) ||
                Fail(reason, "TIFF file could not be decoded");
     }
-    uint8_t signature[8];
-    const bool png = std::fread(signature, 1, 8, file) == 8 && IsPngSignature(signature);
+    // The signature and, for PNG, the header chunk, which the reader takes only as the first.
+    uint8_t start[24];
+    const size_t read = std::fread(start, 1, sizeof(start), file);
+    const bool png = read >= 8 && IsPngSignature(start);
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) {
         return Fail(reason, "the file cannot be read");
     }
     if (png) {
+        if (read == sizeof(start) && std::memcmp(start + 12, "IHDR", 4) == 0 &&
+            TooLarge(BigEndian32(start + 16), BigEndian32(start + 20), maxBytes)) {
+            return FailTooLarge(reason, BigEndian32(start + 16), BigEndian32(start + 20), maxBytes);
+        }
         return DecodePngFile(file, pixels, width, height) ||
                Fail(reason, "PNG file could not be decoded");
     }
@@ -184,6 +212,9 @@ bool DecodeOpenFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, in
     }
     if (!IsAcceptedSide(declaredWidth) || !IsAcceptedSide(declaredHeight)) {
         return Fail(reason, "picture larger than 8192 pixels a side");
+    }
+    if (TooLarge(uint64_t(declaredWidth), uint64_t(declaredHeight), maxBytes)) {
+        return FailTooLarge(reason, uint64_t(declaredWidth), uint64_t(declaredHeight), maxBytes);
     }
     int decodedWidth = 0;
     int decodedHeight = 0;
@@ -212,13 +243,13 @@ namespace {
 // (a quarter of a gibibyte at the largest size) before it is decoded.
 template <typename Open>
 bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
-                   std::string* reason) {
+                   std::string* reason, size_t maxBytes) {
     width = 0;
     height = 0;
     bool loaded = false;
     try {
         std::unique_ptr<FILE, FileCloser> file(open());
-        loaded = file ? DecodeOpenFile(file.get(), pixels, width, height, reason)
+        loaded = file ? DecodeOpenFile(file.get(), pixels, width, height, reason, maxBytes)
                       : Fail(reason, "the file cannot be opened");
     } catch (const std::bad_alloc&) {
         loaded = Fail(reason, "out of memory");
@@ -234,7 +265,7 @@ bool DecodeOrClear(Open open, std::vector<uint8_t>& pixels, int32_t& width, int3
 }  // namespace
 
 bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height, std::string* reason) {
+                       int32_t& height, std::string* reason, size_t maxBytes) {
     // The decoders read files; an anonymous temporary file lets the bytes take exactly the path
     // (and every check) that a picture file takes.
     const auto open = [data, size]() -> FILE* {
@@ -246,13 +277,13 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
         if (file) std::fclose(file);
         return nullptr;
     };
-    return DecodeOrClear(open, pixels, width, height, reason);
+    return DecodeOrClear(open, pixels, width, height, reason, maxBytes);
 }
 
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height, std::string* reason) {
     return DecodeOrClear([&path] { return OpenFileForReading(path); }, pixels, width, height,
-                         reason);
+                         reason, SIZE_MAX);
 }
 
 }  // namespace maskfile

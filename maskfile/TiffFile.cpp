@@ -488,12 +488,13 @@ bool DecodeChunks(const Bytes& bytes, const Layout& layout, std::vector<uint8_t>
 }
 
 bool Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-            int32_t& height) {
+            int32_t& height, size_t maxBytes) {
     if (!HasTiffSignature(data, size) || size < 8) return false;
     const Bytes bytes{data, size, data[0] == 'I'};
     Ifd ifd;
     Layout layout;
     if (!ReadIfd(bytes, bytes.U32(data + 4), ifd) || !ReadLayout(bytes, ifd, layout)) return false;
+    if (size_t(layout.width) * layout.height * 4 > maxBytes) return false;
     if (!DecodeChunks(bytes, layout, pixels)) return false;
     SamplesToRgba(layout, pixels.data(), size_t(layout.width) * layout.height);
     width = static_cast<int32_t>(layout.width);
@@ -509,10 +510,10 @@ bool HasTiffSignature(const uint8_t* data, size_t size) {
 }
 
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                int32_t& height) {
+                int32_t& height, size_t maxBytes) {
     width = 0;
     height = 0;
-    if (Decode(data, size, pixels, width, height)) return true;
+    if (Decode(data, size, pixels, width, height, maxBytes)) return true;
     pixels.clear();
     width = 0;
     height = 0;

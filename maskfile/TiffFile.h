@@ -38,9 +38,12 @@ bool HasTiffSignature(const uint8_t* data, size_t size);
 // chunk decodes into exactly its expected size, so no input makes the decoder allocate more than
 // the picture and one chunk's samples. On failure `pixels` is empty and both sizes are 0.
 //
+// A picture that would take more than `maxBytes` decoded (width * height * 4) fails too, checked
+// with the sides.
+//
 // Allocations: `pixels` is resized in place (ResizeForOverwrite) and one chunk buffer is
 // allocated; std::bad_alloc from either propagates (the loader turns it into a failed load).
 bool DecodeTiff(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                int32_t& height);
+                int32_t& height, size_t maxBytes = SIZE_MAX);
 
 }  // namespace maskfile

@@ -16,10 +16,11 @@ bool StartsLikeTiff(FILE* file) {
     return std::fseek(file, start, SEEK_SET) == 0 && tiff;
 }
 
-bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
+bool DecodeTiffFile(FILE* file, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height,
+                    size_t maxBytes) {
     std::vector<uint8_t> bytes;
     if (!ReadRestOfFile(file, kMaxTiffFileBytes, bytes)) return false;
-    return DecodeTiff(bytes.data(), bytes.size(), pixels, width, height);
+    return DecodeTiff(bytes.data(), bytes.size(), pixels, width, height, maxBytes);
 }
 
 }  // namespace maskfile
