@@ -39,8 +39,11 @@ struct Picture {
 };
 
 // Decodes the bytes of a raster picture (PNG, JPEG, ...). Returns false when it cannot (unknown
-// or damaged content, over its own size limits); must not throw.
-using PictureDecoder = std::function<bool(const char* data, size_t size, Picture* out)>;
+// or damaged content, over its own size limits) or when the decoded picture would take more than
+// `maxBytes` (width * height * 4), which it must tell from the declared size before it decodes
+// anything: `maxBytes` is what the drawing's picture budget has left; must not throw.
+using PictureDecoder =
+    std::function<bool(const char* data, size_t size, size_t maxBytes, Picture* out)>;
 
 // Reads the file that an <image> names by a relative reference (as written in the drawing,
 // percent-escapes undone) into `bytes`. Returns false, the picture then left out, when the
@@ -73,13 +76,15 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
 // The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
 
-// Compressed input inflates to at most this many bytes.
+// Compressed input inflates to at most this many bytes (an SVG picture of <image> to at most
+// what is left of kMaxPictureBytes).
 constexpr size_t kMaxInflatedBytes = size_t(32) << 20;
 
 // Pictures of <image> elements take at most this many bytes per drawing: the bytes read or taken
-// from data: URIs plus decoded pixels, nested SVG pictures included; further pictures are left
-// out.
-constexpr size_t kMaxPictureBytes = size_t(256) << 20;
+// from data: URIs, inflated, and decoded pixels, nested SVG pictures included; a picture is
+// decoded once per element (its uses share it) and refused before it is decoded when its
+// declared size does not fit what is left. Further pictures are left out.
+constexpr size_t kMaxPictureBytes = size_t(128) << 20;
 // SVG pictures inside SVG pictures nest at most this deep; deeper ones are left out.
 constexpr int kMaxPictureNesting = 4;
 
