@@ -104,8 +104,11 @@ public:
     // w x h pixels, 8 bits a channel, straight (not premultiplied) alpha, rows top-down, `stride`
     // bytes apart. Every pixel of the w x h block is overwritten; pixels the drawing does not touch
     // become 0. Returns false (buffer contents then unspecified), with the reason in `*error`
-    // when given, for bad arguments, a raster over the size limits, a filter past its pixel
-    // budget (FilterEffects.h), or when memory runs out.
+    // when given, naming the limit or stage that stopped it: bad arguments, a raster over the
+    // size limits, the working memory (layers, coverage, filter working images, the shape
+    // pipeline's buffers, pattern tiles: kMaxWorkingBytes), the drawing work (kMaxDrawingWork),
+    // the filter work (FilterEffects.h), the points of a shape or a stroke, its dashes, pattern
+    // tiles and feImage content past their nesting or pixel limits, or memory running out.
     bool Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
                    int h, int stride, std::string* error = nullptr);
 
@@ -121,5 +124,17 @@ private:
 // Raster limits: at most this many pixels on a side and in total.
 constexpr int kMaxRasterSide = 32768;
 constexpr int64_t kMaxRasterPixels = int64_t(1) << 28;
+
+// One rendering's working memory: group layers, clip and mask coverage, filter working images,
+// the shape pipeline's points and scan buffers and pattern tile rasters, together (the output
+// raster and the drawing's pictures not included).
+constexpr size_t kMaxWorkingBytes = size_t(384) << 20;
+
+// One rendering's drawing work, pattern tiles, feImage content and filters (their filter work,
+// FilterEffects.h) included, in steps of about the cost of blending one pixel of a solid colour:
+// covered pixels weighted by their paint, rows crossed by shape edges, layers composited, clip and
+// mask coverage. Charged before each shape, layer, coverage or filter is drawn, so the rendering
+// ends, failing, at the one that would pass it (about a second of work on one core).
+constexpr int64_t kMaxDrawingWork = int64_t(1) << 31;
 
 }  // namespace svg
