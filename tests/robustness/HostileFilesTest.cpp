@@ -12,7 +12,7 @@
 // scratch map (1 byte a pixel each): 8192 * 8192 * 10 bytes = 640 MiB. That case is allowed
 // 768 MiB of growth; every other case is allowed 64 MiB, far below what decoding any claimed
 // size over the limit would take (60000 x 60000 pixels are 13.4 GiB). A drawing whose pictures
-// spend the whole picture budget of svg::kMaxPictureBytes (256 MiB) holds that much at once, so
+// spend the whole picture budget of svg::kMaxPictureBytes (128 MiB) holds that much at once, so
 // that case is allowed 384 MiB (640 MiB under AddressSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,7 +198,7 @@ std::vector<FileCase> SvgCases() {
     ruleLimit.peakBoundKiB = kRuleLimitBoundKiB;
     cases.push_back(ruleLimit);
     // A picture of 512 x 512 pixels (1 MiB decoded, from a few hundred bytes) drawn 2000 times:
-    // each decoded anew, the ones past the picture budget left out.
+    // decoded once, its uses sharing it.
     FileCase budget = SvgCase(
         "SvgPictureUsedPastTheBudget",
         [] {
