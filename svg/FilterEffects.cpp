@@ -313,7 +313,8 @@ private:
         if (!p.content || !draw_) return FilterImage(w, h);
         const size_t size = size_t(w) * size_t(h) * 4;
         MemoryCharge charge = memory_ ? MemoryCharge(*memory_) : MemoryCharge();
-        if (memory_ && !charge.Cover(size)) throw detail::FilterMemoryExhausted(size);
+        if (memory_ && !charge.Cover(size))
+            throw detail::FilterMemoryExhausted(size, memory_->left());
         std::vector<uint8_t> bytes(size);
         if (!draw_(*p.content, rect_, bytes.data())) {
             failed_ = true;
@@ -421,7 +422,8 @@ bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect
         FilterImageToBytes(image, pixels, stride);
         return true;
     } catch (const detail::FilterMemoryExhausted& refused) {
-        if (error) *error = memory->Refusal("filter working images", refused.bytes);
+        if (error)
+            *error = WorkingMemory::Refusal("filter working images", refused.bytes, refused.left);
         return false;
     }
 }

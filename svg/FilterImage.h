@@ -21,9 +21,10 @@ namespace detail {
 // them). An allocation past it throws this, which ApplyFilter turns into a failure naming the
 // budget; the images made so far are freed as it unwinds.
 struct FilterMemoryExhausted : std::bad_alloc {
-    explicit FilterMemoryExhausted(size_t refused) : bytes(refused) {}
+    FilterMemoryExhausted(size_t refused, size_t wasLeft) : bytes(refused), left(wasLeft) {}
     const char* what() const noexcept override { return "filter working images"; }
-    size_t bytes;  // The allocation refused.
+    size_t bytes;  // The allocation refused,
+    size_t left;   // and what the working memory had left for it.
 };
 // Counts this thread's working images (fresh ones and those the cache keeps) against `memory`
 // from now on (null: not counted); returns the memory they were counted against before.

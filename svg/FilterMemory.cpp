@@ -57,7 +57,7 @@ float* AllocateFilterFloats(size_t n) {
                 b = Block();
                 return p;
             }
-    if (counted && !counted->Take(Bytes(n))) throw FilterMemoryExhausted(Bytes(n));
+    if (counted && !counted->Take(Bytes(n))) throw FilterMemoryExhausted(Bytes(n), counted->left());
     try {
         return std::allocator<float>().allocate(n);
     } catch (...) {

@@ -22,12 +22,16 @@ public:
     }
     void Give(size_t bytes) { used_ -= bytes; }
     size_t used() const { return used_; }
+    size_t left() const { return kMaxWorkingBytes - used_; }
 
-    // Why `bytes` for `what` were refused: "working memory: 44 MiB for a layer, more than the
-    // 12 MiB left of 384 MiB".
-    std::string Refusal(const char* what, size_t bytes) const {
+    // Why `bytes` for `what` were refused while `left` bytes were left: "working memory: 44 MiB
+    // for a layer, more than the 12 MiB left of 384 MiB".
+    static std::string Refusal(const char* what, size_t bytes, size_t left) {
         return "working memory: " + Mebibytes(bytes) + " for " + what + ", more than the " +
-               Mebibytes(kMaxWorkingBytes - used_) + " left of " + Mebibytes(kMaxWorkingBytes);
+               Mebibytes(left) + " left of " + Mebibytes(kMaxWorkingBytes);
+    }
+    std::string Refusal(const char* what, size_t bytes) const {
+        return Refusal(what, bytes, left());
     }
 
 private:
