@@ -10,6 +10,14 @@ namespace tests::hostile {
 
 namespace {
 
+#if defined(VELCORA_TEST_ASAN)
+// AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) and pads
+// the rest, and it fills the blocks calloc gives instead of leaving their pages untouched.
+constexpr long kSanitizerExtraKiB = 384 * 1024;
+#else
+constexpr long kSanitizerExtraKiB = 0;
+#endif
+
 namespace sf = tests::svgfiles;
 using tests::images::ClaimingSize;
 using tests::images::Encode;
@@ -83,14 +91,14 @@ std::vector<FileCase> BudgetCases() {
                     },
                     Outcome::Fails)),
                 "filter work: a filter of");
-    filters.peakBoundKiB = 192 * 1024;
+    filters.peakBoundKiB = 192 * 1024 + kSanitizerExtraKiB;
     cases.push_back(filters);
     // Forty pictures of 215 KiB inflating to 32 MiB each: inflated within what the budget has
     // left, which four of them spend; one at a time.
     FileCase gzip = SvgCase(
         "SvgGzipPicturesPastTheBudget", [] { return sf::GzipPictureBombs(size_t(32) << 20, 40); },
         Outcome::Loads);
-    gzip.peakBoundKiB = 128 * 1024;
+    gzip.peakBoundKiB = 128 * 1024 + kSanitizerExtraKiB;
     cases.push_back(gzip);
     // Forty layers of 11 MiB each, every one drawn into, inside one another.
     FileCase layers =
@@ -98,7 +106,7 @@ std::vector<FileCase> BudgetCases() {
                     "SvgLayersPastTheWorkingMemory",
                     [bmp] { return sf::PictureAndNestedLayers(bmp, 40, 64, 48); }, Outcome::Fails)),
                 "working memory: 11 MiB for a layer");
-    layers.peakBoundKiB = 448 * 1024;
+    layers.peakBoundKiB = 448 * 1024 + kSanitizerExtraKiB;
     cases.push_back(layers);
     // The worst of the memory budgets at once: a tall drawing (a raster of 1821 x 8192 pixels),
     // a picture taking nearly all of the picture budget (124 MiB), and layers of 57 MiB each

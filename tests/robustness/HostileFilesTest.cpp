@@ -34,14 +34,6 @@ namespace testtiff = tests::tiff;
 namespace {
 
 constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
-// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELCORA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELCORA_TEST_ASAN 1
-#endif
-#endif
 #if defined(VELCORA_TEST_ASAN)
 // AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) before it
 // reuses them, and every picture decoded past the budget is such a block.
