@@ -18,7 +18,7 @@ namespace svg {
 // charged its device rectangle's pixels times what a pixel costs through its primitives (a blur
 // 24, a morphology 88, a colour matrix 2, each input 4 more) and the passes that bring its layer
 // in and out, before its layer is drawn; the rendering fails at the first that would pass this
-// (about half a second of filtering on one core).
+// (under a second of filtering on one core).
 constexpr int64_t kMaxFilterWork = int64_t(1) << 30;
 
 // The primitives of the whole chain.
