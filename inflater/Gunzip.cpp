@@ -9,6 +9,9 @@ namespace inflater {
 namespace {
 
 constexpr size_t kFirstGuessFloor = size_t(64) << 10;
+// Deflate gives at most 258 bytes for every two bits (a length and a distance code of a bit
+// each), so a member never inflates past this many times its size.
+constexpr size_t kMaxInflationRatio = 1032;
 
 uint32_t Word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -56,7 +59,12 @@ bool Gunzip(const uint8_t* data, size_t size, size_t maxOutput, std::vector<char
         if (flags & 2) pos += 2;
         if (pos >= size) return false;
 
-        // The trailer's length (mod 2^32) sizes the buffer of a sound member in one go.
+        // The trailer's length (mod 2^32) sizes the buffer of a sound member in one go; a length
+        // the deflate data cannot reach is not believed.
+        const size_t reachable = size - pos > maxOutput / kMaxInflationRatio
+                                     ? maxOutput
+                                     : (size - pos) * kMaxInflationRatio;
+        if (maxOutput > reachable) maxOutput = reachable;
         const size_t announced = Word(data + size - 4);
         size_t capacity = announced > kFirstGuessFloor ? announced : kFirstGuessFloor;
         if (capacity > maxOutput) capacity = maxOutput;

@@ -94,9 +94,11 @@ bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int
                       const RasterLimits& limits = RasterLimits());
 
 // DecodeRasterFile for `size` bytes in memory (the pictures of SVG files), with the same formats,
-// limits and failure contract; the bytes pass through an anonymous temporary file.
+// limits and failure contract; the bytes pass through an anonymous temporary file. A picture
+// whose declared size would take more than `maxBytes` decoded (width * height * 4) is refused
+// before any pixel is decoded, as one over the side limit is.
 bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height, std::string* reason = nullptr);
+                       int32_t& height, std::string* reason = nullptr, size_t maxBytes = SIZE_MAX);
 
 // The raster size of an SVG drawing of W x H pixels that covers a viewport, capped to
 // kMaxSvgSide on its larger side. Single precision, one operation at a time in this order:

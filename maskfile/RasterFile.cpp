@@ -341,7 +341,7 @@ bool DecodeOrClear(Open open, const std::string& path, std::vector<uint8_t>& pix
 }  // namespace
 
 bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixels, int32_t& width,
-                       int32_t& height, std::string* reason) {
+                       int32_t& height, std::string* reason, size_t maxBytes) {
     // The decoders read files; an anonymous temporary file lets the bytes take exactly the path
     // (and every check) that a picture file takes.
     const auto open = [data, size]() -> FILE* {
@@ -353,7 +353,10 @@ bool DecodeRasterBytes(const char* data, size_t size, std::vector<uint8_t>& pixe
         if (file) std::fclose(file);
         return nullptr;
     };
-    return DecodeOrClear(open, std::string(), pixels, width, height, RasterLimits(), reason);
+    // The caller's allowance in bytes is a limit on pixels, of four bytes each.
+    RasterLimits limits;
+    if (maxBytes / 4 < limits.maxPixels) limits.maxPixels = maxBytes / 4;
+    return DecodeOrClear(open, std::string(), pixels, width, height, limits, reason);
 }
 
 bool DecodeRasterFile(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width,

@@ -43,9 +43,10 @@ bool Rasterise(const std::string& path, float viewportWidth, float viewportHeigh
     std::string error;
     if (!ReadWholeFile(path, kMaxSvgFileBytes, bytes, &error)) return Fail(reason, error);
     svg::ParseOptions options;
-    options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
+    options.decodePicture = [](const char* data, size_t size, size_t maxBytes,
+                               svg::Picture* picture) {
         int32_t w = 0, h = 0;
-        if (!DecodeRasterBytes(data, size, picture->rgba, w, h)) return false;
+        if (!DecodeRasterBytes(data, size, picture->rgba, w, h, nullptr, maxBytes)) return false;
         picture->width = w;
         picture->height = h;
         return true;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +39,8 @@ struct ContextPaints {
     PaintSpec fill, stroke;
     std::shared_ptr<const Gradient> fillPlaceholder, strokePlaceholder;  // For kUrl paints only.
 };
+
+struct LoadedPicture;  // BuildImages.h
 
 // The attribute from the first element of an `href` chain (a paint server or filter and the ones
 // it names) that has it, or null.
@@ -69,6 +73,10 @@ struct BuildContext {
     const ContextPaints* contextPaints = nullptr;  // Null: no context element.
     PictureSources pictures;     // Always with a byte count once the build starts.
     size_t ownPictureBytes = 0;  // The count when the caller shares none.
+    // The picture each <image> and <feImage> loaded to, by element and smooth sampling, for the
+    // element's later uses; null when it could not be loaded.
+    std::map<std::pair<const XmlElement*, bool>, std::shared_ptr<const LoadedPicture>>
+        loadedPictures;
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.

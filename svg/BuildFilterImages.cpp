@@ -34,11 +34,11 @@ std::shared_ptr<const Node> BuildFilterImage(BuildContext& context, const XmlEle
     if (href.empty()) return nullptr;
     if (href[0] == '#') return BuildReferenced(context, e, style, m, subregion);
     LoadedPicture picture;
-    if (!LoadPicture(context, href, &picture)) return nullptr;
+    if (!LoadPicture(context, e, href, style.smoothImages, &picture)) return nullptr;
     auto node = std::make_shared<Node>();
     PlacePicture(std::move(picture), subregion.x0, subregion.y0, subregion.Width(),
-                 subregion.Height(), ParseAspectRatio(e.Attribute("preserveAspectRatio")),
-                 style.smoothImages, m, node.get());
+                 subregion.Height(), ParseAspectRatio(e.Attribute("preserveAspectRatio")), m,
+                 node.get());
     return node;
 }
 

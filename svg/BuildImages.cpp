@@ -88,11 +88,15 @@ void Premultiply(std::vector<uint8_t>* rgba) {
     }
 }
 
-// Counts `bytes` of decoded picture against the drawing's budget.
+// What the drawing's picture budget has left.
+size_t PictureBytesLeft(const BuildContext& context) {
+    return kMaxPictureBytes - *context.pictures.pictureBytes;
+}
+
+// Counts `bytes` of picture against the drawing's budget.
 bool TakePictureBytes(BuildContext& context, size_t bytes) {
-    size_t& used = *context.pictures.pictureBytes;
-    if (bytes > kMaxPictureBytes - used) return false;
-    used += bytes;
+    if (bytes > PictureBytesLeft(context)) return false;
+    *context.pictures.pictureBytes += bytes;
     return true;
 }
 
@@ -131,6 +135,32 @@ void MoveNode(Node* node, const Matrix& p,
     for (Node& child : node->children) MoveNode(&child, p, done);
 }
 
+// A copy of the tree: its shapes copied, what they share (paints, clips, masks, filters) shared.
+Node CopyNode(const Node& node) {
+    Node copy;
+    if (node.shape) copy.shape = std::make_unique<Shape>(*node.shape);
+    copy.children.reserve(node.children.size());
+    for (const Node& child : node.children) copy.children.push_back(CopyNode(child));
+    copy.opacity = node.opacity;
+    copy.clip = node.clip;
+    copy.mask = node.mask;
+    copy.blend = node.blend;
+    copy.isolate = node.isolate;
+    copy.filter = node.filter;
+    return copy;
+}
+
+// Counts a use of an SVG picture's drawing against this drawing's limits of elements and points.
+bool CountPictureUse(BuildContext& context, const BuildResult& picture) {
+    context.elements += picture.elements;
+    if (context.elements > context.limits.maxElements)
+        return context.Fail("too many elements after <use> expansion");
+    context.totalPoints += picture.points;
+    if (context.totalPoints > context.limits.maxTotalPoints)
+        return context.Fail("the drawing has too many points");
+    return true;
+}
+
 // An SVG picture: its drawing built as part of this one (so it stays sharp at any scale), its
 // own size in `*size`. Its elements count against this drawing's limit.
 bool BuildSvgPicture(BuildContext& context, const std::vector<char>& bytes, BuildResult* picture) {
@@ -142,19 +172,18 @@ bool BuildSvgPicture(BuildContext& context, const std::vector<char>& bytes, Buil
     nested.decode = context.pictures.decode;  // Linked files of a picture are never read.
     nested.nesting = context.pictures.nesting + 1;
     nested.pictureBytes = context.pictures.pictureBytes;
-    if (!ParseDrawing(bytes.data(), bytes.size(), options, nested, picture, nullptr)) return false;
-    context.elements += picture->elements;
-    if (context.elements > context.limits.maxElements) {
-        context.Fail("too many elements after <use> expansion");
-        return false;
-    }
-    return picture->width > 0 && picture->height > 0;
+    return ParseDrawing(bytes.data(), bytes.size(), options, nested, picture, nullptr) &&
+           picture->width > 0 && picture->height > 0;
 }
 
-bool DecodeRasterPicture(BuildContext& context, const std::vector<char>& bytes, Image* image) {
+// A raster picture, refused by the decoder before decoding when it would not fit what the
+// budget has left.
+bool DecodeRasterPicture(BuildContext& context, const std::vector<char>& bytes, bool smooth,
+                         Image* image) {
     if (!context.pictures.decode) return false;
     Picture picture;
-    if (!context.pictures.decode(bytes.data(), bytes.size(), &picture)) return false;
+    const size_t left = PictureBytesLeft(context);
+    if (!context.pictures.decode(bytes.data(), bytes.size(), left, &picture)) return false;
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.rgba.size() != size_t(picture.width) * size_t(picture.height) * 4)
         return false;
@@ -162,8 +191,32 @@ bool DecodeRasterPicture(BuildContext& context, const std::vector<char>& bytes, 
     image->width = picture.width;
     image->height = picture.height;
     image->rgba = std::move(picture.rgba);
+    image->smooth = smooth;
     Premultiply(&image->rgba);
     return true;
+}
+
+// Reads and decodes or builds the picture, as LoadPicture but for the first use of an element.
+std::shared_ptr<const LoadedPicture> ReadPicture(BuildContext& context, const std::string& href,
+                                                 bool smooth) {
+    std::string mediaType;
+    std::vector<char> bytes;
+    if (!LoadBytes(context, href, &mediaType, &bytes) || bytes.empty()) return nullptr;
+    if (!TakePictureBytes(context, bytes.size())) return nullptr;
+    auto picture = std::make_shared<LoadedPicture>();
+    picture->isSvg = LooksLikeSvg(bytes, mediaType);
+    if (picture->isSvg) {
+        if (!BuildSvgPicture(context, bytes, &picture->svg)) return nullptr;
+        picture->width = picture->svg.width;
+        picture->height = picture->svg.height;
+        return picture;
+    }
+    auto image = std::make_shared<Image>();
+    if (!DecodeRasterPicture(context, bytes, smooth, image.get())) return nullptr;
+    picture->width = float(image->width);
+    picture->height = float(image->height);
+    picture->image = std::move(image);
+    return picture;
 }
 
 // A width or height attribute: its length, or NaN for auto (missing, "auto" or unparsable).
@@ -219,23 +272,31 @@ std::string ImageHref(const XmlElement& e) {
     return href;
 }
 
-bool LoadPicture(BuildContext& context, const std::string& href, LoadedPicture* picture) {
-    std::string mediaType;
-    std::vector<char> bytes;
-    if (!LoadBytes(context, href, &mediaType, &bytes) || bytes.empty()) return false;
-    if (!TakePictureBytes(context, bytes.size())) return false;
-    picture->isSvg = LooksLikeSvg(bytes, mediaType);
-    picture->image = std::make_shared<Image>();
-    if (picture->isSvg ? !BuildSvgPicture(context, bytes, &picture->svg)
-                       : !DecodeRasterPicture(context, bytes, picture->image.get()))
-        return false;
-    picture->width = picture->isSvg ? picture->svg.width : float(picture->image->width);
-    picture->height = picture->isSvg ? picture->svg.height : float(picture->image->height);
+bool LoadPicture(BuildContext& context, const XmlElement& e, const std::string& href, bool smooth,
+                 LoadedPicture* picture) {
+    const auto key = std::make_pair(&e, smooth);
+    auto found = context.loadedPictures.find(key);
+    if (found == context.loadedPictures.end())
+        found = context.loadedPictures.emplace(key, ReadPicture(context, href, smooth)).first;
+    const LoadedPicture* loaded = found->second.get();
+    if (!loaded) return false;
+    picture->isSvg = loaded->isSvg;
+    picture->width = loaded->width;
+    picture->height = loaded->height;
+    if (!loaded->isSvg) {
+        picture->image = loaded->image;
+        return true;
+    }
+    if (!CountPictureUse(context, loaded->svg)) return false;
+    picture->svg.tree = std::make_unique<RenderTree>();
+    picture->svg.tree->root = CopyNode(loaded->svg.tree->root);
+    picture->svg.width = loaded->svg.width;
+    picture->svg.height = loaded->svg.height;
     return true;
 }
 
 void PlacePicture(LoadedPicture&& picture, float x, float y, float w, float h,
-                  const AspectRatio& ar, bool smooth, const Matrix& m, Node* node) {
+                  const AspectRatio& ar, const Matrix& m, Node* node) {
     const float iw = picture.width, ih = picture.height;
     const float viewBox[4] = {0, 0, iw, ih};
     const Matrix place = Matrix::Translate(x, y) * ViewBoxMatrix(viewBox, ar, w, h);
@@ -246,8 +307,7 @@ void PlacePicture(LoadedPicture&& picture, float x, float y, float w, float h,
         drawn = std::move(picture.svg.tree->root);
         MoveNode(&drawn, m * place, &done);
     } else {
-        picture.image->toUser = Matrix{};  // The shape's user space is the picture's pixels.
-        picture.image->smooth = smooth;
+        // The shape's user space is the picture's pixels (the image's own toUser).
         auto shape = std::make_unique<Shape>();
         AddRect(&shape->path, 0, 0, iw, ih, 0, 0);
         shape->matrix = m * place;
@@ -279,7 +339,7 @@ bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle&
     if (w <= 0 || h <= 0) return false;  // Zero or negative sizes draw nothing; NaN is auto.
 
     LoadedPicture picture;
-    if (!LoadPicture(context, href, &picture)) return false;
+    if (!LoadPicture(context, e, href, style.smoothImages, &picture)) return false;
     const AspectRatio ar = ParseAspectRatio(e.Attribute("preserveAspectRatio"));
     // The picture's own size in user units.
     const float iw = picture.width, ih = picture.height;
@@ -293,7 +353,7 @@ bool BuildImage(BuildContext& context, const XmlElement& e, const ComputedStyle&
         h = w * ih / iw;
     }
     if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return false;
-    PlacePicture(std::move(picture), x, y, w, h, ar, style.smoothImages, m, node);
+    PlacePicture(std::move(picture), x, y, w, h, ar, m, node);
     return true;
 }
 

@@ -89,6 +89,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     out->width = w;
     out->height = h;
     out->elements = context.elements;
+    out->points = context.totalPoints;
     return true;
 }
 

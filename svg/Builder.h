@@ -28,8 +28,8 @@ struct PictureSources {
     PictureDecoder decode;            // Unset: raster pictures are left out.
     LinkedFileReader readLinkedFile;  // Unset: linked files are never read.
     int nesting = 0;                  // SVG pictures the drawing being built is inside.
-    size_t* pictureBytes = nullptr;   // Decoded bytes so far, shared with nested pictures;
-                                      // null: the builder keeps its own count.
+    size_t* pictureBytes = nullptr;   // Bytes so far (kMaxPictureBytes), shared with nested
+                                      // pictures; null: the builder keeps its own count.
 };
 
 struct BuildResult {
@@ -37,6 +37,7 @@ struct BuildResult {
     float width = 0;
     float height = 0;
     size_t elements = 0;  // Drawn elements, counted after <use> expansion.
+    size_t points = 0;    // Path points of its shapes.
 };
 
 // Builds the drawing from a parsed document. Returns false (reason in *error) when the document is

@@ -2,12 +2,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace svg {
 
 namespace {
 
 using Primitive = FilterPrimitive;
+
+// Filter work of one pixel of a primitive (kMaxFilterWork's steps, measured per kind on 1024 x 768
+// pixels: a step takes half a nanosecond to a nanosecond of one core), each input it takes (a
+// copy, a change of colour space) 4 more.
+constexpr int64_t kInputPixelWork = 4;
+// Of one pixel of a filter: its layer into working images and back, and the result's extent.
+constexpr int64_t kFilterPassPixelWork = 8;
+
+int64_t PixelWork(const Primitive& p) {
+    const int64_t inputs = int64_t(p.inputs.size());
+    int64_t own = 2;  // One pass: offset, flood, colour matrix, component transfer, image.
+    switch (p.kind) {
+        case Primitive::kBlur: own = 24; break;
+        case Primitive::kDropShadow: own = 28; break;
+        case Primitive::kMorphology: own = 88; break;
+        case Primitive::kBlend: own = 20; break;
+        case Primitive::kComposite: own = 8; break;
+        case Primitive::kMerge: own = 2 + 8 * inputs; break;
+        case Primitive::kTile: own = 4; break;
+        default: break;
+    }
+    return own + kInputPixelWork * inputs;
+}
+
+// Which primitives count: the last, and every one whose result a counting one reads.
+std::vector<bool> NeededPrimitives(const Filter& filter) {
+    std::vector<bool> needed(filter.primitives.size(), false);
+    if (needed.empty()) return needed;
+    needed.back() = true;
+    for (size_t i = needed.size(); i-- > 0;) {
+        if (!needed[i]) continue;
+        for (int input : filter.primitives[i].inputs)
+            if (input >= 0 && size_t(input) < i) needed[size_t(input)] = true;
+    }
+    return needed;
+}
+
+// A device length in whole pixels, the fraction dropped, for an image `side` pixels long:
+// lengths past the side move (or reach) everything out of it, so they are held there, and NaN
+// counts as 0; no float outside the int range is ever converted.
+int WholePixels(float v, int side) {
+    if (!(v == v)) return 0;
+    return int(std::trunc(std::clamp(v, -float(side), float(side))));
+}
 
 PixelRect ToPixels(const Box& user, const Matrix& m, const PixelRect& within) {
     const Box b = user.Transformed(m);
@@ -86,13 +132,17 @@ struct SourceUse {
 SourceUse SourceUseOf(const Filter& filter) {
     SourceUse use;
     bool colours = false, srgb = false;
-    for (const Primitive& p : filter.primitives)
+    const std::vector<bool> needed = NeededPrimitives(filter);
+    for (size_t i = 0; i < filter.primitives.size(); ++i) {
+        if (!needed[i]) continue;
+        const Primitive& p = filter.primitives[i];
         for (int input : p.inputs) {
             use.read = use.read || input < 0;
             if (input != Primitive::kSourceGraphic) continue;
             colours = true;
             srgb = srgb || !p.linearRgb;
         }
+    }
     use.linear = colours && !srgb;
     return use;
 }
@@ -108,7 +158,7 @@ public:
     // `source`: the rectangle's pixels, empty when no primitive reads them; `sourceLinear`: its
     // colours are in linear light already.
     Runner(const Filter& filter, const Matrix& device, const PixelRect& rect, FilterImage source,
-           bool sourceLinear, const FilterContentDrawer& draw)
+           bool sourceLinear, const FilterContentDrawer& draw, WorkingMemory* memory)
         : filter_(filter),
           device_(device),
           rect_(rect),
@@ -116,24 +166,31 @@ public:
           h_(rect.y1 - rect.y0),
           source_(std::move(source)),
           sourceLinear_(sourceLinear),
-          draw_(draw) {
+          draw_(draw),
+          memory_(memory) {
         AxisScales(device, &scaleX_, &scaleY_);
+        needed_ = NeededPrimitives(filter);
         readers_.assign(filter.primitives.size(), 0);
-        for (const Primitive& p : filter.primitives)
-            for (int input : p.inputs) ++(input >= 0 ? readers_[size_t(input)] : sourceReaders_);
+        for (size_t i = 0; i < filter.primitives.size(); ++i)
+            if (needed_[i])
+                for (int input : filter.primitives[i].inputs)
+                    ++(input >= 0 ? readers_[size_t(input)] : sourceReaders_);
         const PixelRect whole{rect.x0, rect.y0, rect.x1, rect.y1};
         region_ = Local(ToPixels(filter.region, device, whole));
         if (!source_.px.empty()) ClearOutside(&source_, region_);
     }
 
     FilterImage Run() {
-        for (const Primitive& p : filter_.primitives) {
+        for (size_t i = 0; i < filter_.primitives.size(); ++i) {
+            const Primitive& p = filter_.primitives[i];
             Result r;
             r.linear = p.linearRgb;
             r.subregion = Local(ToPixels(p.subregion, device_, rect_));
             r.subregion = Intersect(r.subregion, region_);
-            r.image = Apply(p, r);
-            ClearOutside(&r.image, r.subregion);
+            if (needed_[i]) {
+                r.image = Apply(p, r);
+                ClearOutside(&r.image, r.subregion);
+            }
             results_.push_back(std::move(r));
         }
         if (failed_) return FilterImage();
@@ -193,7 +250,7 @@ private:
                 const Point d = device_.ApplyVector({p.dx, p.dy});
                 // Whole pixels, the fraction dropped: tiles and offsets line up with the edges
                 // of subregions, which are whole pixels too.
-                return Offset(input(0), int(std::trunc(d.x)), int(std::trunc(d.y)));
+                return Offset(input(0), WholePixels(d.x, w), WholePixels(d.y, h));
             }
             case Primitive::kFlood: {
                 float color[4];
@@ -222,8 +279,8 @@ private:
             }
             case Primitive::kMorphology: {
                 FilterImage image = input(0);
-                Morphology(&image, int(std::lround(p.sx * scaleX_)),
-                           int(std::lround(p.sy * scaleY_)), p.mode == 1);
+                Morphology(&image, WholePixels(std::round(p.sx * scaleX_), w),
+                           WholePixels(std::round(p.sy * scaleY_), h), p.mode == 1);
                 return image;
             }
             case Primitive::kTile:
@@ -237,7 +294,7 @@ private:
                 FloodColor(p.color, r.linear, color);
                 GaussianBlur(&shadow, p.sx * scaleX_, p.sy * scaleY_, Primitive::kEdgeNone);
                 const Point d = device_.ApplyVector({p.dx, p.dy});
-                shadow = Offset(shadow, int(std::trunc(d.x)), int(std::trunc(d.y)));
+                shadow = Offset(shadow, WholePixels(d.x, w), WholePixels(d.y, h));
                 for (size_t i = 0; i < shadow.px.size(); i += 4) {
                     const float a = shadow.px[i + 3];
                     for (int c = 0; c < 4; ++c) shadow.px[i + size_t(c)] = color[c] * a;
@@ -250,14 +307,18 @@ private:
     }
 
     // A feImage: its content drawn over the rectangle, as sRGB, in the result's colour space.
+    // Its pixels count against the working memory like the images.
     FilterImage Content(const Primitive& p, bool linear) {
         const int w = w_, h = h_;
-        FilterImage image(w, h);
-        if (!p.content || !draw_) return image;
-        std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+        if (!p.content || !draw_) return FilterImage(w, h);
+        const size_t size = size_t(w) * size_t(h) * 4;
+        MemoryCharge charge = memory_ ? MemoryCharge(*memory_) : MemoryCharge();
+        if (memory_ && !charge.Cover(size))
+            throw detail::FilterMemoryExhausted(size, memory_->left());
+        std::vector<uint8_t> bytes(size);
         if (!draw_(*p.content, rect_, bytes.data())) {
             failed_ = true;
-            return image;
+            return FilterImage();
         }
         return BytesToFilterImage(bytes.data(), size_t(w) * 4, w, h, linear);
     }
@@ -270,9 +331,11 @@ private:
     bool sourceLinear_;
     float scaleX_ = 1, scaleY_ = 1;
     std::vector<Result> results_;
-    std::vector<size_t> readers_;  // Primitives still to read each result.
+    std::vector<bool> needed_;     // Primitives whose results are read (NeededPrimitives).
+    std::vector<size_t> readers_;  // Needed primitives still to read each result.
     size_t sourceReaders_ = 0;     // Primitives still to read the source graphic or its alpha.
     const FilterContentDrawer& draw_;
+    WorkingMemory* memory_;
     bool failed_ = false;  // feImage content could not be drawn.
 };
 
@@ -314,27 +377,55 @@ size_t FilterPrimitiveCount(const Filter& filter) {
     return count;
 }
 
-bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
-                 size_t stride, const FilterContentDrawer& draw) {
-    const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
-    for (const Filter* f = &filter; f; f = f->next.get())
-        if (int64_t(w) * h * int64_t(f->primitives.size() + 2) > kMaxFilterPixels) return false;
-    // The working images' freed blocks are kept for reuse only while the filter runs.
-    struct ReleaseOnExit {
-        ~ReleaseOnExit() { detail::ReleaseFilterFloats(); }
-    } release;
-    // The drawn source is read only when a primitive reads it, in the colour space its readers
-    // want; a chained filter takes the previous result as sRGB.
-    const SourceUse use = SourceUseOf(filter);
-    bool linear = use.linear;
-    FilterImage image = use.read ? BytesToFilterImage(pixels, stride, w, h, linear) : FilterImage();
+int64_t FilterWork(const Filter& filter, int64_t pixels) {
+    int64_t perPixel = 0;
     for (const Filter* f = &filter; f; f = f->next.get()) {
-        image = Runner(*f, base * f->matrix, rect, std::move(image), linear, draw).Run();
-        if (image.px.empty()) return false;
-        linear = false;
+        perPixel += kFilterPassPixelWork;
+        const std::vector<bool> needed = NeededPrimitives(*f);
+        for (size_t i = 0; i < f->primitives.size(); ++i)
+            if (needed[i]) perPixel += PixelWork(f->primitives[i]);
     }
-    FilterImageToBytes(image, pixels, stride);
-    return true;
+    return pixels * perPixel;
+}
+
+bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
+                 size_t stride, const FilterContentDrawer& draw, WorkingMemory* memory,
+                 std::string* error) {
+    const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
+    // The working images count against the rendering's memory while the filter runs, and their
+    // freed blocks are kept for reuse only that long; blocks kept from before are let go first,
+    // so that every block the count covers was counted when it was made.
+    struct CountWhileRunning {
+        WorkingMemory* before;
+        explicit CountWhileRunning(WorkingMemory* memory) {
+            detail::ReleaseFilterFloats();
+            before = detail::CountFilterMemoryIn(memory);
+        }
+        ~CountWhileRunning() {
+            detail::ReleaseFilterFloats();
+            detail::CountFilterMemoryIn(before);
+        }
+    } counting(memory);
+    try {
+        // The drawn source is read only when a primitive reads it, in the colour space its
+        // readers want; a chained filter takes the previous result as sRGB.
+        const SourceUse use = SourceUseOf(filter);
+        bool linear = use.linear;
+        FilterImage image =
+            use.read ? BytesToFilterImage(pixels, stride, w, h, linear) : FilterImage();
+        for (const Filter* f = &filter; f; f = f->next.get()) {
+            image =
+                Runner(*f, base * f->matrix, rect, std::move(image), linear, draw, memory).Run();
+            if (image.px.empty()) return false;
+            linear = false;
+        }
+        FilterImageToBytes(image, pixels, stride);
+        return true;
+    } catch (const detail::FilterMemoryExhausted& refused) {
+        if (error)
+            *error = WorkingMemory::Refusal("filter working images", refused.bytes, refused.left);
+        return false;
+    }
 }
 
 }  // namespace svg

@@ -5,17 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "FilterImage.h"
 #include "RenderTree.h"
+#include "WorkingMemory.h"
 
 namespace svg {
 
-// Filter region pixels times (primitives + 2) in one filter: the working images' budget.
-constexpr int64_t kMaxFilterPixels = int64_t(1) << 25;
-// Filtered pixels times primitives over one whole rendering (pattern tiles included), so that
-// many filtered elements cannot add up to unbounded work.
-constexpr int64_t kMaxFilterWork = int64_t(1) << 28;
+// The filter work of one whole rendering (pattern tiles and feImage content included), in the
+// steps of the drawing work (kMaxDrawingWork, Svg.h), which it counts against too: each filter is
+// charged its device rectangle's pixels times what a pixel costs through its primitives (a blur
+// 24, a morphology 88, a colour matrix 2, each input 4 more) and the passes that bring its layer
+// in and out, before its layer is drawn; the rendering fails at the first that would pass this
+// (under a second of filtering on one core).
+constexpr int64_t kMaxFilterWork = int64_t(1) << 30;
 
 // The primitives of the whole chain.
 size_t FilterPrimitiveCount(const Filter& filter);
@@ -34,11 +38,19 @@ float FilterReach(const Filter& filter, const Matrix& base);
 using FilterContentDrawer =
     std::function<bool(const Node& content, const PixelRect& rect, uint8_t* pixels)>;
 
+// The filter work (kMaxFilterWork's steps) of running the chain over a device rectangle of
+// `pixels`, as ApplyFilter runs it; the caller charges it before.
+int64_t FilterWork(const Filter& filter, int64_t pixels);
+
 // Filters the pixels of `rect` (row stride `stride` bytes, premultiplied) in place, the chain's
 // regions cropped to `rect`; feImage content is drawn by `draw` (without one it is transparent).
-// False, leaving the pixels as they were, when a filter's working images would
-// pass kMaxFilterPixels or `draw` fails. Allocates the working images (bad_alloc escapes).
+// Primitives whose results nothing reads (directly or through the last one's inputs) are
+// skipped. The working images, and the pixels feImage content is drawn into, count against
+// `memory` (null: not counted). False, leaving the pixels as they were, when they would pass it
+// (the reason then in `*error` when given) or when `draw` fails (its reason is the caller's).
+// Allocates the working images (bad_alloc escapes).
 bool ApplyFilter(const Filter& filter, const Matrix& base, const PixelRect& rect, uint8_t* pixels,
-                 size_t stride, const FilterContentDrawer& draw = {});
+                 size_t stride, const FilterContentDrawer& draw, WorkingMemory* memory,
+                 std::string* error);
 
 }  // namespace svg

@@ -10,10 +10,25 @@
 #include <vector>
 
 #include "RenderTree.h"
+#include "WorkingMemory.h"
 
 namespace svg {
 
 namespace detail {
+
+// While a filter runs, the working images of its thread count against its rendering's working
+// memory (a per-thread setting, like the cache below: drawings rasterise on whatever thread loads
+// them). An allocation past it throws this, which ApplyFilter turns into a failure naming the
+// budget; the images made so far are freed as it unwinds.
+struct FilterMemoryExhausted : std::bad_alloc {
+    FilterMemoryExhausted(size_t refused, size_t wasLeft) : bytes(refused), left(wasLeft) {}
+    const char* what() const noexcept override { return "filter working images"; }
+    size_t bytes;  // The allocation refused,
+    size_t left;   // and what the working memory had left for it.
+};
+// Counts this thread's working images (fresh ones and those the cache keeps) against `memory`
+// from now on (null: not counted); returns the memory they were counted against before.
+WorkingMemory* CountFilterMemoryIn(WorkingMemory* memory) noexcept;
 
 // Working images are large and short-lived: a primitive's inputs are freed as its result is
 // made, and the next result takes the same size again. Freed blocks of at least
@@ -21,7 +36,8 @@ namespace detail {
 // their size, instead of coming fresh from the system page by page each time (FilterMemory.cpp).
 constexpr size_t kFilterCacheMinBytes = size_t(1) << 16;
 constexpr size_t kFilterCacheBlocks = 4;
-// n floats, from the cache or the system; bad_alloc when memory runs out.
+// n floats, from the cache or the system; bad_alloc when memory runs out, FilterMemoryExhausted
+// past the working memory.
 float* AllocateFilterFloats(size_t n);
 // Back to the cache, or to the system when it is full or the block is small.
 void FreeFilterFloats(float* p, size_t n) noexcept;

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "FilterImage.h"
 
@@ -16,21 +17,37 @@ struct Block {
 struct Cache {
     Block blocks[kFilterCacheBlocks];
     ~Cache() { Release(); }
-    void Release() noexcept {
-        for (Block& b : blocks) {
-            if (b.p) std::allocator<float>().deallocate(b.p, b.n);
-            b = Block();
-        }
-    }
+    void Release() noexcept;
 };
 
 thread_local Cache cache;
+thread_local WorkingMemory* counted = nullptr;
+
+size_t Bytes(size_t n) {
+    return n * sizeof(float);
+}
 
 bool Cached(size_t n) {
     return n >= kFilterCacheMinBytes / sizeof(float);
 }
 
+void ToSystem(float* p, size_t n) noexcept {
+    std::allocator<float>().deallocate(p, n);
+    if (counted) counted->Give(Bytes(n));
+}
+
+void Cache::Release() noexcept {
+    for (Block& b : blocks) {
+        if (b.p) ToSystem(b.p, b.n);
+        b = Block();
+    }
+}
+
 }  // namespace
+
+WorkingMemory* CountFilterMemoryIn(WorkingMemory* memory) noexcept {
+    return std::exchange(counted, memory);
+}
 
 float* AllocateFilterFloats(size_t n) {
     if (Cached(n))
@@ -40,7 +57,13 @@ float* AllocateFilterFloats(size_t n) {
                 b = Block();
                 return p;
             }
-    return std::allocator<float>().allocate(n);
+    if (counted && !counted->Take(Bytes(n))) throw FilterMemoryExhausted(Bytes(n), counted->left());
+    try {
+        return std::allocator<float>().allocate(n);
+    } catch (...) {
+        if (counted) counted->Give(Bytes(n));
+        throw;
+    }
 }
 
 void FreeFilterFloats(float* p, size_t n) noexcept {
@@ -50,7 +73,7 @@ void FreeFilterFloats(float* p, size_t n) noexcept {
                 b = Block{p, n};
                 return;
             }
-    std::allocator<float>().deallocate(p, n);
+    ToSystem(p, n);
 }
 
 void ReleaseFilterFloats() noexcept {

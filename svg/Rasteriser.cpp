@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Blend.h"
 #include "BlendModes.h"
@@ -24,6 +25,7 @@
 #include "StraightAlpha.h"
 #include "Stroker.h"
 #include "Svg.h"
+#include "WorkingMemory.h"
 
 namespace svg {
 
@@ -40,14 +42,104 @@ struct RasterScratch {
 
 namespace {
 
-// Limits that keep hostile drawings finite in time and memory.
-constexpr size_t kMaxFlattenedPoints = size_t(1) << 22;
+// Limits that keep hostile drawings finite in time and memory (the budgets of a whole rendering
+// are in Svg.h and FilterEffects.h).
+constexpr size_t kMaxFlattenedPoints = size_t(1) << 22;  // Of a shape, and of a stroke's outline.
 constexpr size_t kMaxDashes = size_t(1) << 20;
-constexpr size_t kMaxLayerBytes = size_t(1) << 30;
 constexpr float kMaxDeviceCoordinate = 1.0e7f;
 constexpr float kCurveErrorDivisor = 8.0f;
 constexpr int kMaxPatternDepth = 4;
 constexpr int64_t kMaxTilePixels = int64_t(1) << 26;
+
+// Drawing work (kMaxDrawingWork's steps) of one pixel, by what is done there, relative to a pixel
+// inside a shape of a solid colour (measured per kind on 1920 x 1440 pixels): on a shape's edge
+// (through its coverage), covered by each of the other paints, composited from a layer, plainly,
+// through coverage or by a blend mode, covered by a clip shape, and of a mask layer turned into
+// coverage.
+constexpr int64_t kSolidPixelWork = 1;
+constexpr int64_t kCoveragePixelWork = 3;
+constexpr int64_t kPatternPixelWork = 6;
+constexpr int64_t kGradientPixelWork = 24;
+constexpr int64_t kImagePixelWork = 48;
+constexpr int64_t kLayerPixelWork = 1;
+constexpr int64_t kMaskedLayerPixelWork = 3;
+constexpr int64_t kBlendedLayerPixelWork = 80;
+constexpr int64_t kClipPixelWork = 6;
+constexpr int64_t kMaskLayerPixelWork = 8;
+// The shape pipeline per point of a shape's outline, times 1 + log2 of their number (the edges are
+// sorted): flattening, transforming, setting up its edge.
+constexpr int64_t kPointWork = 4;
+// An edge of a row the scan converter covers exactly, and one column that an edge crosses there.
+constexpr int64_t kExactEdgeWork = 16;
+constexpr int64_t kEdgeColumnWork = 6;
+// A crossing the scan converter sorts on a sample line of the other rows, per 1 + log2 of their
+// number (ScanConverter::Work).
+constexpr int64_t kCrossingWork = 6;
+// Pixels of a shape's bounds per step: the scan converter walks each covered row's extent.
+constexpr int64_t kBoundsPixelsPerStep = 4;
+// The scan converter's buffers per edge: the edge, its crossings and its row bands.
+constexpr size_t kScanBytesPerEdge = 52;
+
+// What one rendering spends, shared by the renderers of its pattern tiles and feImage content.
+struct RenderBudget {
+    WorkingMemory memory;
+    int64_t tilePixels = 0;
+    int64_t filterWork = 0;
+    int64_t drawingWork = 0;
+};
+
+// The work of filling contours inside a target that is known before it is done: the rows each
+// edge crosses there and the columns it crosses (at most the target's width), the pixels of the
+// contours' bounds there, and 1 + log2 of the number of points.
+struct FillCost {
+    int64_t edgeRows = 0, edgeColumns = 0, area = 0, log2 = 1;
+};
+
+FillCost FillCostOf(const Contours& contours, int x0, int y0, int x1, int y1) {
+    FillCost cost;
+    for (size_t n = contours.points.size(); n > 1; n >>= 1) ++cost.log2;
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    uint32_t start = 0;
+    for (uint32_t end : contours.ends) {
+        for (uint32_t i = start; i < end; ++i) {
+            const Point a = contours.points[i], b = contours.points[i + 1 < end ? i + 1 : start];
+            const float top = std::max(std::min(a.y, b.y), float(y0));
+            const float bottom = std::min(std::max(a.y, b.y), float(y1));
+            if (!(bottom > top)) continue;
+            cost.edgeRows += int64_t(std::ceil(bottom) - std::floor(top));
+            cost.edgeColumns += int64_t(std::min(std::ceil(std::fabs(b.x - a.x)), float(x1 - x0)));
+            minX = std::min(minX, std::min(a.x, b.x)), maxX = std::max(maxX, std::max(a.x, b.x));
+            minY = std::min(minY, top), maxY = std::max(maxY, bottom);
+        }
+        start = end;
+    }
+    const float w =
+        std::min(std::ceil(maxX) + 1, float(x1)) - std::max(std::floor(minX), float(x0));
+    const float h = std::ceil(maxY) - std::floor(minY);
+    if (w > 0 && h > 0) cost.area = int64_t(w) * int64_t(h);
+    return cost;
+}
+
+// A pixel of a paint on a shape's edge; inside a shape of a solid colour it is kSolidPixelWork.
+int64_t PaintPixelWork(const Paint& paint) {
+    switch (paint.kind) {
+        case Paint::kGradient: return kCoveragePixelWork + kGradientPixelWork;
+        case Paint::kPattern: return kCoveragePixelWork + kPatternPixelWork;
+        case Paint::kImage: return kCoveragePixelWork + kImagePixelWork;
+        default: return kCoveragePixelWork;
+    }
+}
+
+// Bytes of polylines' points as the shape pipeline holds them.
+size_t PointBytes(const std::vector<Polyline>& lines) {
+    size_t points = 0;
+    for (const Polyline& line : lines) points += line.points.size();
+    return points * sizeof(Point) + lines.size() * sizeof(Polyline);
+}
+
+size_t PointBytes(const Contours& contours) {
+    return contours.points.size() * sizeof(Point) + contours.ends.size() * sizeof(uint32_t);
+}
 
 // Columns [first, last) of each row hold everything drawn into that row so far.
 struct DrawnSpans {
@@ -93,12 +185,18 @@ struct Layer {
 // Zeroed pixel memory for layers, one buffer per nesting depth, kept for the next layer at that
 // depth. What a layer drew is cleared only when its buffer is handed out again, so the last user
 // of a buffer never pays for clearing. Fresh buffers come from calloc, so a large one costs no
-// clearing pass, and pages a layer never touches are never faulted in.
+// clearing pass, and pages a layer never touches are never faulted in. The buffers held count
+// against the rendering's working memory.
 class LayerPool {
 public:
-    // Zeroed memory for `bytes` at nesting depth `depth`; null when the buffers in use at
-    // shallower depths plus this one would pass `limit`, or memory runs out.
-    uint8_t* Acquire(size_t depth, size_t bytes, size_t limit) {
+    explicit LayerPool(WorkingMemory& memory) : memory_(memory) {}
+    ~LayerPool() { memory_.Give(total_); }
+    LayerPool(const LayerPool&) = delete;
+    LayerPool& operator=(const LayerPool&) = delete;
+
+    // Zeroed memory for `bytes` at nesting depth `depth`; null when the working memory cannot
+    // take it, or memory runs out.
+    uint8_t* Acquire(size_t depth, size_t bytes) {
         if (buffers_.size() <= depth) buffers_.resize(depth + 1);
         Buffer& buffer = buffers_[depth];
         if (buffer.capacity >= bytes) {
@@ -108,18 +206,20 @@ public:
         // Buffers at this depth and deeper are idle now: let them go before asking for more.
         for (size_t i = depth; i < buffers_.size(); ++i) {
             total_ -= buffers_[i].capacity;
+            memory_.Give(buffers_[i].capacity);
             buffers_[i] = Buffer{};
         }
-        if (bytes > limit || total_ > limit - bytes) return nullptr;
+        if (!memory_.Take(bytes)) return nullptr;
         uint8_t* memory = static_cast<uint8_t*>(std::calloc(bytes, 1));
-        if (!memory) return nullptr;
+        if (!memory) {
+            memory_.Give(bytes);
+            return nullptr;
+        }
         buffers_[depth].memory.reset(memory);
         buffers_[depth].capacity = bytes;
         total_ += bytes;
         return memory;
     }
-
-    size_t Total() const { return total_; }
 
     // Hands back the buffer of `layer`, taken at `depth`; its drawn spans are cleared on reuse.
     void Release(size_t depth, Layer& layer) {
@@ -152,50 +252,43 @@ private:
         buffer.drawn.first.clear();
         buffer.drawn.last.clear();
     }
+    WorkingMemory& memory_;
     std::vector<Buffer> buffers_;
     size_t total_ = 0;
 };
 
+// Coverage of a clip or mask over a rectangle; its values count against the working memory.
 struct Mask {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<float> values;
+    MemoryCharge charge;
     float At(int x, int y) const { return values[size_t(y - y0) * size_t(w) + size_t(x - x0)]; }
 };
 
 class Renderer {
 public:
     Renderer(float tessTol, float distTol, const Matrix& base, RasterScratch& scratch,
-             int patternDepth = 0, size_t layerLimit = kMaxLayerBytes)
+             RenderBudget& budget, int patternDepth = 0)
         : tessTol_(tessTol),
           distTol_(distTol),
           base_(base),
           patternDepth_(patternDepth),
-          layerLimit_(layerLimit),
+          budget_(budget),
+          layers_(budget.memory),
+          pointCharge_(budget.memory),
+          scanCharge_(budget.memory),
+          tileCharge_(budget.memory),
           scan_(scratch.scan),
           paintSource_(scratch.paint),
           colors_(scratch.colors),
           lines_(scratch.lines),
           dashed_(scratch.dashed),
           contours_(scratch.contours) {
-        // A pattern's tile is drawn by a renderer of its own, with working memory of its own
-        // (the tile is drawn while this renderer's shape is half way through). Patterns inside
-        // patterns nest only so deep, all tiles of one drawing share a pixel budget, and the
-        // tile's layers count against what this renderer's layers left of the layer budget.
+        // A pattern's tile raster is kept by the paint source from one shape to the next, so it
+        // counts at its largest.
         drawTile_ = [this](const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h) {
-            const int64_t pixels = int64_t(w) * h;
-            if (patternDepth_ >= kMaxPatternDepth || tilePixels_ + pixels > kMaxTilePixels)
-                return false;
-            tilePixels_ += pixels;
-            RasterScratch scratch;
-            Renderer tile(tessTol_, distTol_, toTile, scratch, patternDepth_ + 1,
-                          layerLimit_ - layers_.Total());
-            tile.tilePixels_ = tilePixels_;
-            tile.filterWork_ = filterWork_;
-            Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
-            const bool ok = tile.Draw(content, layer);
-            tilePixels_ = tile.tilePixels_;
-            filterWork_ = tile.filterWork_;
-            return ok;
+            return Cover(tileCharge_, size_t(w) * size_t(h) * 4, "a pattern tile") &&
+                   DrawTile(content, toTile, rgba, w, h);
         };
     }
 
@@ -212,7 +305,66 @@ public:
         return !failed_;
     }
 
+    // Why drawing failed: the first limit or stage that stopped it.
+    const std::string& failure() const { return failure_; }
+
 private:
+    // Records the first failure; every drawing step stops once it is set.
+    void Fail(std::string why) {
+        if (!failed_) failure_ = std::move(why);
+        failed_ = true;
+    }
+
+    // Holds `bytes` in `charge`, or fails the rendering naming `what`.
+    bool Cover(MemoryCharge& charge, size_t bytes, const char* what) {
+        if (charge.Cover(bytes)) return true;
+        Fail(budget_.memory.Refusal(what, bytes - charge.bytes()));
+        return false;
+    }
+
+    // Spends drawing work, or fails the rendering when `work` would pass kMaxDrawingWork;
+    // `what` names the step that asked.
+    bool Spend(int64_t work, const char* what) {
+        if (work <= kMaxDrawingWork - budget_.drawingWork) {
+            budget_.drawingWork += work;
+            return true;
+        }
+        Fail(std::string("drawing work: ") + what + " would pass the limit of " +
+             std::to_string(kMaxDrawingWork) + " steps");
+        return false;
+    }
+    bool Affordable(int64_t work, const char* what) {
+        if (!Spend(work, what)) return false;
+        budget_.drawingWork -= work;
+        return true;
+    }
+
+    // The content of a pattern tile or of feImage drawn by a renderer of its own, with working
+    // memory of its own (the tile is drawn while this renderer's shape is half way through),
+    // sharing this rendering's budgets. Patterns inside patterns nest only so deep and all tiles
+    // of one drawing share a pixel limit: past them the content is not drawn (false, the reason in
+    // tileRefusal_); a failure while drawing it fails this rendering too.
+    bool DrawTile(const Node& content, const Matrix& toTile, uint8_t* rgba, int w, int h) {
+        const int64_t pixels = int64_t(w) * h;
+        if (patternDepth_ >= kMaxPatternDepth) {
+            tileRefusal_ =
+                "pattern tiles: nested more than " + std::to_string(kMaxPatternDepth) + " deep";
+            return false;
+        }
+        if (pixels > kMaxTilePixels - budget_.tilePixels) {
+            tileRefusal_ = "pattern tiles: more than the limit of " +
+                           std::to_string(kMaxTilePixels) + " pixels per drawing";
+            return false;
+        }
+        budget_.tilePixels += pixels;
+        RasterScratch scratch;
+        Renderer tile(tessTol_, distTol_, toTile, scratch, budget_, patternDepth_ + 1);
+        Layer layer(0, 0, w, h, rgba, size_t(w) * 4);
+        if (tile.Draw(content, layer)) return true;
+        Fail(tile.failure_);
+        return false;
+    }
+
     // Flattens `path` as seen through `m`, with the tolerances converted to user units.
     bool Flatten(const Path& path, const Matrix& m, std::vector<Polyline>* lines, float* userTol) {
         const float scale = m.MaxScale();
@@ -222,7 +374,8 @@ private:
         // it would visibly shrink small round shapes, so the curve is held to an eighth of it.
         *userTol = tessTol_ / kCurveErrorDivisor / scale;
         if (!FlattenPath(path, *userTol, distTol_ / scale, kMaxFlattenedPoints, lines)) {
-            failed_ = true;
+            Fail("points: a shape flattens to more than " + std::to_string(kMaxFlattenedPoints) +
+                 " points");
             return false;
         }
         return true;
@@ -241,36 +394,67 @@ private:
         return !out->ends.empty();
     }
 
+    // Scan-converts `contours` within the rectangle; `sink` returns the work of each piece it
+    // is handed, at most `pixelWork` a pixel. The work is checked for the worst the contours could
+    // take (every row sampled, every pixel of their bounds covered) before anything is scanned,
+    // and what was done is spent after. The scan converter's buffers count at their largest.
+    // False, having drawn nothing, when the memory or the work would pass its budget.
+    template <class Sink>
+    bool Scan(const Contours& contours, FillRule rule, int x0, int y0, int x1, int y1,
+              int64_t pixelWork, const char* what, Sink&& sink) {
+        if (!Cover(scanCharge_, contours.points.size() * kScanBytesPerEdge, "scan conversion"))
+            return false;
+        const FillCost cost = FillCostOf(contours, x0, y0, x1, y1);
+        const int64_t fixed = int64_t(contours.points.size()) * cost.log2 * kPointWork +
+                              cost.edgeColumns * kEdgeColumnWork + cost.area / kBoundsPixelsPerStep;
+        const int64_t sampled = cost.edgeRows * kSubScanlines * cost.log2 * kCrossingWork;
+        if (!Affordable(fixed + sampled + cost.area * pixelWork, what)) return false;
+        int64_t drawn = 0;
+        scan_.Fill(contours, rule, x0, y0, x1, y1,
+                   [&](int y, int first, int last, const float* coverage) {
+                       drawn += sink(y, first, last, coverage);
+                   });
+        const ScanConverter::Work& work = scan_.LastWork();
+        return Spend(fixed + int64_t(work.exactEdges) * kExactEdgeWork +
+                         int64_t(work.sampledCrossings) * kCrossingWork + drawn,
+                     what);
+    }
+
     void Composite(const Contours& contours, FillRule rule, const Paint& paint, const Matrix& m,
                    Layer& target) {
+        if (!Cover(pointCharge_, PointBytes(lines_) + PointBytes(dashed_) + PointBytes(contours),
+                   "a shape's points"))
+            return;
         if (!paintSource_.Prepare(paint, m, &drawTile_)) return;
         const bool solid = paintSource_.IsSolid();
         const PremultipliedColor sc = paintSource_.solid();
         const uint32_t solidBytes[4] = {ToByte(sc.r), ToByte(sc.g), ToByte(sc.b), ToByte(sc.a)};
-        scan_.Fill(contours, rule, target.x0, target.y0, target.x0 + target.w, target.y0 + target.h,
-                   [&](int y, int x0, int x1, const float* coverage) {
-                       if (solid && scan_.IsFullRun(coverage)) {
-                           target.Touch(y, x0, x1);
-                           BlendSolidRun(target.At(x0, y), x1 - x0, solidBytes);
-                           return;
-                       }
-                       // Trim uncovered ends (the inside of a stroked ring, say) before painting.
-                       while (x0 < x1 && coverage[0] <= 0.0f) {
-                           ++x0;
-                           ++coverage;
-                       }
-                       while (x1 > x0 && coverage[x1 - x0 - 1] <= 0.0f) --x1;
-                       if (x0 >= x1) return;
-                       target.Touch(y, x0, x1);
-                       uint8_t* d = target.At(x0, y);
-                       if (solid) {
-                           BlendSolidSpan(d, coverage, x1 - x0, solidBytes);  // The common case.
-                           return;
-                       }
-                       colors_.resize(size_t(x1 - x0) * 4);
-                       paintSource_.Row(y, x0, x1, colors_.data());
-                       BlendMaskedLayerSpan(d, colors_.data(), coverage, 1.0f, x1 - x0);
-                   });
+        const int64_t pixelWork = PaintPixelWork(paint);
+        Scan(contours, rule, target.x0, target.y0, target.x0 + target.w, target.y0 + target.h,
+             pixelWork, "a shape", [&](int y, int x0, int x1, const float* coverage) -> int64_t {
+                 if (solid && scan_.IsFullRun(coverage)) {
+                     target.Touch(y, x0, x1);
+                     BlendSolidRun(target.At(x0, y), x1 - x0, solidBytes);
+                     return (x1 - x0) * kSolidPixelWork;
+                 }
+                 // Trim uncovered ends (the inside of a stroked ring, say) before painting.
+                 while (x0 < x1 && coverage[0] <= 0.0f) {
+                     ++x0;
+                     ++coverage;
+                 }
+                 while (x1 > x0 && coverage[x1 - x0 - 1] <= 0.0f) --x1;
+                 if (x0 >= x1) return 0;
+                 target.Touch(y, x0, x1);
+                 uint8_t* d = target.At(x0, y);
+                 if (solid) {
+                     BlendSolidSpan(d, coverage, x1 - x0, solidBytes);  // The common case.
+                 } else {
+                     colors_.resize(size_t(x1 - x0) * 4);
+                     paintSource_.Row(y, x0, x1, colors_.data());
+                     BlendMaskedLayerSpan(d, colors_.data(), coverage, 1.0f, x1 - x0);
+                 }
+                 return (x1 - x0) * pixelWork;
+             });
     }
 
     void DrawShape(const Shape& shape, Layer& target) {
@@ -280,21 +464,24 @@ private:
         if (!Flatten(shape.path, m, &lines_, &userTol)) return;
         if (shape.fill.kind != Paint::kNone && FillContours(lines_, m, &contours_))
             Composite(contours_, shape.fillRule, shape.fill, m, target);
+        if (failed_) return;
         if (shape.stroke.kind != Paint::kNone && shape.strokeStyle.width > 0) {
             const std::vector<Polyline>* lines = &lines_;
             if (!shape.strokeStyle.dashes.empty()) {
                 dashed_.clear();
                 if (!ApplyDashes(lines_, shape.strokeStyle.dashes, shape.strokeStyle.dashOffset,
                                  kMaxDashes, &dashed_)) {
-                    failed_ = true;
+                    Fail("dashes: a stroke has more than " + std::to_string(kMaxDashes) +
+                         " dashes");
                     return;
                 }
                 lines = &dashed_;
             }
             contours_.Clear();
             StrokePolylines(*lines, shape.strokeStyle, userTol, &contours_);
-            if (contours_.points.size() > kMaxFlattenedPoints * 4) {
-                failed_ = true;
+            if (contours_.points.size() > kMaxFlattenedPoints) {
+                Fail("points: a stroke's outline has more than " +
+                     std::to_string(kMaxFlattenedPoints) + " points");
                 return;
             }
             contours_.Transform(m);
@@ -352,39 +539,63 @@ private:
         return true;
     }
 
-    // Coverage of a clip path over the mask's rectangle (already sized).
-    void BuildClipMask(const ClipPath& clip, Mask* mask, int depth) {
+    // Coverage over the rectangle of `like`, all `value`, its values counted against the working
+    // memory. False when they do not fit it.
+    bool NewMask(int x0, int y0, int w, int h, float value, Mask* mask) {
+        const size_t count = size_t(w) * size_t(h);
+        mask->charge = MemoryCharge(budget_.memory);
+        if (!Cover(mask->charge, count * sizeof(float), "clip or mask coverage")) return false;
+        mask->x0 = x0, mask->y0 = y0, mask->w = w, mask->h = h;
+        mask->values.assign(count, value);
+        return true;
+    }
+
+    // Coverage of a clip path over the mask's rectangle (already made). False when a budget
+    // stops it.
+    bool BuildClipMask(const ClipPath& clip, Mask* mask, int depth) {
         std::fill(mask->values.begin(), mask->values.end(), 0.0f);
-        if (depth > 32) return;
+        if (depth > 32) return true;
         std::vector<Polyline> lines;
         Contours contours;
+        MemoryCharge points(budget_.memory);
         for (const ClipShape& cs : clip.shapes) {
             const Matrix m = base_ * cs.matrix;
             float userTol;
-            if (!m.IsFinite() || !Flatten(cs.path, m, &lines, &userTol)) continue;
-            if (!FillContours(lines, m, &contours)) continue;
-            Mask own;
-            if (cs.clip) {
-                own = *mask;
-                BuildClipMask(*cs.clip, &own, depth + 1);
+            if (!m.IsFinite() || !Flatten(cs.path, m, &lines, &userTol)) {
+                if (failed_) return false;
+                continue;
             }
-            scan_.Fill(contours, cs.rule, mask->x0, mask->y0, mask->x0 + mask->w,
-                       mask->y0 + mask->h, [&](int y, int x0, int x1, const float* coverage) {
-                           float* row =
-                               mask->values.data() + size_t(y - mask->y0) * size_t(mask->w);
-                           for (int x = x0; x < x1; ++x) {
-                               float c = coverage[x - x0];
-                               if (cs.clip) c *= own.At(x, y);
-                               float& v = row[x - mask->x0];
-                               v = v + c * (1.0f - v);
-                           }
-                       });
+            if (!FillContours(lines, m, &contours)) continue;
+            if (!Cover(points, PointBytes(lines) + PointBytes(contours), "a clip shape's points"))
+                return false;
+            Mask own;
+            if (cs.clip && (!NewMask(mask->x0, mask->y0, mask->w, mask->h, 0.0f, &own) ||
+                            !BuildClipMask(*cs.clip, &own, depth + 1)))
+                return false;
+            const bool drawn =
+                Scan(contours, cs.rule, mask->x0, mask->y0, mask->x0 + mask->w, mask->y0 + mask->h,
+                     kClipPixelWork, "a clip path",
+                     [&](int y, int x0, int x1, const float* coverage) -> int64_t {
+                         float* row = mask->values.data() + size_t(y - mask->y0) * size_t(mask->w);
+                         for (int x = x0; x < x1; ++x) {
+                             float c = coverage[x - x0];
+                             if (cs.clip) c *= own.At(x, y);
+                             float& v = row[x - mask->x0];
+                             v = v + c * (1.0f - v);
+                         }
+                         return (x1 - x0) * kClipPixelWork;
+                     });
+            if (!drawn) return false;
         }
         if (clip.clip) {
-            Mask outer = *mask;
-            BuildClipMask(*clip.clip, &outer, depth + 1);
+            Mask outer;
+            if (!NewMask(mask->x0, mask->y0, mask->w, mask->h, 0.0f, &outer) ||
+                !BuildClipMask(*clip.clip, &outer, depth + 1) ||
+                !Spend(int64_t(mask->values.size()), "a clip path"))
+                return false;
             for (size_t i = 0; i < mask->values.size(); ++i) mask->values[i] *= outer.values[i];
         }
+        return true;
     }
 
     // Scales the mask's values by a soft mask's. Its content is drawn into a layer over the mask's
@@ -392,17 +603,19 @@ private:
     // own layers go deeper still.
     void ApplySoftMask(const SoftMask& softMask, Mask* mask) {
         const size_t bytes = size_t(mask->w) * size_t(mask->h) * 4;
-        uint8_t* pixels = layers_.Acquire(depth_ + 1, bytes, layerLimit_);
+        uint8_t* pixels = layers_.Acquire(depth_ + 1, bytes);
         if (!pixels) {
-            failed_ = true;
+            Fail(budget_.memory.Refusal("a mask's layer", bytes));
             return;
         }
         Layer layer(mask->x0, mask->y0, mask->w, mask->h, pixels, size_t(mask->w) * 4);
         depth_ += 2;
         Draw(softMask.content, layer);
         depth_ -= 2;
-        MultiplyByMaskLayer(pixels, layer.stride, mask->w, mask->h, softMask.alpha,
-                            mask->values.data());
+        if (!failed_ &&
+            Spend(int64_t(mask->values.size()) * kMaskLayerPixelWork, "a mask's coverage"))
+            MultiplyByMaskLayer(pixels, layer.stride, mask->w, mask->h, softMask.alpha,
+                                mask->values.data());
         layers_.Release(depth_ + 1, layer);
     }
 
@@ -426,23 +639,66 @@ private:
         return true;
     }
 
+    // Charges a filter over `area` pixels before its layer is drawn: its work against
+    // kMaxFilterWork and, in the same steps, the drawing work; one working image (its result) and
+    // the layer against what the working memory has left. False when any would pass its budget.
+    bool ChargeFilter(const Filter& filter, int64_t area) {
+        const int64_t work = FilterWork(filter, area);
+        if (work > kMaxFilterWork - budget_.filterWork) {
+            Fail("filter work: a filter of " + std::to_string(work) +
+                 " steps would pass the limit of " + std::to_string(kMaxFilterWork) + " steps");
+            return false;
+        }
+        if (!Spend(work, "a filter")) return false;
+        budget_.filterWork += work;
+        const size_t bytes = size_t(area) * (4 * sizeof(float) + 4);
+        if (bytes > kMaxWorkingBytes - budget_.memory.used()) {
+            Fail(budget_.memory.Refusal("a filter's layer and result", bytes));
+            return false;
+        }
+        return true;
+    }
+
+    // Runs the node's filter over its layer; feImage content is drawn like a pattern tile, so it
+    // shares the tiles' nesting and pixel limits: content that filters itself again ends there,
+    // and so does the rendering.
+    bool RunFilter(const Filter& filter, Layer& layer) {
+        const FilterContentDrawer drawContent = [this](const Node& content, const PixelRect& rect,
+                                                       uint8_t* rgba) {
+            const Matrix toRect = Matrix::Translate(float(-rect.x0), float(-rect.y0)) * base_;
+            if (DrawTile(content, toRect, rgba, rect.x1 - rect.x0, rect.y1 - rect.y0)) return true;
+            Fail(tileRefusal_);
+            return false;
+        };
+        std::string error;
+        const PixelRect rect{layer.x0, layer.y0, layer.x0 + layer.w, layer.y0 + layer.h};
+        if (!ApplyFilter(filter, base_, rect, layer.data, layer.stride, drawContent,
+                         &budget_.memory, &error)) {
+            Fail(error.empty() ? std::string("a filter could not be applied") : error);
+            return false;
+        }
+        // The result counts as drawn where it has alpha (colours never exceed it), so the
+        // layer's clearing and compositing skip what the filter left transparent.
+        for (int y = rect.y0; y < rect.y1; ++y) {
+            const uint8_t* row = layer.At(rect.x0, y);
+            int first = 0, last = layer.w;
+            while (first < last && row[size_t(first) * 4 + 3] == 0) ++first;
+            while (last > first && row[size_t(last - 1) * 4 + 3] == 0) --last;
+            if (first < last) layer.Touch(y, rect.x0 + first, rect.x0 + last);
+        }
+        return true;
+    }
+
     void DrawIsolated(const Node& node, Layer& target) {
         int x0, y0, x1, y1;
         if (node.filter ? !FilterRect(*node.filter, target, &x0, &y0, &x1, &y1)
                         : !BoxToRect(Bounds(node), target, &x0, &y0, &x1, &y1))
             return;
-        if (node.filter) {
-            const int64_t area = int64_t(x1 - x0) * (y1 - y0);
-            filterWork_ += area * int64_t(FilterPrimitiveCount(*node.filter));
-            if (area > kMaxFilterPixels || filterWork_ > kMaxFilterWork) {
-                failed_ = true;
-                return;
-            }
-        }
+        if (node.filter && !ChargeFilter(*node.filter, int64_t(x1 - x0) * (y1 - y0))) return;
         const size_t bytes = size_t(x1 - x0) * size_t(y1 - y0) * 4;
-        uint8_t* pixels = layers_.Acquire(depth_, bytes, layerLimit_);
+        uint8_t* pixels = layers_.Acquire(depth_, bytes);
         if (!pixels) {
-            failed_ = true;
+            Fail(budget_.memory.Refusal("a layer", bytes));
             return;
         }
         Layer layer(x0, y0, x1 - x0, y1 - y0, pixels, size_t(x1 - x0) * 4);
@@ -455,30 +711,9 @@ private:
             Layer& layer;
             ~ReleaseOnExit() { pool.Release(depth, layer); }
         } release{layers_, depth_, layer};
-        if (node.filter) {
-            // The result covers the whole rectangle, wherever the source was drawn.
-            // feImage content is drawn like a pattern tile, so it shares the tiles' nesting
-            // and pixel limits: content that filters itself again ends there.
-            const FilterContentDrawer drawContent = [this](const Node& content,
-                                                           const PixelRect& rect, uint8_t* rgba) {
-                const Matrix toRect = Matrix::Translate(float(-rect.x0), float(-rect.y0)) * base_;
-                return drawTile_(content, toRect, rgba, rect.x1 - rect.x0, rect.y1 - rect.y0);
-            };
-            if (!ApplyFilter(*node.filter, base_, PixelRect{x0, y0, x1, y1}, pixels, layer.stride,
-                             drawContent)) {
-                failed_ = true;
-                return;
-            }
-            // The result counts as drawn where it has alpha (colours never exceed it), so the
-            // layer's clearing and compositing skip what the filter left transparent.
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = layer.At(x0, y);
-                int first = 0, last = x1 - x0;
-                while (first < last && row[size_t(first) * 4 + 3] == 0) ++first;
-                while (last > first && row[size_t(last - 1) * 4 + 3] == 0) --last;
-                if (first < last) layer.Touch(y, x0 + first, x0 + last);
-            }
-        }
+        if (failed_) return;
+        // The result covers the whole rectangle, wherever the source was drawn.
+        if (node.filter && !RunFilter(*node.filter, layer)) return;
         if (layer.Clean()) return;
         // Only what was drawn is composited (a filter's layer may reach past the target); the
         // clip mask covers the drawn rectangle.
@@ -490,15 +725,15 @@ private:
         Mask mask;
         const bool masked = node.clip || node.mask;
         if (masked) {
-            mask.x0 = dx0;
-            mask.y0 = dy0;
-            mask.w = dx1 - dx0;
-            mask.h = dy1 - dy0;
-            mask.values.resize(size_t(mask.w) * size_t(mask.h), 1.0f);
-            if (node.clip) BuildClipMask(*node.clip, &mask, 0);
+            if (!NewMask(dx0, dy0, dx1 - dx0, dy1 - dy0, 1.0f, &mask)) return;
+            if (node.clip && !BuildClipMask(*node.clip, &mask, 0)) return;
             if (node.mask) ApplySoftMask(*node.mask, &mask);
             if (failed_) return;
         }
+        const int64_t pixelWork = node.blend != BlendMode::kNormal ? kBlendedLayerPixelWork
+                                  : masked                         ? kMaskedLayerPixelWork
+                                                                   : kLayerPixelWork;
+        if (!Spend(int64_t(dx1 - dx0) * (dy1 - dy0) * pixelWork, "a layer's compositing")) return;
         const float opacity = std::clamp(node.opacity, 0.0f, 1.0f);
         const uint32_t factor = CoverageToFactor(opacity);
         for (int y = dy0; y < dy1; ++y) {
@@ -522,13 +757,16 @@ private:
     float tessTol_, distTol_;
     Matrix base_;
     int patternDepth_ = 0;
-    size_t layerLimit_;
-    int64_t tilePixels_ = 0;
-    int64_t filterWork_ = 0;  // Filtered pixels times primitives so far.
+    RenderBudget& budget_;
+    LayerPool layers_;
+    // The shape pipeline's buffers (kept from one shape to the next) at their largest, and the
+    // pattern tile raster's.
+    MemoryCharge pointCharge_, scanCharge_, tileCharge_;
     TileDrawer drawTile_;
     bool failed_ = false;
+    std::string failure_;
+    std::string tileRefusal_;  // Why DrawTile last refused to draw.
     size_t depth_ = 0;
-    LayerPool layers_;
     ScanConverter& scan_;
     PaintSource& paintSource_;
     std::vector<uint8_t>& colors_;
@@ -560,8 +798,12 @@ bool Rasteriser::Rasterise(const Drawing& drawing, float tx, float ty, float sca
     try {
         const Matrix base = Matrix::Translate(tx, ty) * Matrix::Scale(scale, scale);
         if (!scratch_) scratch_ = std::make_unique<RasterScratch>();
-        Renderer renderer(tessTol_, distTol_, base, *scratch_);
-        if (!renderer.Draw(drawing.tree().root, canvas)) return fail("the drawing could not be rendered");
+        RenderBudget budget;
+        Renderer renderer(tessTol_, distTol_, base, *scratch_, budget);
+        if (!renderer.Draw(drawing.tree().root, canvas)) {
+            if (error) *error = renderer.failure();
+            return false;
+        }
     } catch (...) {
         return fail("out of memory");  // above all; nothing may escape the interface
     }

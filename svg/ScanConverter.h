@@ -37,6 +37,14 @@ public:
     // that the sink may fill it without reading it.
     bool IsFullRun(const float* coverage) const { return coverage == ones_.data(); }
 
+    // What the last Fill did that grows with its edges: the edges of the rows it covered exactly,
+    // one per row, and the crossings it sorted on the sample lines of the other rows, each
+    // counted 1 + log2 of their number on its line (the sort's cost), for callers that budget it.
+    struct Work {
+        uint64_t exactEdges = 0, sampledCrossings = 0;
+    };
+    const Work& LastWork() const { return work_; }
+
 private:
     struct Edge {
         float x0, y0, y1, dxdy;
@@ -91,11 +99,13 @@ private:
     std::vector<Piece> pieces_;  // What the sink was handed for a row that repeats.
     int clipX0_ = 0, clipX1_ = 0;
     int touchedMin_ = 0, touchedMax_ = -1;
+    Work work_;
 };
 
 template <class Sink>
 void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0, int x1, int y1,
                          Sink&& sink) {
+    work_ = Work{};
     if (x1 <= x0 || y1 <= y0) return;
     edges_.clear();
     // Vertex heights are held to a 1/1024 pixel grid. Drawings made on a 1/32 px grid put many
@@ -151,6 +161,7 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
         touchedMin_ = int(width);
         touchedMax_ = -1;
         const bool exact = ExactRow(y, &next);
+        if (exact) work_.exactEdges += active_.size();
         for (int s = 0; s < kSubScanlines && !exact; ++s) {
             const float sy = float(y) + (float(s) + 0.5f) / kSubScanlines;
             while (next < edges_.size() && edges_[next].y0 <= sy)
@@ -162,6 +173,9 @@ void ScanConverter::Fill(const Contours& contours, FillRule rule, int x0, int y0
                 crossings_[count++] = Crossing{e.x0 + (sy - e.y0) * e.dxdy, e.dir, index};
             }
             SortCrossings(crossings_.data(), count);
+            uint64_t log2 = 0;
+            for (size_t n = count; n > 1; n >>= 1) ++log2;
+            work_.sampledCrossings += count * (1 + log2);
             active_.resize(count);
             for (size_t i = 0; i < count; ++i) active_[i] = crossings_[i].edge;
             if (count < 2) continue;

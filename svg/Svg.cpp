@@ -1,6 +1,7 @@
 // The public entry point: parse from memory.
 #include "Svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -63,11 +64,18 @@ bool ParseDrawing(const char* data, size_t size, const ParseOptions& options,
             SetError(error, "bad DPI");
             return false;
         }
-        // A compressed drawing (.svgz) is inflated first, within its own limit.
+        // A compressed drawing (.svgz) is inflated first, within its own limit; a picture of
+        // another drawing within what the picture budget has left, which the bytes it inflated
+        // to count against, whether they turn out sound or not.
         std::vector<char> inflated;
         if (data && inflater::IsGzip(reinterpret_cast<const uint8_t*>(data), size)) {
-            if (!inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, kMaxInflatedBytes,
-                                  &inflated)) {
+            size_t* charged = pictures.pictureBytes;
+            const size_t limit = charged ? std::min(kMaxInflatedBytes, kMaxPictureBytes - *charged)
+                                         : kMaxInflatedBytes;
+            const bool sound =
+                inflater::Gunzip(reinterpret_cast<const uint8_t*>(data), size, limit, &inflated);
+            if (charged) *charged += std::min(inflated.size(), limit);
+            if (!sound) {
                 SetError(error, "damaged or oversized gzip data");
                 return false;
             }

@@ -39,8 +39,11 @@ struct Picture {
 };
 
 // Decodes the bytes of a raster picture (PNG, JPEG, ...). Returns false when it cannot (unknown
-// or damaged content, over its own size limits); must not throw.
-using PictureDecoder = std::function<bool(const char* data, size_t size, Picture* out)>;
+// or damaged content, over its own size limits) or when the decoded picture would take more than
+// `maxBytes` (width * height * 4), which it must tell from the declared size before it decodes
+// anything: `maxBytes` is what the drawing's picture budget has left; must not throw.
+using PictureDecoder =
+    std::function<bool(const char* data, size_t size, size_t maxBytes, Picture* out)>;
 
 // Reads the file that an <image> names by a relative reference (as written in the drawing,
 // percent-escapes undone) into `bytes`. Returns false, the picture then left out, when the
@@ -73,13 +76,15 @@ std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, const ParseOpti
 // The same with the default options at `dpi`.
 std::unique_ptr<Drawing> ParseSvg(const char* data, size_t size, float dpi, std::string* error);
 
-// Compressed input inflates to at most this many bytes.
+// Compressed input inflates to at most this many bytes (an SVG picture of <image> to at most
+// what is left of kMaxPictureBytes).
 constexpr size_t kMaxInflatedBytes = size_t(32) << 20;
 
 // Pictures of <image> elements take at most this many bytes per drawing: the bytes read or taken
-// from data: URIs plus decoded pixels, nested SVG pictures included; further pictures are left
-// out.
-constexpr size_t kMaxPictureBytes = size_t(256) << 20;
+// from data: URIs, inflated, and decoded pixels, nested SVG pictures included; a picture is
+// decoded once per element (its uses share it) and refused before it is decoded when its
+// declared size does not fit what is left. Further pictures are left out.
+constexpr size_t kMaxPictureBytes = size_t(128) << 20;
 // SVG pictures inside SVG pictures nest at most this deep; deeper ones are left out.
 constexpr int kMaxPictureNesting = 4;
 
@@ -99,8 +104,11 @@ public:
     // w x h pixels, 8 bits a channel, straight (not premultiplied) alpha, rows top-down, `stride`
     // bytes apart. Every pixel of the w x h block is overwritten; pixels the drawing does not touch
     // become 0. Returns false (buffer contents then unspecified), with the reason in `*error`
-    // when given, for bad arguments, a raster over the size limits, a filter past its pixel
-    // budget (FilterEffects.h), or when memory runs out.
+    // when given, naming the limit or stage that stopped it: bad arguments, a raster over the
+    // size limits, the working memory (layers, coverage, filter working images, the shape
+    // pipeline's buffers, pattern tiles: kMaxWorkingBytes), the drawing work (kMaxDrawingWork),
+    // the filter work (FilterEffects.h), the points of a shape or a stroke, its dashes, pattern
+    // tiles and feImage content past their nesting or pixel limits, or memory running out.
     bool Rasterise(const Drawing& drawing, float tx, float ty, float scale, uint8_t* rgba, int w,
                    int h, int stride, std::string* error = nullptr);
 
@@ -116,5 +124,17 @@ private:
 // Raster limits: at most this many pixels on a side and in total.
 constexpr int kMaxRasterSide = 32768;
 constexpr int64_t kMaxRasterPixels = int64_t(1) << 28;
+
+// One rendering's working memory: group layers, clip and mask coverage, filter working images,
+// the shape pipeline's points and scan buffers and pattern tile rasters, together (the output
+// raster and the drawing's pictures not included).
+constexpr size_t kMaxWorkingBytes = size_t(384) << 20;
+
+// One rendering's drawing work, pattern tiles, feImage content and filters (their filter work,
+// FilterEffects.h) included, in steps of about the cost of blending one pixel of a solid colour:
+// covered pixels weighted by their paint, rows crossed by shape edges, layers composited, clip and
+// mask coverage. Charged before each shape, layer, coverage or filter is drawn, so the rendering
+// ends, failing, at the one that would pass it (about a second of work on one core).
+constexpr int64_t kMaxDrawingWork = int64_t(1) << 31;
 
 }  // namespace svg

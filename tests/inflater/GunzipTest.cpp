@@ -47,4 +47,14 @@ TEST(Gunzip, DecodesZlibsMembersAndRefusesDamage) {
         EXPECT_FALSE(inflater::Gunzip(gz.data(), n, text.size(), &out)) << "cut to " << n;
 }
 
+// The trailer's length sizes the buffer only as far as the deflate data can reach: a member of a
+// few bytes that claims 32 MiB takes no more than a thousand times its size.
+TEST(Gunzip, ALengthTheDataCannotReachIsNotBelieved) {
+    std::vector<uint8_t> gz = GzipOf("<svg/>");
+    for (int k = 0; k < 4; ++k) gz[gz.size() - 4 + size_t(k)] = uint8_t((32u << 20) >> (8 * k));
+    std::vector<char> out;
+    EXPECT_FALSE(inflater::Gunzip(gz.data(), gz.size(), size_t(32) << 20, &out));
+    EXPECT_LE(out.capacity(), 1032 * gz.size());
+}
+
 }  // namespace

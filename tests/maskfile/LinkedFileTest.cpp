@@ -17,6 +17,7 @@
 #endif
 
 #include "PngEncoder.h"
+#include "TinyImages.h"
 #include "maskfile/LinkedFile.h"
 #include "maskfile/MaskFile.h"
 
@@ -340,6 +341,35 @@ TEST(RasterBytes, DecodeLikeFilesAndRefuseDamage) {
         DecodeRasterBytes(reinterpret_cast<const char*>(cut.data()), cut.size(), pixels, w, h));
     EXPECT_TRUE(pixels.empty());
     EXPECT_FALSE(DecodeRasterBytes(nullptr, 0, pixels, w, h));
+}
+
+// A picture whose declared size would take more than it is allowed is refused before it is
+// decoded, in every format; one that fits to the byte decodes.
+TEST(RasterBytes, RefuseADeclaredSizeOverTheirAllowance) {
+    using tests::images::Format;
+    const size_t bytes = 24 * 16 * 4;
+    for (Format format :
+         {Format::Png, Format::Bmp, Format::Tga, Format::Jpeg, Format::Psd, Format::Tiff}) {
+        const std::vector<uint8_t> file =
+            tests::images::Encode(format, tests::images::Pattern(24, 16, true));
+        const char* data = reinterpret_cast<const char*>(file.data());
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        std::string reason;
+        EXPECT_TRUE(DecodeRasterBytes(data, file.size(), pixels, w, h, &reason, bytes))
+            << tests::images::Name(format) << ": " << reason;
+        EXPECT_FALSE(DecodeRasterBytes(data, file.size(), pixels, w, h, &reason, bytes - 1))
+            << tests::images::Name(format);
+        EXPECT_TRUE(pixels.empty());
+        // A picture claiming the largest accepted size is refused by what it claims: the
+        // allowance in bytes is one of a quarter as many pixels.
+        const std::vector<uint8_t> claiming = tests::images::ClaimingSize(format, file, 8192, 8192);
+        EXPECT_FALSE(DecodeRasterBytes(reinterpret_cast<const char*>(claiming.data()),
+                                       claiming.size(), pixels, w, h, &reason, bytes));
+        EXPECT_NE(reason.find("picture of 8192 x 8192 pixels, more than the limit of 384 pixels"),
+                  std::string::npos)
+            << tests::images::Name(format) << ": " << reason;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,16 @@
 
 #include "TinyImages.h"
 
+// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test; such builds
+// need larger peak-memory bounds (VELCORA_TEST_ASAN).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELCORA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELCORA_TEST_ASAN 1
+#endif
+#endif
+
 namespace tests::hostile {
 
 // The size the table's valid raster pictures have.

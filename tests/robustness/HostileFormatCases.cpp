@@ -9,7 +9,7 @@
 // 8192 * 8192 * 10 bytes = 640 MiB. That case is allowed 768 MiB of growth; every other case is
 // allowed 64 MiB unless it says otherwise, far below what decoding any claimed size over the
 // limit would take (60000 x 60000 pixels are 13.4 GiB). A drawing whose pictures spend the whole
-// picture budget of svg::kMaxPictureBytes (256 MiB) holds that much at once, so that case is
+// picture budget of svg::kMaxPictureBytes (128 MiB) holds that much at once, so that case is
 // allowed 384 MiB (640 MiB under AddressSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,14 +34,6 @@ std::vector<uint8_t> ValidFile(Format format) {
 namespace {
 
 constexpr long kLargestAcceptedBoundKiB = 768 * 1024;
-// GCC names AddressSanitizer builds by a macro, clang (before 17) by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELCORA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELCORA_TEST_ASAN 1
-#endif
-#endif
 #if defined(VELCORA_TEST_ASAN)
 // AddressSanitizer holds freed blocks in its quarantine (256 MB unless told otherwise) before it
 // reuses them, and every picture decoded past the budget is such a block.
@@ -195,7 +187,7 @@ std::vector<FileCase> SvgCases() {
     ruleLimit.peakBoundKiB = kRuleLimitBoundKiB;
     cases.push_back(ruleLimit);
     // A picture of 512 x 512 pixels (1 MiB decoded, from a few hundred bytes) drawn 2000 times:
-    // each decoded anew, the ones past the picture budget left out.
+    // decoded once, its uses sharing it.
     FileCase budget = SvgCase(
         "SvgPictureUsedPastTheBudget",
         [] {

@@ -186,4 +186,88 @@ std::string LongSelector(int compounds) {
                    "rect{fill:red}</style><rect width=\"64\" height=\"48\"/>");
 }
 
+std::string RasterPictures(const std::vector<uint8_t>& picture, int count) {
+    const std::string image = "<image width=\"64\" height=\"48\" href=\"data:image/png;base64," +
+                              Base64(picture) + "\"/>";
+    std::string body;
+    for (int i = 0; i < count; ++i) body += image;
+    return Drawing(body);
+}
+
+namespace {
+
+// The deflate stream of `zlib` in a gzip member whose trailer holds `crc` and `length`.
+std::vector<uint8_t> GzipMember(const std::vector<uint8_t>& zlib, uint32_t crc, uint32_t length) {
+    std::vector<uint8_t> gzip{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0xff};
+    if (zlib.size() > 6) gzip.insert(gzip.end(), zlib.begin() + 2, zlib.end() - 4);
+    for (uint32_t v : {crc, length})
+        for (int k = 0; k < 4; ++k) gzip.push_back(uint8_t(v >> (8 * k)));
+    return gzip;
+}
+
+std::string SvgPictureImage(const std::vector<uint8_t>& bytes, const std::string& attributes) {
+    return "<image " + attributes +
+           " width=\"64\" height=\"48\" href=\"data:image/svg+xml;base64," + Base64(bytes) + "\"/>";
+}
+
+}  // namespace
+
+std::string GzipPictureBombs(size_t inflated, int count) {
+    const std::string image =
+        SvgPictureImage(GzipMember(tests::tiff::DeflatedZeros(inflated), 0, 0), "");
+    std::string body;
+    for (int i = 0; i < count; ++i) body += image;
+    return Drawing(body);
+}
+
+std::string GzipPictureClaimingLength(uint32_t claimed, int uses) {
+    const std::string text = "<svg/>";
+    const std::vector<uint8_t> zlib =
+        tests::tiff::Deflated(std::vector<uint8_t>(text.begin(), text.end()));
+    std::string body = SvgPictureImage(GzipMember(zlib, 0, claimed), "id=\"p\"");
+    for (int i = 1; i < uses; ++i) body += "<use href=\"#p\"/>";
+    return Drawing(body);
+}
+
+std::string FilterOffsets(const std::string& dx, const std::string& dy,
+                          const std::string& transform) {
+    const std::string d = "dx=\"" + dx + "\" dy=\"" + dy + "\"";
+    return Drawing("<filter id=\"o\"><feOffset " + d +
+                   "/></filter><filter id=\"s\"><feDropShadow " + d +
+                   " stdDeviation=\"1\"/></filter><g transform=\"" + transform +
+                   "\"><rect width=\"30\" height=\"30\" filter=\"url(#o)\"/>"
+                   "<rect x=\"32\" width=\"30\" height=\"30\" filter=\"url(#s)\"/></g>");
+}
+
+std::string FilteredRects(const std::string& primitives, int count) {
+    std::string body =
+        "<filter id=\"f\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">" + primitives + "</filter>";
+    for (int i = 0; i < count; ++i)
+        body += "<rect width=\"64\" height=\"48\" fill=\"#3080c0\" filter=\"url(#f)\"/>";
+    return Drawing(body);
+}
+
+std::string UseFanOut(const std::string& shape, int fan, int levels) {
+    std::string body = "<defs>" + shape;
+    for (int level = 1; level <= levels; ++level) {
+        body += "<g id=\"s" + std::to_string(level) + "\">";
+        for (int i = 0; i < fan; ++i) body += "<use href=\"#s" + std::to_string(level - 1) + "\"/>";
+        body += "</g>";
+    }
+    return Drawing(body + "</defs><use href=\"#s" + std::to_string(levels) + "\"/>");
+}
+
+std::string PictureAndNestedLayers(const std::vector<uint8_t>& picture, int depth, int width,
+                                   int height) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    std::string body = "<image width=\"" + w + "\" height=\"" + h +
+                       "\" href=\"data:image/bmp;base64," + Base64(picture) + "\"/>";
+    for (int i = 0; i < depth; ++i)
+        body += "<g opacity=\"0.9\"><rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#" +
+                (i % 2 ? "c08030" : "3080c0") + "\"/>";
+    for (int i = 0; i < depth; ++i) body += "</g>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\">" +
+           body + "</svg>";
+}
+
 }  // namespace tests::svgfiles

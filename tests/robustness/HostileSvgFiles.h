@@ -1,8 +1,10 @@
 // Hostile SVG drawings for the hostile-file table and the fuzzing seeds: pictures of <image> that
 // lie about their size, inflate past the limit, nest past the limit or spend the picture budget;
 // mask chains, blended layers and style sheets at and past their limits; linked pictures the
-// path rule refuses. Every drawing is 64 x 48 user units, so the plug-in rasterises it to the
-// 64 x 48 viewport of the tests. Each returns the whole file; none touches the file system.
+// path rule refuses; filters, pictures and fan-outs that spend a rendering's budgets. Every drawing
+// but one that says otherwise is 64 x 48 user units, so the plug-in rasterises it to the 64 x 48
+// viewport of the tests (or to 1920 x 1440 for a 1920 x 1080 viewport). Each returns the whole
+// file; none touches the file system.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@ std::string Base64(const std::vector<uint8_t>& bytes);
 std::string Drawing(const std::string& body);
 
 // An <image> drawing the raster file `picture` from a data: URI, `uses` times in all (the image
-// once and `uses - 1` <use> elements of it, each decoded and counted anew).
+// once and `uses - 1` <use> elements of it).
 std::string RasterPicture(const std::vector<uint8_t>& picture, int uses = 1);
 
 // An <image> of a gzip-compressed SVG picture whose stream inflates to `inflated` zero bytes.
@@ -80,5 +82,34 @@ std::string AtRules(int count);
 
 // A rule whose selector is `compounds` descendant compounds "a".
 std::string LongSelector(int compounds);
+
+// `count` <image> elements, each drawing the raster file `picture` from a data: URI of its own.
+std::string RasterPictures(const std::vector<uint8_t>& picture, int count);
+
+// `count` <image> elements of gzip-compressed SVG pictures, each inflating to `inflated` zero
+// bytes.
+std::string GzipPictureBombs(size_t inflated, int count);
+
+// An <image> of a gzip-compressed SVG picture of a few bytes whose trailer claims `claimed`
+// bytes, `uses` times in all (the image once and `uses - 1` <use> elements of it).
+std::string GzipPictureClaimingLength(uint32_t claimed, int uses);
+
+// A rect moved by feOffset and one shadowed by feDropShadow, both by (dx, dy), inside a group
+// with `transform`.
+std::string FilterOffsets(const std::string& dx, const std::string& dy,
+                          const std::string& transform);
+
+// `count` rects covering the drawing, each filtered by a filter of `primitives` over its box.
+std::string FilteredRects(const std::string& primitives, int count);
+
+// `shape`, an element with the id "s0", drawn fan^levels times through `levels` levels of groups
+// of `fan` <use> elements each.
+std::string UseFanOut(const std::string& shape, int fan, int levels);
+
+// A drawing of `width` x `height` user units: the raster file `picture` as an <image>, then
+// `depth` half-transparent groups inside one another, each drawing a rect over the whole
+// drawing before the next.
+std::string PictureAndNestedLayers(const std::vector<uint8_t>& picture, int depth, int width,
+                                   int height);
 
 }  // namespace tests::svgfiles

@@ -8,9 +8,12 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FilterEffects.h"
 #include "FilterImage.h"
 #include "svg/Svg.h"
 
@@ -559,9 +562,75 @@ TEST(FilterHostile, HugeOrLongFiltersEndBounded) {
     }
 }
 
+// Offsets in whole device pixels whatever their size: those past the image move everything out
+// of it, NaN (which no parsed length gives) moves nothing (no value outside the int range is ever
+// converted, which the sanitizer build checks).
+TEST(FilterHostile, OffsetsOfAnySizeMoveByWholePixelsOrOut) {
+    constexpr int kSide = 8;
+    struct Case {
+        float dx, dy;
+        int x, y;  // Where the source's one pixel (3, 3) ends up; -1: moved out.
+    } const kCases[] = {
+        {2.7f, -2.7f, 5, 1},      {-3.0f, 4.0f, 0, 7},
+        {8.0f, 0.0f, -1, -1},     {3e9f, 0.0f, -1, -1},
+        {0.0f, -3e9f, -1, -1},    {1e30f, -1e30f, -1, -1},
+        {INFINITY, 0.0f, -1, -1}, {0.0f, -INFINITY, -1, -1},
+        {NAN, 1.0f, 3, 3},  // Both device components are NaN (0 * NaN is NaN).
+        {NAN, NAN, 3, 3},
+    };
+    for (FilterPrimitive::Kind kind : {FilterPrimitive::kOffset, FilterPrimitive::kDropShadow})
+        for (const Case& c : kCases) {
+            Filter filter;
+            filter.region = Box{0, 0, float(kSide), float(kSide)};
+            FilterPrimitive p;
+            p.kind = kind;
+            p.inputs = {FilterPrimitive::kSourceGraphic};
+            p.subregion = filter.region;
+            p.linearRgb = false;
+            p.dx = c.dx;
+            p.dy = c.dy;
+            filter.primitives.push_back(p);
+            std::vector<uint8_t> pixels(kSide * kSide * 4, 0);
+            pixels[(3 * kSide + 3) * 4 + 3] = 255;
+            ASSERT_TRUE(ApplyFilter(filter, Matrix{}, PixelRect{0, 0, kSide, kSide}, pixels.data(),
+                                    kSide * 4, {}, nullptr, nullptr))
+                << c.dx << ", " << c.dy;
+            std::set<std::pair<int, int>> opaque, expected;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    if (pixels[(y * kSide + x) * 4 + 3] == 255) opaque.insert({x, y});
+            if (c.x >= 0) expected.insert({c.x, c.y});
+            // A drop shadow keeps its source over the moved shadow.
+            if (kind == FilterPrimitive::kDropShadow) expected.insert({3, 3});
+            EXPECT_EQ(opaque, expected) << c.dx << ", " << c.dy << " kind " << kind;
+        }
+}
+
+// Filter work: the pixels times what each primitive costs, primitives whose results nothing
+// reads left out.
+TEST(FilterWork, CountsOnlyThePrimitivesThatAreRead) {
+    const auto work = [](std::vector<FilterPrimitive> primitives, int64_t pixels = 100) {
+        Filter filter;
+        filter.region = Box{0, 0, 10, 10};
+        filter.primitives = std::move(primitives);
+        return FilterWork(filter, pixels);
+    };
+    FilterPrimitive blur;
+    blur.kind = FilterPrimitive::kBlur;
+    blur.inputs = {FilterPrimitive::kSourceGraphic};
+    FilterPrimitive offset = blur;
+    offset.kind = FilterPrimitive::kOffset;
+    FilterPrimitive offsetOfBlur = offset;
+    offsetOfBlur.inputs = {0};
+    EXPECT_EQ(work({blur, offset}), work({offset}));
+    EXPECT_GT(work({blur, offsetOfBlur}), work({blur}));
+    EXPECT_EQ(work({blur, offsetOfBlur, blur}), work({blur}));
+    EXPECT_EQ(work({blur, offsetOfBlur}, 300), 3 * work({blur, offsetOfBlur}));
+}
+
 TEST(FilterHostile, ManyFilteredElementsExhaustTheDrawingsBudget) {
-    // Each filter is within its own budget (1 Mi pixels, 29 primitives, uncropped because of the
-    // wrapping edge); ten of them together pass the drawing's.
+    // Each filter is within the working memory (1 Mi pixels, uncropped because of the wrapping
+    // edge, 29 primitives in a chain); ten of them together pass the filter work of kMaxFilterWork.
     std::string filter =
         "<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='1000' "
         "height='1000'><feGaussianBlur stdDeviation='0' edgeMode='wrap'/>";

@@ -4,10 +4,12 @@
 // the tests know every pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "BuildImages.h"
+#include "inflater/Gunzip.h"
 #include "svg/Svg.h"
 
 namespace svg {
@@ -34,10 +36,11 @@ std::string Base64(const std::string& bytes) {
 }
 
 // Width and height bytes, then the pixels.
-bool DecodeTestPicture(const char* data, size_t size, Picture* out) {
+bool DecodeTestPicture(const char* data, size_t size, size_t maxBytes, Picture* out) {
     if (size < 2) return false;
     const int w = uint8_t(data[0]), h = uint8_t(data[1]);
     if (w == 0 || h == 0 || size != 2 + size_t(w) * size_t(h) * 4) return false;
+    if (size_t(w) * size_t(h) * 4 > maxBytes) return false;
     out->width = w;
     out->height = h;
     out->rgba.assign(data + 2, data + size);
@@ -251,22 +254,132 @@ TEST(Image, SvgPicturesNestToTheirBound) {
     }
 }
 
-// Decoded pictures past kMaxPictureBytes in all are left out.
+// Decoded pictures past kMaxPictureBytes in all are left out: the decoder is told what the
+// budget has left before it decodes, and what it returns is counted all the same.
 TEST(Image, PictureMemoryIsLimited) {
+    constexpr size_t kQuarter = kMaxPictureBytes / 4;
+    std::vector<size_t> offered;
     ParseOptions options;
+    options.decodePicture = [&offered](const char*, size_t, size_t maxBytes, Picture* out) {
+        offered.push_back(maxBytes);
+        if (kQuarter > maxBytes) return false;  // Refused by its declared size.
+        out->width = 4096;
+        out->height = int(kQuarter / 4 / 4096);
+        out->rgba.assign(kQuarter, 255);
+        return true;
+    };
+    std::string drawing;
+    for (int i = 0; i < 5; ++i)
+        drawing += "<image width='40' height='20' href='data:,x" + std::to_string(i) + "'/>";
+    Raster r;
+    ASSERT_TRUE(Render(drawing, options, &r));
+    // Each picture's two bytes of URI data count as well, so a fourth quarter no longer fits.
+    ASSERT_EQ(offered.size(), 5u);
+    for (size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(offered[i], kMaxPictureBytes - std::min<size_t>(i, 3) * kQuarter - 2 * (i + 1))
+            << i;
+    EXPECT_EQ(r.At(20, 10)[3], 255);
+
+    // A decoder that gives more than it was offered is not believed.
     int decoded = 0;
-    options.decodePicture = [&decoded](const char*, size_t, Picture* out) {
+    options.decodePicture = [&decoded](const char*, size_t, size_t, Picture* out) {
         ++decoded;
         out->width = 8192;
-        out->height = 4096;  // 128 MiB.
+        out->height = 4096;
         out->rgba.assign(size_t(out->width) * size_t(out->height) * 4, 255);
         return true;
     };
-    const std::string image = "<image width='40' height='20' href='data:,x'/>";
+    Raster lying;
+    ASSERT_TRUE(Render("<image width='40' height='20' href='data:,x'/>", options, &lying));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(lying.At(20, 10)[3], 0);
+}
+
+// Each element decodes its picture once per drawing: its uses share the pixels (with their own
+// placement), and a picture that failed is not tried again. An SVG picture is built once too, its
+// elements counted for every use.
+TEST(Image, EachElementLoadsItsPictureOnce) {
+    for (const bool decodable : {true, false}) {
+        int decoded = 0;
+        ParseOptions options;
+        options.decodePicture = [&decoded, decodable](const char* data, size_t size,
+                                                      size_t maxBytes, Picture* out) {
+            ++decoded;
+            return decodable && DecodeTestPicture(data, size, maxBytes, out);
+        };
+        std::string uses;
+        for (int x = 5; x < 40; x += 5) uses += "<use href='#p' x='" + std::to_string(x) + "'/>";
+        Raster r;
+        const std::string red{1, 1, '\xff', 0, 0, '\xff'};
+        ASSERT_TRUE(
+            Render("<image id='p' width='5' height='20' preserveAspectRatio='none' "
+                   "href='data:image/x-test;base64," +
+                       Base64(red) + "'/>" + uses,
+                   options, &r));
+        EXPECT_EQ(decoded, 1) << decodable;
+        EXPECT_EQ(Row(r), decodable ? "rrrrrrrr" : "--------");
+    }
+    std::string picture = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>";
+    for (int i = 0; i < 1000; ++i) picture += "<rect width='40' height='20' fill='#00f'/>";
+    picture += "</svg>";
+    std::string drawing = "<image id='p' width='40' height='20' href='data:image/svg+xml;base64," +
+                          Base64(picture) + "'/>";
+    for (int i = 0; i < 250; ++i) drawing += "<use href='#p'/>";
     Raster r;
-    ASSERT_TRUE(Render(image + "<g opacity='0.5'>" + image + "</g>", options, &r));
-    EXPECT_EQ(decoded, 2);
-    EXPECT_EQ(r.At(20, 10)[3], 255);  // The first is drawn, the half-transparent second is not.
+    std::string error;
+    EXPECT_FALSE(Render(drawing, ParseOptions{}, &r, &error));
+    EXPECT_EQ(error, "too many elements after <use> expansion");
+}
+
+// A gzip-compressed SVG picture inflates only within what the picture budget has left, and its
+// inflated bytes count against it.
+TEST(Image, CompressedSvgPicturesInflateWithinTheBudget) {
+    // A gzip member of stored deflate blocks: the inflated size is known to the byte.
+    const auto gzip = [](const std::string& text) {
+        std::string out{'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, '\xff'};
+        for (size_t at = 0;; at += 65535) {
+            const size_t n = std::min<size_t>(65535, text.size() - at);
+            const bool last = at + n == text.size();
+            out += {char(last ? 1 : 0), char(n & 0xff), char(n >> 8), char(~n & 0xff),
+                    char((~n >> 8) & 0xff)};
+            out += text.substr(at, n);
+            if (last) break;
+        }
+        const uint32_t crc =
+            inflater::Crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        for (uint32_t v : {crc, uint32_t(text.size())})
+            for (int k = 0; k < 4; ++k) out += char(v >> (8 * k));
+        return out;
+    };
+    const auto picture = [&gzip](size_t padding) {
+        const std::string text =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+            "<rect width='40' height='20' fill='#00f'/><!--" +
+            std::string(padding, ' ') + "--></svg>";
+        return "<image width='40' height='20' href='data:image/svg+xml;base64," +
+               Base64(gzip(text)) + "'/>";
+    };
+    // A raster picture takes all but 200 KiB of the budget first.
+    ParseOptions options;
+    options.decodePicture = [](const char*, size_t, size_t maxBytes, Picture* out) {
+        out->width = 1;
+        out->height = int((maxBytes - (size_t(200) << 10)) / 4);
+        out->rgba.assign(size_t(out->height) * 4, 0);
+        return true;
+    };
+    const std::string raster = "<image width='1' height='1' href='data:,x'/>";
+    for (const size_t padding : {size_t(50) << 10, size_t(250) << 10}) {
+        Raster r;
+        ASSERT_TRUE(Render(raster + picture(padding), options, &r)) << padding;
+        EXPECT_EQ(Show(r.At(20, 10)), padding < (size_t(200) << 10) ? 'b' : '-') << padding;
+    }
+    // Two pictures that fit one at a time (their bytes and what they inflate to, about 120 KiB
+    // each) do not fit together.
+    Raster r;
+    ASSERT_TRUE(Render(raster + picture(size_t(60) << 10) + "<g opacity='0.5'>" +
+                           picture(size_t(60) << 10) + "</g>",
+                       options, &r));
+    EXPECT_EQ(r.At(20, 10)[3], 255);
 }
 
 // feImage takes its picture by the same rules as <image> and draws it into the primitive

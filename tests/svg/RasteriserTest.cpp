@@ -522,5 +522,105 @@ TEST(Raster, RefusesBadArguments) {
     EXPECT_TRUE(r.Rasterise(*d, 0, 0, 1, px.data(), 4, 4, 16));
 }
 
+// Every failure of a rendering says which limit or stage stopped it, and a drawing one step
+// inside the same limit renders. Each case fails (or passes) at once or after little work.
+TEST(Raster, FailuresNameTheLimitThatStoppedThem) {
+    // A zigzag of `edges` edges from top to bottom of a `side` px drawing.
+    const auto zigzag = [](int edges, int side) {
+        std::string d = "M0 0";
+        for (int i = 1; i <= edges; ++i)
+            d += " L" + std::to_string(double(side) * i / edges) + " " +
+                 std::to_string(i % 2 ? side : 0);
+        return "<path d='" + d + "' fill-opacity='0.5'/>";
+    };
+    // `depth` half-transparent groups inside one another around a square of `side`.
+    const auto nested = [](int depth, int side) {
+        std::string body;
+        for (int i = 0; i < depth; ++i) body += "<g opacity='0.9'>";
+        body +=
+            "<rect width='" + std::to_string(side) + "' height='" + std::to_string(side) + "'/>";
+        for (int i = 0; i < depth; ++i) body += "</g>";
+        return body;
+    };
+    // A filter keeping `results` flood results until a merge reads them all.
+    const auto keptResults = [](int results, int side) {
+        std::string f = "<filter id='f' x='0' y='0' width='1' height='1'>";
+        std::string merge = "<feMerge>";
+        for (int i = 0; i < results; ++i) {
+            f += "<feFlood flood-opacity='0.1' result='r" + std::to_string(i) + "'/>";
+            merge += "<feMergeNode in='r" + std::to_string(i) + "'/>";
+        }
+        return f + merge + "</feMerge></filter>" + "<rect width='" + std::to_string(side) +
+               "' height='" + std::to_string(side) + "' filter='url(#f)'/>";
+    };
+    // Clip paths each clipped by the next, `depth` of them, over a square of `side`.
+    const auto clipChain = [](int depth, int side) {
+        const std::string square =
+            "<rect width='" + std::to_string(side) + "' height='" + std::to_string(side) + "'";
+        std::string body;
+        for (int i = 0; i < depth; ++i)
+            body += "<clipPath id='c" + std::to_string(i) + "'" +
+                    (i + 1 < depth ? " clip-path='url(#c" + std::to_string(i + 1) + ")'" : "") +
+                    ">" + square + "/></clipPath>";
+        return body + square + " clip-path='url(#c0)'/>";
+    };
+    // feImage content whose own filter's feImage draws the next, `depth` deep.
+    const auto imageChain = [](int depth) {
+        std::string body;
+        for (int i = 0; i < depth; ++i)
+            body += "<filter id='f" + std::to_string(i) + "'><feImage href='#e" +
+                    std::to_string(i + 1) + "'/></filter><rect id='e" + std::to_string(i) +
+                    "' width='8' height='8' filter='url(#f" + std::to_string(i) + ")'/>";
+        return body + "<rect id='e" + std::to_string(depth) + "' width='8' height='8'/>";
+    };
+    // Round joins of a very wide stroke: up to 1024 outline points each.
+    const auto roundJoins = [](int points) {
+        std::string d = "M0 0";
+        for (int i = 1; i < points; ++i) d += i % 2 ? " L8 8" : " L0 0";
+        return "<path d='" + d + "' fill='none' stroke='#000' stroke-width='1e5' " +
+               "stroke-linejoin='round'/>";
+    };
+    std::string morphologies = "<filter id='f'>";
+    for (int i = 0; i < 16; ++i) morphologies += "<feMorphology radius='1'/>";
+    morphologies += "</filter><rect width='1024' height='1024' filter='url(#f)'/>";
+    struct Case {
+        const char* what;
+        std::string body;
+        int side;            // Of the drawing and the raster.
+        const char* reason;  // Empty: the drawing renders.
+    } const kCases[] = {
+        {"edges crossing many rows", zigzag(30000, 1000), 1000, "drawing work: a shape"},
+        {"edges crossing fewer rows", zigzag(300, 1000), 1000, ""},
+        // 16 MiB layers pass the working memory after 24, 4 MiB ones do not.
+        {"nested large layers", nested(30, 2048), 2048, "working memory: 16 MiB for a layer"},
+        {"nested smaller layers", nested(30, 1024), 2048, ""},
+        {"kept large filter results", keptResults(30, 1024), 1024, "for filter working images"},
+        {"kept smaller filter results", keptResults(30, 512), 1024, ""},
+        {"clipped large clip paths", clipChain(32, 2048), 2048, "for clip or mask coverage"},
+        {"clipped smaller clip paths", clipChain(32, 512), 2048, ""},
+        {"morphologies", morphologies, 1024, "filter work: a filter of"},
+        {"feImage content nested", imageChain(6), 8, "pattern tiles: nested more than 4 deep"},
+        {"feImage content nested less", imageChain(4), 8, ""},
+        {"dashes", "<path d='M0 0H1000' stroke='#000' stroke-dasharray='0.0005'/>", 1000,
+         "dashes: a stroke has more than 1048576 dashes"},
+        {"round joins", roundJoins(4200), 16, "points: a stroke's outline has more than"},
+        {"fewer round joins", roundJoins(1500), 16, ""},
+    };
+    for (const Case& c : kCases) {
+        const std::string side = std::to_string(c.side);
+        const std::string doc = "<svg xmlns='http://www.w3.org/2000/svg' width='" + side +
+                                "' height='" + side + "'>" + c.body + "</svg>";
+        std::string error;
+        auto d = ParseSvg(doc.data(), doc.size(), 96.0f, &error);
+        ASSERT_TRUE(d) << c.what << ": " << error;
+        std::vector<uint8_t> px(size_t(c.side) * size_t(c.side) * 4);
+        Rasteriser r;
+        error.clear();
+        const bool drawn = r.Rasterise(*d, 0, 0, 1, px.data(), c.side, c.side, c.side * 4, &error);
+        EXPECT_EQ(drawn, *c.reason == 0) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 }  // namespace
 }  // namespace svg

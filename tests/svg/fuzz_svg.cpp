@@ -12,9 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     svg::ParseOptions options;
-    options.decodePicture = [](const char* bytes, size_t length, svg::Picture* picture) {
+    options.decodePicture = [](const char* bytes, size_t length, size_t maxBytes,
+                               svg::Picture* picture) {
         int32_t w = 0, h = 0;
-        if (!maskfile::DecodeRasterBytes(bytes, length, picture->rgba, w, h)) return false;
+        if (!maskfile::DecodeRasterBytes(bytes, length, picture->rgba, w, h, nullptr, maxBytes))
+            return false;
         picture->width = w;
         picture->height = h;
         return true;

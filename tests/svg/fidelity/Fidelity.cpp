@@ -300,9 +300,11 @@ int main(int argc, char** argv) {
         Result r;
         // Pictures as the mask loader reads them: decoded by its raster route, linked files
         // through its rule.
-        options.decodePicture = [](const char* data, size_t size, svg::Picture* picture) {
+        options.decodePicture = [](const char* data, size_t size, size_t maxBytes,
+                                   svg::Picture* picture) {
             int32_t pw = 0, ph = 0;
-            if (!maskfile::DecodeRasterBytes(data, size, picture->rgba, pw, ph)) return false;
+            if (!maskfile::DecodeRasterBytes(data, size, picture->rgba, pw, ph, nullptr, maxBytes))
+                return false;
             picture->width = pw;
             picture->height = ph;
             return true;
