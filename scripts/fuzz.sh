@@ -15,8 +15,8 @@ build=$root/build/fuzz
 jobs=${JOBS:-2}
 
 cmake --preset fuzz > /dev/null
-cmake --build "$build" -j "$jobs" --target velcora_fuzz_raster velcora_fuzz_png velcora_fuzz_tiff velcora_fuzz_plugin fuzz_svg \
-    velcora_fuzz_seeds
+cmake --build "$build" -j "$jobs" --target velcora_fuzz_raster velcora_fuzz_png velcora_fuzz_tiff \
+    velcora_fuzz_plugin velcora_fuzz_svg velcora_fuzz_seeds
 
 # The sanitizer runtime is shared (the plug-in module is instrumented too) and comes from clang's
 # resource folder; the loader finds it through LD_LIBRARY_PATH, so it cannot be first in the
@@ -38,7 +38,7 @@ targets=(
     "png $build/tests/fuzz/velcora_fuzz_png png 65536"
     "tiff $build/tests/fuzz/velcora_fuzz_tiff tiff 65536"
     "plugin $build/tests/fuzz/velcora_fuzz_plugin plugin 65536"
-    "svg $build/tests/svg/fuzz_svg svg 16384"
+    "svg $build/tests/fuzz/velcora_fuzz_svg svg 16384"
 )
 status=0
 summary=""
