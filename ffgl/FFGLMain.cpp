@@ -182,95 +182,109 @@ FFMixed GetParamEvents(CFFGLPlugin& instance, GetParamEventsStruct* request) {
     return Number(instance.GetParamEvents(*request));
 }
 
-// Calls that work on the prototype's declarations, or on an instance's own where one is given.
-FFMixed Declarations(uint32_t code, FFMixed input, const CFFGLPluginManager& plugin) {
-    switch (code) {
-        case FF_GET_NUM_PARAMETERS: return Number(plugin.GetNumParams());
-        case FF_GET_PARAMETER_NAME: return Pointer(plugin.GetParamName(input.UIntValue));
-        case FF_GET_PARAMETER_DEFAULT: {
-            const uint32_t index = input.UIntValue;
-            if (!plugin.IsValidIndex(index)) return Number(FF_FAIL);
-            if (plugin.IsTextType(index)) return Pointer(plugin.GetParamDefaultText(index));
-            float value = 0.0f;
-            plugin.GetParamDefault(index, value);
-            return FloatBits(value);
-        }
-        case FF_GET_PARAMETER_TYPE: return Number(plugin.GetParamType(input.UIntValue));
-        case FF_GET_NUM_PARAMETER_ELEMENTS:
-            return Number(plugin.GetNumParamElements(input.UIntValue));
-        case FF_GET_PARAMETER_USAGE: return Number(0);
-        case FF_GET_PARAMETER_ELEMENT_NAME: {
-            const auto* query =
-                static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
-            if (query == nullptr) return Pointer(nullptr);
-            return Pointer(
-                plugin.GetParamElementName(query->ParameterNumber, query->ElementNumber));
-        }
-        case FF_GET_PARAMETER_ELEMENT_VALUE: {
-            const auto* query =
-                static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
-            float value = 0.0f;
-            if (query == nullptr ||
-                !plugin.GetParamElementValue(query->ParameterNumber, query->ElementNumber, value))
-                return Number(FF_FAIL);
-            return FloatBits(value);
-        }
-        case FF_GET_RANGE: {
-            auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
-            if (query == nullptr || !plugin.IsValidIndex(query->parameterNumber))
-                return Number(FF_FAIL);
-            query->range = plugin.GetParamRange(query->parameterNumber);
-            return Number(FF_SUCCESS);
-        }
-        case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
-            return Number(plugin.GetNumFileParamExtensions(input.UIntValue));
-        case FF_GET_FILE_PARAMETER_EXTENSION: {
-            const auto* query =
-                static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
-            if (query == nullptr) return Pointer(nullptr);
-            return Pointer(
-                plugin.GetFileParamExtension(query->ParameterNumber, query->ElementNumber));
-        }
-        case FF_GET_PARAMETER_VISIBILITY: {
-            bool visible = false;
-            if (!plugin.GetParamVisibility(input.UIntValue, visible)) return Number(FF_FAIL);
-            return Number(visible ? 1 : 0);
-        }
-        case FF_GET_PARAM_GROUP: {
-            auto* query = static_cast<GetStringStruct*>(input.PointerValue);
-            if (query == nullptr) return Number(FF_FAIL);
-            return Number(CopyToHostBuffer(plugin.GetParamGroup(query->parameterNumber),
-                                           query->stringBuffer));
-        }
-        default: return Number(FF_FAIL);
-    }
+// The calls that read declarations, one small function each; `plugin` is the prototype or, for
+// the calls kDeclarationCalls lets an instance answer, that instance.
+using DeclarationQuery = FFMixed (*)(FFMixed input, const CFFGLPluginManager& plugin);
+
+FFMixed NumParameters(FFMixed, const CFFGLPluginManager& plugin) {
+    return Number(plugin.GetNumParams());
 }
 
-bool UsesDeclarations(uint32_t code) {
-    switch (code) {
-        case FF_GET_NUM_PARAMETERS:
-        case FF_GET_PARAMETER_NAME:
-        case FF_GET_PARAMETER_DEFAULT:
-        case FF_GET_PARAMETER_TYPE:
-        case FF_GET_NUM_PARAMETER_ELEMENTS:
-        case FF_GET_PARAMETER_USAGE:
-        case FF_GET_PARAMETER_ELEMENT_NAME:
-        case FF_GET_PARAMETER_ELEMENT_VALUE:
-        case FF_GET_RANGE:
-        case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
-        case FF_GET_FILE_PARAMETER_EXTENSION:
-        case FF_GET_PARAMETER_VISIBILITY:
-        case FF_GET_PARAM_GROUP: return true;
-        default: return false;
-    }
+FFMixed ParameterName(FFMixed input, const CFFGLPluginManager& plugin) {
+    return Pointer(plugin.GetParamName(input.UIntValue));
 }
 
-// Element lists and visibility may be asked of an instance; the rest of the declarations are
-// the same for every object and come from the prototype.
-bool InstanceMayAnswer(uint32_t code) {
-    return code == FF_GET_NUM_PARAMETER_ELEMENTS || code == FF_GET_PARAMETER_ELEMENT_NAME ||
-           code == FF_GET_PARAMETER_ELEMENT_VALUE || code == FF_GET_PARAMETER_VISIBILITY;
+FFMixed ParameterDefault(FFMixed input, const CFFGLPluginManager& plugin) {
+    const uint32_t index = input.UIntValue;
+    if (!plugin.IsValidIndex(index)) return Number(FF_FAIL);
+    if (plugin.IsTextType(index)) return Pointer(plugin.GetParamDefaultText(index));
+    float value = 0.0f;
+    plugin.GetParamDefault(index, value);
+    return FloatBits(value);
 }
+
+FFMixed ParameterType(FFMixed input, const CFFGLPluginManager& plugin) {
+    return Number(plugin.GetParamType(input.UIntValue));
+}
+
+FFMixed NumParameterElements(FFMixed input, const CFFGLPluginManager& plugin) {
+    return Number(plugin.GetNumParamElements(input.UIntValue));
+}
+
+FFMixed ParameterUsage(FFMixed, const CFFGLPluginManager&) {
+    return Number(0);  // standard: no FFT buffers
+}
+
+FFMixed ParameterElementName(FFMixed input, const CFFGLPluginManager& plugin) {
+    const auto* query = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+    if (query == nullptr) return Pointer(nullptr);
+    return Pointer(plugin.GetParamElementName(query->ParameterNumber, query->ElementNumber));
+}
+
+FFMixed ParameterElementValue(FFMixed input, const CFFGLPluginManager& plugin) {
+    const auto* query = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
+    float value = 0.0f;
+    if (query == nullptr ||
+        !plugin.GetParamElementValue(query->ParameterNumber, query->ElementNumber, value))
+        return Number(FF_FAIL);
+    return FloatBits(value);
+}
+
+FFMixed ParameterRange(FFMixed input, const CFFGLPluginManager& plugin) {
+    auto* query = static_cast<GetRangeStruct*>(input.PointerValue);
+    if (query == nullptr || !plugin.IsValidIndex(query->parameterNumber)) return Number(FF_FAIL);
+    query->range = plugin.GetParamRange(query->parameterNumber);
+    return Number(FF_SUCCESS);
+}
+
+FFMixed NumFileExtensions(FFMixed input, const CFFGLPluginManager& plugin) {
+    return Number(plugin.GetNumFileParamExtensions(input.UIntValue));
+}
+
+FFMixed FileExtension(FFMixed input, const CFFGLPluginManager& plugin) {
+    const auto* query = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
+    if (query == nullptr) return Pointer(nullptr);
+    return Pointer(plugin.GetFileParamExtension(query->ParameterNumber, query->ElementNumber));
+}
+
+FFMixed ParameterVisibility(FFMixed input, const CFFGLPluginManager& plugin) {
+    bool visible = false;
+    if (!plugin.GetParamVisibility(input.UIntValue, visible)) return Number(FF_FAIL);
+    return Number(visible ? 1 : 0);
+}
+
+FFMixed ParameterGroup(FFMixed input, const CFFGLPluginManager& plugin) {
+    auto* query = static_cast<GetStringStruct*>(input.PointerValue);
+    if (query == nullptr) return Number(FF_FAIL);
+    return Number(
+        CopyToHostBuffer(plugin.GetParamGroup(query->parameterNumber), query->stringBuffer));
+}
+
+struct DeclarationCall {
+    uint32_t code;
+    DeclarationQuery answer;
+    // Element lists and visibility may be asked of an instance, which answers from its own
+    // records; the rest are the same for every object and come from the prototype.
+    bool instanceMayAnswer;
+};
+
+// clang-format off
+constexpr DeclarationCall kDeclarationCalls[] = {
+    {FF_GET_NUM_PARAMETERS,                NumParameters,         false},
+    {FF_GET_PARAMETER_NAME,                ParameterName,         false},
+    {FF_GET_PARAMETER_DEFAULT,             ParameterDefault,      false},
+    {FF_GET_PARAMETER_TYPE,                ParameterType,         false},
+    {FF_GET_NUM_PARAMETER_ELEMENTS,        NumParameterElements,  true},
+    {FF_GET_PARAMETER_USAGE,               ParameterUsage,        false},
+    {FF_GET_PARAMETER_ELEMENT_NAME,        ParameterElementName,  true},
+    {FF_GET_PARAMETER_ELEMENT_VALUE,       ParameterElementValue, true},
+    {FF_GET_RANGE,                         ParameterRange,        false},
+    {FF_GET_NUM_FILE_PARAMETER_EXTENSIONS, NumFileExtensions,     false},
+    {FF_GET_FILE_PARAMETER_EXTENSION,      FileExtension,         false},
+    {FF_GET_PARAMETER_VISIBILITY,          ParameterVisibility,   true},
+    {FF_GET_PARAM_GROUP,                   ParameterGroup,        false},
+};
+// clang-format on
 
 FFMixed InstanceCall(uint32_t code, FFMixed input, CFFGLPlugin& instance) {
     switch (code) {
@@ -325,58 +339,88 @@ FFMixed InstanceCall(uint32_t code, FFMixed input, CFFGLPlugin& instance) {
     }
 }
 
-FFMixed ModuleCall(uint32_t code, FFMixed input) {
-    switch (code) {
-        case FF_GET_INFO: {
-            const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
-            return Pointer(record != nullptr ? record->GetPluginInfo() : nullptr);
-        }
-        case FF_GET_EXTENDED_INFO: {
-            const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
-            return Pointer(record != nullptr ? record->GetPluginExtendedInfo() : nullptr);
-        }
-        case FF_INITIALISE_V2: return Number(Initialise());
-        case FF_DEINITIALISE: return Number(Deinitialise());
-        case FF_INSTANTIATE_GL:
-            return Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
-        case FF_GET_THUMBNAIL: {
-            const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
-            return Number(GetThumbnail(record != nullptr ? record->GetThumbnail() : nullptr,
-                                       static_cast<GetThumbnailStruct*>(input.PointerValue)));
-        }
-        case FF_GET_NUM_ELEMENT_SEPARATORS: return Number(0);
-        case FF_GET_PLUGIN_CAPS: {
-            std::lock_guard<std::mutex> lock(prototypeGuard);
-            CFFGLPlugin* plugin = Prototype();
-            return Number(plugin != nullptr ? Capability(*plugin, input.UIntValue) : FF_FALSE);
-        }
-        default: return Number(FF_FAIL);
-    }
+// The calls the module answers itself, without an object, one small function each.
+using ModuleQuery = FFMixed (*)(FFMixed input);
+
+FFMixed Info(FFMixed) {
+    const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
+    return Pointer(record != nullptr ? record->GetPluginInfo() : nullptr);
 }
 
+FFMixed ExtendedInfo(FFMixed) {
+    const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
+    return Pointer(record != nullptr ? record->GetPluginExtendedInfo() : nullptr);
+}
+
+FFMixed InitialiseModule(FFMixed) {
+    return Number(Initialise());
+}
+
+FFMixed DeinitialiseModule(FFMixed) {
+    return Number(Deinitialise());
+}
+
+FFMixed InstantiateGL(FFMixed input) {
+    return Instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+}
+
+FFMixed Thumbnail(FFMixed input) {
+    const CFFGLPluginInfo* record = CFFGLPluginInfo::Current();
+    return Number(GetThumbnail(record != nullptr ? record->GetThumbnail() : nullptr,
+                               static_cast<GetThumbnailStruct*>(input.PointerValue)));
+}
+
+FFMixed PluginCaps(FFMixed input) {
+    std::lock_guard<std::mutex> lock(prototypeGuard);
+    CFFGLPlugin* plugin = Prototype();
+    return Number(plugin != nullptr ? Capability(*plugin, input.UIntValue) : FF_FALSE);
+}
+
+FFMixed NoSeparators(FFMixed) {
+    return Number(0);
+}
+
+FFMixed NoText(FFMixed) {
+    return Pointer(nullptr);  // the failure pattern
+}
+
+struct ModuleCall {
+    uint32_t code;
+    ModuleQuery answer;
+};
+
+constexpr ModuleCall kModuleCalls[] = {
+    {FF_GET_INFO, Info},
+    {FF_GET_EXTENDED_INFO, ExtendedInfo},
+    {FF_INITIALISE_V2, InitialiseModule},
+    {FF_DEINITIALISE, DeinitialiseModule},
+    {FF_INSTANTIATE_GL, InstantiateGL},
+    {FF_GET_THUMBNAIL, Thumbnail},
+    {FF_GET_PLUGIN_CAPS, PluginCaps},
+    {FF_GET_NUM_ELEMENT_SEPARATORS, NoSeparators},
+    {FF_GET_ELEMENT_SEPARATOR, NoText},
+    {FF_GET_PLUGIN_SHORT_NAME, NoText},
+};
+
+// The row of a table for a code, or null.
+template <typename Call, size_t N>
+const Call* Find(const Call (&calls)[N], uint32_t code) {
+    for (const Call& call : calls)
+        if (call.code == code) return &call;
+    return nullptr;
+}
+
+// A code in neither table goes to the instance's hooks (InstanceCall), and fails without one.
 FFMixed Dispatch(uint32_t code, FFMixed input, void* instanceID) {
     auto* instance = static_cast<CFFGLPlugin*>(instanceID);
-    if (UsesDeclarations(code)) {
-        if (instance != nullptr && InstanceMayAnswer(code))
-            return Declarations(code, input, *instance);
+    if (const DeclarationCall* call = Find(kDeclarationCalls, code)) {
+        if (instance != nullptr && call->instanceMayAnswer) return call->answer(input, *instance);
         std::lock_guard<std::mutex> lock(prototypeGuard);
         CFFGLPlugin* plugin = Prototype();
         if (plugin == nullptr) return Number(FF_FAIL);
-        return Declarations(code, input, *plugin);
+        return call->answer(input, *plugin);
     }
-    switch (code) {
-        case FF_GET_INFO:
-        case FF_GET_EXTENDED_INFO:
-        case FF_INITIALISE_V2:
-        case FF_DEINITIALISE:
-        case FF_INSTANTIATE_GL:
-        case FF_GET_THUMBNAIL:
-        case FF_GET_NUM_ELEMENT_SEPARATORS:
-        case FF_GET_PLUGIN_CAPS: return ModuleCall(code, input);
-        case FF_GET_PLUGIN_SHORT_NAME:
-        case FF_GET_ELEMENT_SEPARATOR: return Pointer(nullptr);
-        default: break;
-    }
+    if (const ModuleCall* call = Find(kModuleCalls, code)) return call->answer(input);
     if (instance == nullptr) return Number(FF_FAIL);
     return InstanceCall(code, input, *instance);
 }

@@ -1,10 +1,12 @@
 // The declaration of every parameter, in one table indexed by ParamId: what the host is told
 // (label, type, default, range, group, option elements, file extensions), when the parameter is
-// shown, and the name of the mask program's uniform that takes its value. A new parameter is a
-// row here, a uniform in the shader and a term in the tests' model.
+// shown, and the mask program's uniform that takes its value. A new parameter is a row here, a
+// uniform in render/MaskUniforms.h used by the shader, and a term in the tests' model.
 #pragma once
 
 #include <cstdint>
+
+#include "MaskUniforms.h"
 
 namespace plugin {
 
@@ -63,6 +65,8 @@ enum class Shown : uint8_t {
     InFileMode,
 };
 
+constexpr render::MaskUniform kNoUniform = render::MaskUniformCount;
+
 struct ParameterDeclaration {
     const char* label;
     uint32_t type;       // FF_TYPE_*
@@ -72,10 +76,10 @@ struct ParameterDeclaration {
     TableList<OptionElement> elements;
     TableList<const char*> extensions;  // FF_TYPE_FILE only
     Shown shown;
-    // The mask program's uniform for the value, named as the ParamId; null for parameters the
-    // program does not take. Options arrive as their rounded index, booleans as 0 or 1 (an int
-    // uniform), every other value as a float.
-    const char* uniform;
+    // The mask program's uniform for the value (render/MaskUniforms.h), kNoUniform for
+    // parameters the program does not take. Options arrive as their rounded index, booleans as 0
+    // or 1 (an int uniform), every other value as a float.
+    render::MaskUniform uniform;
 };
 
 extern const ParameterDeclaration kParameters[ParamCount];

@@ -1,6 +1,5 @@
 // The GL hooks: building and releasing the instance's GL objects, and drawing one frame.
 #include <new>
-#include <vector>
 
 #include "LogLine.h"
 #include "MaskOptions.h"
@@ -13,35 +12,18 @@ namespace plugin {
 
 namespace {
 
-// A parameter's uniform sits in the slot after the frame's uniforms given by its id.
-size_t ParameterSlot(uint32_t id) {
-    return render::FrameUniformCount + id;
-}
-
-GLenum UniformType(uint32_t parameterType) {
-    return parameterType == FF_TYPE_OPTION || parameterType == FF_TYPE_BOOLEAN ? GL_INT : GL_FLOAT;
-}
-
-bool ResolveMaskUniforms(ffglex::FFGLShader& shader) {
-    std::vector<ffglex::UniformDeclaration> uniforms(
-        render::kFrameUniforms, render::kFrameUniforms + render::FrameUniformCount);
-    for (const ParameterDeclaration& p : kParameters)
-        uniforms.push_back({p.uniform, UniformType(p.type)});
-    return shader.ResolveUniforms(uniforms);
-}
-
 bool SetParameterUniforms(ffglex::FFGLShader& shader, const float (&values)[ParamCount]) {
     bool set = true;
     for (uint32_t id = 0; id < ParamCount; ++id) {
         const uint32_t type = kParameters[id].type;
-        if (kParameters[id].uniform == nullptr) continue;
+        const render::MaskUniform slot = kParameters[id].uniform;
+        if (slot == kNoUniform) continue;
         if (type == FF_TYPE_OPTION)
-            set = shader.SetUniform(ParameterSlot(id), render::OptionIndex(values[id])) && set;
+            set = shader.SetUniform(slot, OptionIndex(values[id])) && set;
         else if (type == FF_TYPE_BOOLEAN)
-            set = shader.SetUniform(ParameterSlot(id), int32_t{render::IsOn(values[id]) ? 1 : 0}) &&
-                  set;
+            set = shader.SetUniform(slot, int32_t{IsOn(values[id]) ? 1 : 0}) && set;
         else
-            set = shader.SetUniform(ParameterSlot(id), values[id]) && set;
+            set = shader.SetUniform(slot, values[id]) && set;
     }
     return set;
 }
@@ -56,7 +38,7 @@ uint32_t Velcora::InitGL(const FFGLViewportStruct* viewport) {
     }
     bool resolved = false;
     try {
-        resolved = ResolveMaskUniforms(shader);
+        resolved = render::ResolveMaskUniforms(shader);
     } catch (const std::bad_alloc&) {
         DeInitGL();
         return FF_FAIL;
@@ -99,9 +81,9 @@ uint32_t Velcora::ProcessOpenGL(ProcessOpenGLStruct*) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
 
-    if (render::OptionIndex(Param(Mode)) == render::ModeFile) {
-        fileMask.Update(W, H, Param(Blur), render::OptionIndex(Param(FileFit)),
-                        render::OptionIndex(Param(MaskSource)));
+    if (OptionIndex(Param(Mode)) == render::ModeFile) {
+        fileMask.Update(W, H, Param(Blur), OptionIndex(Param(FileFit)),
+                        OptionIndex(Param(MaskSource)));
         if (fileMask.TakeCoverageChanged()) uploadPending = true;
     }
     UploadPendingCoverage();

@@ -32,9 +32,9 @@ void Velcora::DeclareParameters() {
 }
 
 void Velcora::UpdateVisibility(bool notifyHost) {
-    const int32_t mode = render::OptionIndex(Param(Mode));
-    const int32_t shape = render::OptionIndex(Param(Shape));
-    const bool fitted = render::IsOn(Param(FitToFrame));
+    const int32_t mode = OptionIndex(Param(Mode));
+    const int32_t shape = OptionIndex(Param(Shape));
+    const bool fitted = IsOn(Param(FitToFrame));
     for (uint32_t id = 0; id < ParamCount; ++id) {
         const Shown rule = kParameters[id].shown;
         // The record starts out shown, and these never change.

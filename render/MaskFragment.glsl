@@ -1,35 +1,8 @@
 #version 410 core
 // How much of the mask colour each pixel carries. Lengths are in pixels with the origin at the
 // bottom-left corner; the output is premultiplied.
-// Each parameter the program takes is a uniform of the parameter's own name: options as their
-// rounded index (compared with the option names the build defines), booleans as 0 or 1, other
-// values as the host sent them.
-
-// The frame.
-uniform vec2 Resolution;
-uniform sampler2D MaskTex;
-uniform int HasTex;
-uniform vec2 TexSize;
-
-// The parameters.
-uniform int Mode;
-uniform float Soft;
-uniform float Offset;
-uniform int Smooth;
-uniform int Invert;
-uniform float Red;
-uniform float Green;
-uniform float Blue;
-uniform float Opacity;
-uniform int Shape;
-uniform int FitToFrame;
-uniform float Width;
-uniform float Height;
-uniform float CornerRadius;
-uniform float PosX;
-uniform float PosY;
-uniform float Rotation;   // degrees, counter-clockwise
-uniform int FileFit;
+// The uniforms, those of the frame and one per parameter the program takes, are listed in
+// MaskUniforms.h; the build declares them after the #version line, as it defines the option names.
 
 in vec2 nuv;
 out vec4 fragColor;

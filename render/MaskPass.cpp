@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "FFGLScopedBindings.h"
 #include "MaskFragment.glsl.h"
@@ -11,12 +13,26 @@
 
 namespace render {
 
-const ffglex::UniformDeclaration kFrameUniforms[FrameUniformCount] = {
-    {"Resolution", GL_FLOAT_VEC2},
-    {"MaskTex", GL_SAMPLER_2D},
-    {"HasTex", GL_INT},
-    {"TexSize", GL_FLOAT_VEC2},
+namespace {
+
+// The GL type of each GLSL type that MaskUniforms.h uses.
+constexpr GLenum kGlslType_float = GL_FLOAT;
+constexpr GLenum kGlslType_int = GL_INT;
+constexpr GLenum kGlslType_vec2 = GL_FLOAT_VEC2;
+constexpr GLenum kGlslType_sampler2D = GL_SAMPLER_2D;
+
+#define VELCORA_UNIFORM_DECLARATION(name, type) {#name, kGlslType_##type},
+// clang-format off
+const ffglex::UniformDeclaration kMaskUniforms[] = {
+    VELCORA_FRAME_UNIFORMS(VELCORA_UNIFORM_DECLARATION)
+    VELCORA_PARAMETER_UNIFORMS(VELCORA_UNIFORM_DECLARATION)
 };
+// clang-format on
+#undef VELCORA_UNIFORM_DECLARATION
+static_assert(sizeof(kMaskUniforms) / sizeof(kMaskUniforms[0]) == MaskUniformCount,
+              "one declaration per slot");
+
+}  // namespace
 
 bool CompileMaskProgram(ffglex::FFGLShader& shader) {
 #if defined(VELCORA_BROKEN_SHADER_FOR_TESTS)
@@ -33,6 +49,12 @@ bool CompileMaskProgram(ffglex::FFGLShader& shader) {
 #else
     return shader.Compile(MaskVertexSource, MaskFragmentSource);
 #endif
+}
+
+bool ResolveMaskUniforms(ffglex::FFGLShader& shader) {
+    const std::vector<ffglex::UniformDeclaration> uniforms(std::begin(kMaskUniforms),
+                                                           std::end(kMaskUniforms));
+    return shader.ResolveUniforms(uniforms);
 }
 
 void DeleteCoverageTexture(uint32_t& texture) {

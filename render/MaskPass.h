@@ -7,22 +7,17 @@
 
 #include "FFGLScreenQuad.h"
 #include "FFGLShader.h"
+#include "MaskUniforms.h"
 
 namespace render {
 
-// The uniforms of the frame, which DrawMask sets; they take the first slots of the program, and
-// the parameters' uniforms follow from slot FrameUniformCount on.
-enum FrameUniform : size_t {
-    UniformResolution,
-    UniformMaskTex,
-    UniformHasTex,
-    UniformTexSize,
-    FrameUniformCount
-};
-extern const ffglex::UniformDeclaration kFrameUniforms[FrameUniformCount];
-
 // Compiles the mask program from its embedded sources.
 bool CompileMaskProgram(ffglex::FFGLShader& shader);
+
+// After CompileMaskProgram: resolves every uniform of MaskUniforms.h into its MaskUniform slot.
+// False, with the first missing uniform's name in shader.LastError(), when the program lacks one
+// of that name and type. Allocates the slot table (may throw std::bad_alloc).
+bool ResolveMaskUniforms(ffglex::FFGLShader& shader);
 
 // An empty map drops the texture; otherwise the map is specified anew into the (kept) texture
 // name as a one-channel 8-bit image of width x height tightly packed rows.

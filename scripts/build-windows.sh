@@ -10,6 +10,7 @@
 #   scripts/build-windows.sh Velcora      # only the given targets
 #   scripts/build-windows.sh --products   # the DLL alone, configured without tests (preset
 #                                         # "windows-products", build/windows-products)
+# JOBS sets the number of build jobs (scripts/jobs.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,14 +38,13 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && commit_time="$(git -C "$root" log -1 --f
     export SOURCE_DATE_EPOCH="$commit_time"
 fi
 
-# At most two jobs: the machines this runs on have two cores.
-jobs="${VELCORA_BUILD_JOBS:-2}"
+source scripts/jobs.sh
 
 cmake --preset "$preset"
 if (($#)); then
-    cmake --build --preset "$preset" -j "$jobs" --target "$@"
+    cmake --build --preset "$preset" -j "$JOBS" --target "$@"
 else
-    cmake --build --preset "$preset" -j "$jobs"
+    cmake --build --preset "$preset" -j "$JOBS"
 fi
 
 dll="build/$preset/plugin/Velcora.dll"

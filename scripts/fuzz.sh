@@ -3,7 +3,7 @@
 #
 #   scripts/fuzz.sh [seconds]      every target for that long (default 60; CI uses the default)
 #   scripts/fuzz.sh --seeds        rewrites the generated seeds in tests/fuzz/corpus/
-#   JOBS=4 scripts/fuzz.sh 600     more build jobs, a longer run by hand
+#   JOBS=4 scripts/fuzz.sh 600     4 build jobs (scripts/jobs.sh), a longer run by hand
 #
 # Seeds are read from tests/fuzz/corpus/ and never written there; what a run adds goes to
 # build/fuzz/work/<target>/corpus and is kept between runs. A crash leaves its input in
@@ -12,11 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/fuzz
-jobs=${JOBS:-2}
+source scripts/jobs.sh
 
 cmake --preset fuzz > /dev/null
-cmake --build "$build" -j "$jobs" --target velcora_fuzz_raster velcora_fuzz_png velcora_fuzz_tiff velcora_fuzz_plugin fuzz_svg \
-    velcora_fuzz_seeds
+cmake --build "$build" -j "$JOBS" --target velcora_fuzz_raster velcora_fuzz_png velcora_fuzz_tiff \
+    velcora_fuzz_plugin velcora_fuzz_svg velcora_fuzz_seeds
 
 # The sanitizer runtime is shared (the plug-in module is instrumented too) and comes from clang's
 # resource folder; the loader finds it through LD_LIBRARY_PATH, so it cannot be first in the
@@ -38,7 +38,7 @@ targets=(
     "png $build/tests/fuzz/velcora_fuzz_png png 65536"
     "tiff $build/tests/fuzz/velcora_fuzz_tiff tiff 65536"
     "plugin $build/tests/fuzz/velcora_fuzz_plugin plugin 65536"
-    "svg $build/tests/svg/fuzz_svg svg 16384"
+    "svg $build/tests/fuzz/velcora_fuzz_svg svg 16384"
 )
 status=0
 summary=""

@@ -3,15 +3,16 @@
 # what building the products needs, builds Velcora.so and velcora-render (preset "products") and
 # Velcora.dll (preset "windows-products"), renders every mask kind and the example mask files to
 # out/masks/, writes the release package to out/, and lists what it made. Run as
-# root on Debian 12. The tests are scripts/test-all.sh.
+# root on Debian 12. The tests are scripts/test-all.sh. JOBS sets the number of build jobs
+# (scripts/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs="${VELCORA_BUILD_JOBS:-2}"
+source scripts/jobs.sh
 
 bash scripts/install-deps.sh --products
 cmake --preset products
-cmake --build --preset products -j "$jobs" --target Velcora velcora-render
+cmake --build --preset products -j "$JOBS" --target Velcora velcora-render
 bash scripts/render-examples.sh build/products/plugin/velcora-render out/masks
 bash scripts/build-windows.sh --products
 bash scripts/package.sh

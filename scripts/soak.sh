@@ -5,9 +5,10 @@
 #
 #   scripts/soak.sh                          the defaults
 #   scripts/soak.sh --frames 20000 --size 1920x1080 --instances 8 --seed 7
+# JOBS sets the number of build jobs (scripts/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-2}
+source scripts/jobs.sh
 cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELCORA_BENCH=OFF > /dev/null
-cmake --build build/soak -j "$jobs" --target velcora_soak
+cmake --build build/soak -j "$JOBS" --target velcora_soak
 exec build/soak/tests/soak/velcora_soak --instances 4 --frames 100000 "$@"

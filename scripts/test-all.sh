@@ -9,10 +9,12 @@
 # A stage's whole output goes to build/logs/<stage>.log. Each stage ends with one line: passed,
 # failed or skipped, its counts, and what it left out and why; only a failed stage shows more (the
 # failing tests' output, or the end of its log). The run ends with a table of the stages and the
-# line "N passed, N failed" over the CTest stages, and fails when any stage failed.
+# line "N passed, N failed" over the CTest stages, and fails when any stage failed. JOBS sets the
+# number of build jobs and of tests run at once in every stage (scripts/jobs.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/jobs.sh
 logs=$root/build/logs
 mkdir -p "$logs"
 
@@ -22,6 +24,7 @@ for stage in "${stages[@]}"; do
     [[ " ${all_stages[*]} " == *" $stage "* ]] || { echo "test-all: no stage '$stage' (stages: ${all_stages[*]})" >&2; exit 2; }
 done
 
+echo "test-all: $JOBS build jobs and tests at once (JOBS, scripts/jobs.sh)"
 echo "== packages (log: build/logs/packages.log)"
 if ! bash scripts/install-deps.sh > "$logs/packages.log" 2>&1; then
     tail -n 40 "$logs/packages.log"
@@ -155,11 +158,16 @@ result_fuzz() {
     if (($2 == 0)); then result=passed; else result=failed; show_failure "$1"; fi
 }
 
+# The default build and its tests.
+build_and_test_default() {
+    cmake --preset default && cmake --build --preset default -j "$JOBS" &&
+        ctest --preset default -j "$JOBS"
+}
+
 fuzz_seconds=30
 for stage in "${stages[@]}"; do
     case $stage in
-        default) run_stage default "build and tests" \
-            bash -c 'cmake --preset default && cmake --build --preset default -j2 && ctest --preset default -j2' ;;
+        default) run_stage default "build and tests" build_and_test_default ;;
         benchmarks) run_stage benchmarks "benchmarks, briefly" bash scripts/run-benchmarks.sh --brief ;;
         asan) run_stage asan "AddressSanitizer + UBSan build and tests" bash scripts/test-sanitizers.sh asan ;;
         tsan) run_stage tsan "ThreadSanitizer build and tests" bash scripts/test-sanitizers.sh tsan ;;

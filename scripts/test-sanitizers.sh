@@ -4,7 +4,7 @@
 #
 #   scripts/test-sanitizers.sh            both presets
 #   scripts/test-sanitizers.sh asan       one of them
-#   JOBS=4 scripts/test-sanitizers.sh     more build and test jobs (default 2)
+#   JOBS=4 scripts/test-sanitizers.sh     4 build jobs and 4 tests at once (scripts/jobs.sh)
 #
 # Mesa (llvmpipe) and the EGL/GL libraries are not instrumented: the suppression files in
 # tests/sanitizers/ name only those libraries. Leaks are checked by the tests themselves with
@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=${JOBS:-2}
+source scripts/jobs.sh
 if [ $# -gt 0 ]; then presets=("$@"); else presets=(asan tsan); fi
 
 export ASAN_OPTIONS="detect_leaks=1:leak_check_at_exit=0:strict_init_order=1:detect_odr_violation=1"
@@ -27,7 +27,7 @@ for preset in "${presets[@]}"; do
     start=$(date +%s)
     echo "== $preset: configure and build"
     cmake --preset "$preset" > /dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    cmake --build --preset "$preset" -j "$JOBS"
     echo "== $preset: tests"
     exclude=()
     if [ "$preset" = tsan ]; then
@@ -35,7 +35,7 @@ for preset in "${presets[@]}"; do
         # to see, and minutes each under it. They run in the asan build.
         exclude=(-LE exhaustive)
     fi
-    if ! ctest --preset "$preset" -j "$jobs" "${exclude[@]}"; then
+    if ! ctest --preset "$preset" -j "$JOBS" "${exclude[@]}"; then
         status=1
     fi
     echo "== $preset: $(( $(date +%s) - start )) s"

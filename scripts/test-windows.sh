@@ -6,10 +6,12 @@
 # Needs (Debian 12): what build-windows.sh needs, plus wine wine64 xvfb. Without wine the
 # script says SKIP and succeeds, so machines without it can still run the other suites.
 # Extra arguments go to ctest, e.g.  scripts/test-windows.sh -R Unicode
+# JOBS sets the number of build jobs and of tests run at once (scripts/jobs.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source scripts/jobs.sh
 
 if ! command -v wine >/dev/null 2>&1; then
     echo "test-windows: SKIP: wine is not installed (apt-get install -y wine wine64 xvfb); the Windows tests did not run"
@@ -69,6 +71,6 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 # Host tests that name a Linux system library by its .so name cannot pass on Windows.
 status=0
-ctest --preset windows --timeout 300 -LE needs-linux-libm "$@" || status=$?
+ctest --preset windows -j "$JOBS" --timeout 300 -LE needs-linux-libm "$@" || status=$?
 echo "test-windows: Wine tests took $(( $(date +%s) - start )) s"
 exit "$status"

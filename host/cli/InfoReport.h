@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ffgl/FFGLTypes.h"
-#include "host/ParameterTable.h"
+#include "host/DeclaredParameters.h"
 #include "host/Plugin.h"
 
 namespace host::cli {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ParameterTable.h"
+#include "host/DeclaredParameters.h"
 
 namespace host::cli {
 

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/DeclaredParameters.h"
 #include "host/DynamicLibrary.h"
 #include "host/GLContext.h"
 #include "host/Instance.h"
-#include "host/ParameterTable.h"
 #include "host/Plugin.h"
 #include "host/PngWriter.h"
 #include "host/RenderTarget.h"

@@ -7,9 +7,9 @@
 
 #include "GLTestContext.h"
 #include "ReadableTestName.h"
+#include "host/DeclaredParameters.h"
 #include "host/Instance.h"
 #include "host/Mixed.h"
-#include "host/ParameterTable.h"
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
 
@@ -57,7 +57,7 @@ TEST_F(ConversationTest, IdentityIsCopiedFromTheRecords) {
     EXPECT_EQ(plugin_->Caps(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), FF_FALSE);
 }
 
-TEST_F(ConversationTest, ParameterTableGathersEveryQuery) {
+TEST_F(ConversationTest, DeclaredParametersGatherEveryQuery) {
     std::vector<ParameterDescription> table = DescribeParameters(*plugin_);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[kLevel].label, "Level");

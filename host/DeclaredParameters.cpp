@@ -1,4 +1,4 @@
-#include "host/ParameterTable.h"
+#include "host/DeclaredParameters.h"
 
 #include "host/Plugin.h"
 

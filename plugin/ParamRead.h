@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace render {
+namespace plugin {
 
 // An option value rounded to the nearest integer, halves away from zero. A value that no integer
 // represents (NaN, infinities, beyond 32 bits) gives -1, which matches no element.
@@ -19,4 +19,4 @@ inline bool IsOn(float value) {
     return value > 0.5f;
 }
 
-}  // namespace render
+}  // namespace plugin

@@ -1,5 +1,5 @@
-// Everything a host learns about the parameters before it makes an instance, in one table:
-// what a host shows in its parameter list.
+// What a plug-in declares about its parameters, as a host learns it before it makes an instance:
+// one description per parameter, what a host shows in its parameter list.
 #pragma once
 
 #include <cstdint>
