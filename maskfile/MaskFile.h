@@ -56,11 +56,15 @@ constexpr int kMaxJpegScans = 32;
 // a few bytes at most), and the data is held in memory and inflated before it can prove itself.
 constexpr size_t kPngDataRoomBytes = size_t(1) << 20;
 
-// What the raster decoders accept at most. The loader always uses these defaults; the fuzz
-// targets pass fewer pixels, so that no input (a few hundred bytes can declare the largest
-// picture) takes long to decode.
+// What the raster decoders accept at most. The loader always uses these defaults; fuzz builds
+// (VELCORA_FUZZ) default to fewer pixels, so that no input (a few hundred bytes can declare the
+// largest picture) takes long to decode.
 struct RasterLimits {
+#ifdef VELCORA_FUZZ_RASTER_PIXELS
+    uint64_t maxPixels = VELCORA_FUZZ_RASTER_PIXELS;
+#else
     uint64_t maxPixels = kMaxRasterPixels;
+#endif
 };
 
 // The largest box radius the declared parameter ranges can produce (Blur 1000 output pixels on a

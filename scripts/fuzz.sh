@@ -48,10 +48,9 @@ for entry in "${targets[@]}"; do
     mkdir -p "$work/corpus"
     echo "== $name: $seconds s"
     log=$work/last-run.log
-    # The raster targets decode under a pixel limit of their own (tests/fuzz/DecodeContract.h), so
-    # no input should take more than a few milliseconds; the plug-in target still decodes the
-    # largest picture a few hundred bytes may declare, up to about half a minute under the
-    # sanitizers and coverage counters. A hang runs past any limit.
+    # Every decoder of the fuzz build, the plug-in module's included, works under a pixel limit of
+    # its own (VELCORA_FUZZ_RASTER_PIXELS), so no input should take more than a few milliseconds;
+    # the limit per input is far above that, and a hang runs past any limit.
     if "$executable" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len="$maxlen" -timeout=90 \
         -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$root/tests/fuzz/corpus/$seeds" \
         > "$log" 2>&1; then

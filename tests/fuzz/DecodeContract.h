@@ -9,14 +9,14 @@
 
 #include "maskfile/MaskFile.h"
 
-// The decoders' limits inside the raster fuzz targets: a few hundred bytes can declare the
-// largest picture, and decoding 64 mebipixels under the sanitizers takes most of a minute, which
-// would leave the fuzzer a handful of inputs a second. Pictures of up to 256 x 256 pixels (or
-// 8192 x 8) keep every input to a millisecond or so while every size check stays reachable.
+// The decoders' limits inside the fuzz targets, the fuzz build's defaults
+// (VELCORA_FUZZ_RASTER_PIXELS): a few hundred bytes can declare the largest picture, and decoding
+// 64 mebipixels under the sanitizers takes most of a minute, which would leave the fuzzer a
+// handful of inputs a second. Pictures of up to 256 x 256 pixels (or 8192 x 8) keep every input
+// to a millisecond or so while every size check stays reachable.
 inline maskfile::RasterLimits FuzzLimits() {
-    maskfile::RasterLimits limits;
-    limits.maxPixels = uint64_t(1) << 16;
-    return limits;
+    static_assert(VELCORA_FUZZ_RASTER_PIXELS == 65536, "the limit the comment above describes");
+    return maskfile::RasterLimits();
 }
 
 inline void CheckDecodeContract(bool loaded, const std::vector<uint8_t>& pixels, int32_t width,
