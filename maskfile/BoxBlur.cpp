@@ -27,13 +27,13 @@ WindowRounding RoundingFor(int32_t radius) {
 void BlurColumnsVector(SimdPath path, const uint8_t* source, uint8_t* destination, int32_t width,
                        int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
                        const WindowRounding& rounding) {
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     using AddRow = void (*)(const uint8_t*, ColumnSums&);
     using Step =
         void (*)(const uint8_t*, const uint8_t*, uint8_t*, ColumnSums&, const WindowRounding&);
     AddRow addRow = AddRowToSumsSse2;
     Step step = ColumnStepSse2;
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
     if (RunnablePath(path) == SimdPath::kAvx2) {
         addRow = AddRowToSumsAvx2;
         step = ColumnStepAvx2;
@@ -109,12 +109,12 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
         }
         uint8_t* band = bands.empty() ? nullptr : bands.data() + worker * bandBytes;
         switch (path) {
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
             case SimdPath::kAvx2:
                 BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
                 return;
 #endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
             case SimdPath::kSse2:
                 BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
                 return;

@@ -15,7 +15,7 @@
 
 #include "BoxBlurLimits.h"
 
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
 
 #include <immintrin.h>
 
@@ -28,7 +28,7 @@ namespace {
 // ---- Rounding, shared by both passes ----
 
 // RoundWindowSum on eight lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
-AVX2_TARGET inline __m256i RoundEight(__m256i sum, __m256 factor) {
+SIMD_AVX2_TARGET inline __m256i RoundEight(__m256i sum, __m256 factor) {
     const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor);
     const __m256i truncated = _mm256_cvttps_epi32(product);
     const __m256 fraction = _mm256_sub_ps(product, _mm256_cvtepi32_ps(truncated));
@@ -39,7 +39,7 @@ AVX2_TARGET inline __m256i RoundEight(__m256i sum, __m256 factor) {
 
 // Four registers of 32-bit results packed to bytes inside each half: in each half the bytes come
 // out in the order lane[0], lane[1], lane[2], lane[3] (four each).
-AVX2_TARGET inline __m256i PackHalves(const __m256i rounded[4]) {
+SIMD_AVX2_TARGET inline __m256i PackHalves(const __m256i rounded[4]) {
     return _mm256_packus_epi16(_mm256_packs_epi32(rounded[0], rounded[1]),
                                _mm256_packs_epi32(rounded[2], rounded[3]));
 }
@@ -48,13 +48,13 @@ struct ShortRounding {
     __m256i add;
     __m256i multiplier;
     __m128i shift;
-    AVX2_TARGET explicit ShortRounding(const ShortDivision& d)
+    SIMD_AVX2_TARGET explicit ShortRounding(const ShortDivision& d)
         : add(_mm256_set1_epi16(static_cast<short>(d.add))),
           multiplier(_mm256_set1_epi16(static_cast<short>(d.multiplier))),
           shift(_mm_cvtsi32_si128(d.shift)) {}
 };
 
-AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r) {
+SIMD_AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r) {
     return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, r.add), r.multiplier),
                             r.shift);
 }
@@ -63,14 +63,14 @@ AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r
 struct CarriedRounding {
     __m256i divisor;
     __m256i largestRemainder;
-    AVX2_TARGET explicit CarriedRounding(const CarriedDivision& d)
+    SIMD_AVX2_TARGET explicit CarriedRounding(const CarriedDivision& d)
         : divisor(_mm256_set1_epi16(static_cast<short>(d.divisor))),
           largestRemainder(_mm256_set1_epi16(static_cast<short>(d.divisor - 1))) {}
 };
 
 // A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step:
 // `step` is +1 past the top and -1 below zero.
-AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, const CarriedRounding& r) {
+SIMD_AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, const CarriedRounding& r) {
     const __m256i step = _mm256_sub_epi16(_mm256_srai_epi16(remainder, 15),
                                           _mm256_cmpgt_epi16(remainder, r.largestRemainder));
     quotient = _mm256_add_epi16(quotient, step);
@@ -79,7 +79,7 @@ AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, const Car
 
 // quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
 template <bool kTwice>
-AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
+SIMD_AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
                               const CarriedRounding& r) {
     remainder = _mm256_add_epi16(remainder, delta);
     Correct(quotient, remainder, r);
@@ -88,14 +88,14 @@ AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i del
     }
 }
 
-AVX2_TARGET inline __m256i LoadU(const void* p) {
+SIMD_AVX2_TARGET inline __m256i LoadU(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
-AVX2_TARGET inline void StoreU(void* p, __m256i v) {
+SIMD_AVX2_TARGET inline void StoreU(void* p, __m256i v) {
     _mm256_storeu_si256(static_cast<__m256i*>(p), v);
 }
 // 16 bytes at `low` in the low half, 16 at `high` in the high half.
-AVX2_TARGET inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+SIMD_AVX2_TARGET inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
@@ -109,7 +109,7 @@ struct BandSums {
     __m256i lane[4];
 };
 
-AVX2_TARGET inline void Widen(__m256i bytes, __m256i out[4]) {
+SIMD_AVX2_TARGET inline void Widen(__m256i bytes, __m256i out[4]) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low = _mm256_unpacklo_epi8(bytes, zero);
     const __m256i high = _mm256_unpackhi_epi8(bytes, zero);
@@ -120,7 +120,7 @@ AVX2_TARGET inline void Widen(__m256i bytes, __m256i out[4]) {
 }
 
 // sums += head - tail, 32 rows.
-AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
+SIMD_AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i diffLow =
         _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero));
@@ -141,16 +141,16 @@ AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
 struct WideBandLanes {
     BandSums sums;
     __m256 factor;
-    AVX2_TARGET WideBandLanes(const BandSums& first, const WindowRounding& r)
+    SIMD_AVX2_TARGET WideBandLanes(const BandSums& first, const WindowRounding& r)
         : sums(first), factor(_mm256_set1_ps(r.factor)) {}
-    AVX2_TARGET __m256i Round() const {
+    SIMD_AVX2_TARGET __m256i Round() const {
         __m256i rounded[4];
         for (int q = 0; q < 4; ++q) {
             rounded[q] = RoundEight(sums.lane[q], factor);
         }
         return PackHalves(rounded);
     }
-    AVX2_TARGET void Slide(__m256i head, __m256i tail) { SlideWide(sums, head, tail); }
+    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) { SlideWide(sums, head, tail); }
 };
 
 // The same in 16-bit lanes (low: rows 0-7 and 16-23, high: rows 8-15 and 24-31), rounded by the
@@ -159,15 +159,15 @@ struct ShortBandLanes {
     __m256i low;
     __m256i high;
     ShortRounding rounding;
-    AVX2_TARGET ShortBandLanes(const BandSums& first, const WindowRounding& r)
+    SIMD_AVX2_TARGET ShortBandLanes(const BandSums& first, const WindowRounding& r)
         : low(_mm256_packus_epi32(first.lane[0], first.lane[1])),
           high(_mm256_packus_epi32(first.lane[2], first.lane[3])),
           rounding(r.division) {}
-    AVX2_TARGET __m256i Round() const {
+    SIMD_AVX2_TARGET __m256i Round() const {
         return _mm256_packus_epi16(RoundSixteenShort(low, rounding),
                                    RoundSixteenShort(high, rounding));
     }
-    AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
         const __m256i zero = _mm256_setzero_si256();
         low = _mm256_add_epi16(low, _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero),
                                                      _mm256_unpacklo_epi8(tail, zero)));
@@ -184,7 +184,7 @@ struct CarriedBandLanes {
     __m256i remainderLow;
     __m256i remainderHigh;
     CarriedRounding rounding;
-    AVX2_TARGET CarriedBandLanes(const BandSums& first, const WindowRounding& r)
+    SIMD_AVX2_TARGET CarriedBandLanes(const BandSums& first, const WindowRounding& r)
         : rounding(r.carried) {
         int32_t sums[4][8];
         int32_t quotients[4][8];
@@ -202,8 +202,8 @@ struct CarriedBandLanes {
         remainderLow = _mm256_packus_epi32(LoadU(remainders[0]), LoadU(remainders[1]));
         remainderHigh = _mm256_packus_epi32(LoadU(remainders[2]), LoadU(remainders[3]));
     }
-    AVX2_TARGET __m256i Round() const { return _mm256_packus_epi16(quotientLow, quotientHigh); }
-    AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+    SIMD_AVX2_TARGET __m256i Round() const { return _mm256_packus_epi16(quotientLow, quotientHigh); }
+    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
         const __m256i zero = _mm256_setzero_si256();
         Carry<kTwice>(
             quotientLow, remainderLow,
@@ -217,7 +217,7 @@ struct CarriedBandLanes {
 };
 
 // One round of a 16 x 16 byte transpose in each half (see Transpose16 of the SSE2 kernels).
-AVX2_TARGET inline void InterleaveRound(const __m256i in[16], __m256i out[16]) {
+SIMD_AVX2_TARGET inline void InterleaveRound(const __m256i in[16], __m256i out[16]) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         out[2 * i] = _mm256_unpacklo_epi8(in[i], in[i + 8]);
@@ -225,7 +225,7 @@ AVX2_TARGET inline void InterleaveRound(const __m256i in[16], __m256i out[16]) {
     }
 }
 
-AVX2_TARGET inline void TransposeHalves(__m256i x[16]) {
+SIMD_AVX2_TARGET inline void TransposeHalves(__m256i x[16]) {
     __m256i t[16];
     InterleaveRound(x, t);
     InterleaveRound(t, x);
@@ -236,7 +236,7 @@ AVX2_TARGET inline void TransposeHalves(__m256i x[16]) {
 // TransposeHalves with the last round stored straight to `to` (16 results of 32 bytes): the
 // block is in memory by then anyway, and GCC turns a loop of stores after the transpose into a
 // string copy of it.
-AVX2_TARGET inline void TransposeHalvesInto(__m256i x[16], uint8_t* to) {
+SIMD_AVX2_TARGET inline void TransposeHalvesInto(__m256i x[16], uint8_t* to) {
     __m256i t[16];
     InterleaveRound(x, t);
     InterleaveRound(t, x);
@@ -260,7 +260,7 @@ public:
 
     // `in[j]` and `out[j]` are row j of the band; rows past `rows` read row rows - 1 and are
     // not written.
-    AVX2_TARGET RowBand(const uint8_t* const in[32], uint8_t* const out[32], int32_t rows,
+    SIMD_AVX2_TARGET RowBand(const uint8_t* const in[32], uint8_t* const out[32], int32_t rows,
                         int32_t width, int32_t radius, uint8_t* ring, int32_t ringSamples)
         : in_(in),
           out_(out),
@@ -271,7 +271,7 @@ public:
           mask_(ringSamples - 1) {}
 
     template <typename Lanes>
-    AVX2_TARGET void Blur(const WindowRounding& rounding) {
+    SIMD_AVX2_TARGET void Blur(const WindowRounding& rounding) {
         const int32_t last = width_ - 1;
         Lanes lanes(FirstWindowSums(), rounding);
         __m256i block[16];
@@ -296,10 +296,10 @@ public:
     }
 
 private:
-    AVX2_TARGET __m256i Sample(int32_t x) const { return LoadU(ring_ + (x & mask_) * 32); }
+    SIMD_AVX2_TARGET __m256i Sample(int32_t x) const { return LoadU(ring_ + (x & mask_) * 32); }
 
     // Sixteen samples, at `at` of each of the 32 rows given, into the ring at sample x.
-    AVX2_TARGET void TransposeIn(const uint8_t* const* rows, ptrdiff_t at, int32_t x) {
+    SIMD_AVX2_TARGET void TransposeIn(const uint8_t* const* rows, ptrdiff_t at, int32_t x) {
         __m256i block[16];
         for (int j = 0; j < 16; ++j) {
             block[j] = LoadHalves(rows[j] + at, rows[j + 16] + at);
@@ -310,7 +310,7 @@ private:
     }
 
     // The next 64 samples (or what is left of the line) into the ring.
-    AVX2_TARGET void Produce() {
+    SIMD_AVX2_TARGET void Produce() {
         const int32_t x = produced_;
         if (x + kPiece <= width_) {
             // 32 rows far apart are more streams than the hardware prefetcher follows: ask for the
@@ -349,7 +349,7 @@ private:
 
     // Sums of the first window: r copies of sample 0, samples 0..min(r, last), and r - last
     // copies of the last sample when the radius is longer than the line.
-    AVX2_TARGET BandSums FirstWindowSums() {
+    SIMD_AVX2_TARGET BandSums FirstWindowSums() {
         const int32_t last = width_ - 1;
         const int32_t inside = std::min(radius_, last);
         const int32_t extra = radius_ > last ? radius_ - last : 0;
@@ -379,7 +379,7 @@ private:
     }
 
     // block[i] holds output `at + i` of the piece for the 32 rows: into the staging rows.
-    AVX2_TARGET void StageOutputs(__m256i block[16], int32_t at, int32_t count) {
+    SIMD_AVX2_TARGET void StageOutputs(__m256i block[16], int32_t at, int32_t count) {
         if (count == 16) {
             TransposeHalves(block);  // block[j]: row j (low), row j + 16 (high), 16 outputs
             for (int j = 0; j < 16; ++j) {
@@ -402,7 +402,7 @@ private:
     }
 
     // The staged outputs [0, count) into the rows at `piece`.
-    AVX2_TARGET void WritePiece(int32_t piece, int32_t count) {
+    SIMD_AVX2_TARGET void WritePiece(int32_t piece, int32_t count) {
         for (int32_t j = 0; j < rows_; ++j) {
             if (count == kPiece) {
                 StoreU(out_[j] + piece, LoadU(outStage_[j]));
@@ -430,7 +430,7 @@ private:
 
 // Rounded 32-bit sums of columns i..i+31 (four registers of eight, in column order) as 32 bytes
 // in column order: the packs interleave groups of four columns, the permutation undoes it.
-AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, __m256 factor) {
+SIMD_AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, __m256 factor) {
     __m256i rounded[4];
     for (int q = 0; q < 4; ++q) {
         rounded[q] = RoundEight(LoadU(sums + 8 * q), factor);
@@ -439,16 +439,16 @@ AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, __m256 factor) {
                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-AVX2_TARGET inline __m256i EightBytesWide(const uint8_t* p) {
+SIMD_AVX2_TARGET inline __m256i EightBytesWide(const uint8_t* p) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
+SIMD_AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // The carried quotients and remainders of columns [0, vectorCount), 32 a step.
 template <bool kTwice>
-AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+SIMD_AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, uint8_t* out,
                                     ColumnSums& sums, const CarriedDivision& division,
                                     int32_t vectorCount) {
     const CarriedRounding rounding(division);
@@ -478,7 +478,7 @@ AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, ui
 
 }  // namespace
 
-AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
+SIMD_AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
                               int32_t firstRow, int32_t lastRow, int32_t radius,
                               const WindowRounding& rounding, uint8_t* ring) {
     const ptrdiff_t stride = width;
@@ -505,7 +505,7 @@ AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32
     }
 }
 
-AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
+SIMD_AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
     const int32_t vectorCount = sums.count & ~7;
     for (int32_t i = 0; i < vectorCount; i += 8) {
         StoreU(sums.wide + i, _mm256_add_epi32(LoadU(sums.wide + i), EightBytesWide(row + i)));
@@ -515,7 +515,7 @@ AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
     }
 }
 
-AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+SIMD_AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out,
                                 ColumnSums& sums, const WindowRounding& rounding) {
     const int32_t count = sums.count;
     const int32_t vectorCount = count & ~31;
@@ -561,7 +561,7 @@ AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_
     ColumnStepSse2(head + vectorCount, tail + vectorCount, out + vectorCount, rest, rounding);
 }
 
-AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor,
+SIMD_AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor,
                                      uint8_t* out) {
     const __m256 factors = _mm256_set1_ps(factor);
     int32_t i = 0;
@@ -573,7 +573,7 @@ AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float f
 
 }  // namespace maskfile::detail
 
-#endif  // MASKFILE_AVX2
+#endif  // SIMD_AVX2
 
 namespace maskfile::detail {
 

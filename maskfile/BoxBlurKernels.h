@@ -83,7 +83,7 @@ void BlurColumnsVector(SimdPath path, const uint8_t* source, uint8_t* destinatio
                        int32_t height, int32_t firstColumn, int32_t lastColumn, int32_t radius,
                        const WindowRounding& rounding);
 
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
 // Row blur sixteen rows at a time: the band is transposed into `band` (width * 16 bytes), so
 // that the sixteen rows run side by side in the lanes of one vector, and transposed back.
 void BlurRowsSse2(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
@@ -117,7 +117,7 @@ size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius);
 // 2^23 (the clamped radius bounds the window).
 int32_t Avx2RowRingSamples(int32_t width, int32_t radius);
 
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
 // Row blur 32 rows at a time, rows j and j + 16 in the two halves of each register (a last band
 // of fewer rows takes the same route without writing the missing ones). Each band is transposed
 // into `ring` (RowBandBytes) 64 samples at a time just ahead of the windows.

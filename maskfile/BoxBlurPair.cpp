@@ -69,12 +69,12 @@ struct PairJob {
 void BlurBandRows(const PairJob& job, const uint8_t* in, uint8_t* out, int32_t count,
                   uint8_t* band) {
     switch (job.path) {
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
         case SimdPath::kAvx2:
             BlurRowsAvx2(in, out, job.width, 0, count, job.radius, job.rounding, band);
             return;
 #endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
         case SimdPath::kSse2:
             BlurRowsSse2(in, out, job.width, 0, count, job.radius, job.rounding, band);
             return;
@@ -88,10 +88,10 @@ void BlurBandRows(const PairJob& job, const uint8_t* in, uint8_t* out, int32_t c
 void ColumnStep(const PairJob& job, const uint8_t* head, const uint8_t* tail, uint8_t* out,
                 ColumnSums& sums) {
     switch (job.path) {
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
         case SimdPath::kAvx2: ColumnStepAvx2(head, tail, out, sums, job.rounding); return;
 #endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
         case SimdPath::kSse2: ColumnStepSse2(head, tail, out, sums, job.rounding); return;
 #endif
         default: ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
@@ -127,12 +127,12 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
 
     ColumnSums sums{work.wide, work.narrow, work.remainder, width};
     switch (job.path) {
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
         case SimdPath::kAvx2:
             FirstColumnWindow(rowAt, AddRowToSumsAvx2, firstRow, job.height, radius, sums);
             break;
 #endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
         case SimdPath::kSse2:
             FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
             break;

@@ -5,7 +5,7 @@
 // identical to the portable kernels and to the reference.
 #include "BoxBlurKernels.h"
 
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
 
 #include <algorithm>
 #include <cstddef>
@@ -470,4 +470,4 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8
 
 }  // namespace maskfile::detail
 
-#endif  // SVG_SSE2
+#endif  // SIMD_SSE2

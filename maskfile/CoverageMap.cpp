@@ -6,7 +6,7 @@
 
 #include "CoverageKernels.h"
 #include "Workers.h"
-#include "svg/Sse2.h"
+#include "simd/Simd.h"
 
 namespace maskfile {
 namespace {
@@ -42,7 +42,7 @@ inline uint8_t RoundClamped(float v) {
 
 void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     uint64_t first = 0;
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     // Sixteen pixels at a time: each alpha shifted down to its pixel's low byte, then packed.
     for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
@@ -61,7 +61,7 @@ void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage)
     }
 }
 
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
 // n / 255 correctly rounded to single precision for every n = c * a (0..65025), without a
 // division: 1/255 = 257/65535, and y = 257n * 2^-16 is exact, so n / 255 = y / (1 - 2^-16) =
 // y + y * (2^-16 + 2^-32 + ...). Two terms of that series, each product exact or off by far
@@ -115,7 +115,7 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
 // Whether any of the pixels has an alpha below 250, the threshold of "Automatisch".
 bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
     uint64_t first = 0;
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     // The smallest byte over sixteen pixels at a time, the colour bytes lifted to 255 first.
     const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
     __m128i smallest = _mm_set1_epi8(-1);
@@ -145,12 +145,12 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
     const float* overWhite = OverWhite().value.data();
     path = RunnablePath(path);
     uint64_t first = 0;
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
     if (path == SimdPath::kAvx2) {
         first = BrightnessAvx2(rgba, pixelCount, coverage);
     }
 #endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));

@@ -1,32 +1,25 @@
-// Which vector instructions the blur and coverage kernels use: the widest this build has and this
-// processor runs, or one named by a test or benchmark to compare the paths with each other.
+// Which vector kernels the blur and the coverage build run: the widest this build has and this
+// processor runs, or one named by a test or benchmark to compare the paths with each other. What
+// a build has comes from simd/Simd.h, shared with the other libraries' vector code.
 #pragma once
 
-#include "svg/Sse2.h"
+#include "simd/Simd.h"
 
 namespace maskfile::detail {
 
 enum class SimdPath { kPortable, kSse2, kAvx2 };
 
-// Whether this build has the SSE2 kernels (x86-64 always does). The guard is the one the SVG
-// library uses, so both libraries take their SSE2 paths on the same targets.
-#ifdef SVG_SSE2
+// Whether this build has the SSE2 kernels (x86-64 always does).
+#ifdef SIMD_SSE2
 constexpr bool kHasSse2Path = true;
 #else
 constexpr bool kHasSse2Path = false;
 #endif
 
-// The AVX2 kernels are built where the compiler can target AVX2 in single functions (GCC and
-// Clang on x86-64), so the rest of the build stays SSE2; they run only where HasAvx2Path(). A
-// function carrying AVX2_TARGET may use AVX2 and must not run before that check.
-#if defined(SVG_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MASKFILE_AVX2 1
-#define AVX2_TARGET __attribute__((target("avx2")))
-#endif
-
-// Whether this build has the AVX2 kernels and this processor and system can run them. Checked
-// once; no allocation, cannot fail.
-bool HasAvx2Path();
+// Whether this build has the AVX2 kernels and this processor and system can run them.
+inline bool HasAvx2Path() {
+    return simd::HasAvx2();
+}
 
 // The path the plug-in takes: the widest this machine runs.
 inline SimdPath FastestPath() {

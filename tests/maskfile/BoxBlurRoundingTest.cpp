@@ -29,10 +29,10 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
     const float factor = FactorFor(radius);
     using RoundSums = void (*)(const int32_t*, int32_t, float, uint8_t*);
     std::vector<RoundSums> vectorForms;
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     vectorForms.push_back(&maskfile::detail::RoundWindowSumsSse2);
 #endif
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
     if (maskfile::detail::HasAvx2Path()) {
         vectorForms.push_back(&maskfile::detail::RoundWindowSumsAvx2);
     }
