@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DecodeContract.h"
+#include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (including ones longer than the image) without a separate input field.
     const float blur = static_cast<float>(size % 1001);
     const int32_t fit = static_cast<int32_t>(size % 2);
-    const int32_t radius = maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
+    const int32_t radius = coverage::BlurRadius(blur, fit, 64.0f, 48.0f, width, height);
     // Large pictures (a few hundred bytes can declare 8192 x 8192) are decoded and built once,
     // not blurred: under the sanitizers and coverage counters the blur's six passes over tens of
     // millions of pixels take most of a minute, far past the run's time limit per input. Its
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint64_t kLargePicture = uint64_t(1) << 22;
     const bool large = count > kLargePicture;
     for (int32_t source = 0; source <= (large ? 0 : 2); ++source) {
-        maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
+        coverage::BuildCoverageFor(source, pixels.data(), count, coverage.data());
         if (radius > 0 && !large) {
-            maskfile::BlurCoverage(coverage, scratch, width, height, radius);
+            coverage::BlurCoverage(coverage, scratch, width, height, radius);
             if (coverage.size() != count) std::abort();
         }
     }

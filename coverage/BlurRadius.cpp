@@ -1,8 +1,8 @@
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 #include <cmath>
 
-namespace maskfile {
+namespace coverage {
 
 int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
                    int32_t imageWidth, int32_t imageHeight) {
@@ -31,4 +31,4 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
     return static_cast<int32_t>(std::lroundf(radius));
 }
 
-}  // namespace maskfile
+}  // namespace coverage

@@ -1,6 +1,6 @@
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
-namespace maskfile {
+namespace coverage {
 
 int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount) {
     if (source != kSourceAutomatic) {
@@ -16,4 +16,4 @@ int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixe
     return kSourceBrightness;
 }
 
-}  // namespace maskfile
+}  // namespace coverage

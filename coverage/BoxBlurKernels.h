@@ -10,7 +10,7 @@
 #include "BoxBlurLimits.h"
 #include "SimdPath.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // How the window sums of one (clamped) radius are rounded: the factor of RoundWindowSum, the
 // checked 16-bit division of small windows and the checked carried form of wider ones (at most
@@ -159,4 +159,4 @@ bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
 // shorter, every row the worker reads.
 int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t radius);
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

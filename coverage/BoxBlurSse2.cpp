@@ -12,7 +12,7 @@
 
 #include "BoxBlurLimits.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 namespace {
 
 struct Sums {
@@ -468,6 +468,6 @@ void RoundWindowSumsSse2(const int32_t* sums, int32_t count, float factor, uint8
     }
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
 #endif  // SIMD_SSE2

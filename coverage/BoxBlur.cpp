@@ -1,6 +1,6 @@
 // The fast box blur: picks the kernels, splits the lines over the cores, fuses the pass pairs of
 // BlurCoverage and keeps every allocation failure inside (see BoxBlurPass and BlurCoverage in
-// MaskFile.h).
+// Coverage.h).
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -8,10 +8,11 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "Workers.h"
 #include "maskfile/MaskFile.h"
+#include "maskfile/Workers.h"
+#include "coverage/Coverage.h"
 
-namespace maskfile {
+namespace coverage {
 namespace detail {
 
 WindowRounding RoundingFor(int32_t radius) {
@@ -76,8 +77,8 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     path = RunnablePath(path);
     const int32_t lines = horizontal ? height : width;
     const int32_t grain = horizontal ? 32 : 64;  // whole bands; whole cache lines of a row
-    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
-                            lines, grain);
+    workers = maskfile::detail::UsableWorkers(
+        workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), lines, grain);
     const WindowRounding rounding = RoundingFor(radius);
 
     // Work memory first, before any output is written. Whatever cannot be had only costs speed.
@@ -98,31 +99,34 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     const uint8_t* in = source.data();
     uint8_t* out = destination.data();
     const uint8_t* tableData = table.empty() ? nullptr : table.data();
-    RunOnWorkers(workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
-        if (!horizontal) {
-            if (path == SimdPath::kPortable) {
-                BlurColumnsPortable(in, out, width, height, first, last, radius, rounding.factor);
-            } else {
-                BlurColumnsVector(path, in, out, width, height, first, last, radius, rounding);
-            }
-            return;
-        }
-        uint8_t* band = bands.empty() ? nullptr : bands.data() + worker * bandBytes;
-        switch (path) {
-#ifdef SIMD_AVX2
-            case SimdPath::kAvx2:
-                BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
+    maskfile::detail::RunOnWorkers(
+        workers, lines, grain, [&](int worker, int32_t first, int32_t last) noexcept {
+            if (!horizontal) {
+                if (path == SimdPath::kPortable) {
+                    BlurColumnsPortable(in, out, width, height, first, last, radius,
+                                        rounding.factor);
+                } else {
+                    BlurColumnsVector(path, in, out, width, height, first, last, radius, rounding);
+                }
                 return;
+            }
+            uint8_t* band = bands.empty() ? nullptr : bands.data() + worker * bandBytes;
+            switch (path) {
+#ifdef SIMD_AVX2
+                case SimdPath::kAvx2:
+                    BlurRowsAvx2(in, out, width, first, last, radius, rounding, band);
+                    return;
 #endif
 #ifdef SIMD_SSE2
-            case SimdPath::kSse2:
-                BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
-                return;
+                case SimdPath::kSse2:
+                    BlurRowsSse2(in, out, width, first, last, radius, rounding, band);
+                    return;
 #endif
-            default:
-                BlurRowsPortable(in, out, width, first, last, radius, rounding.factor, tableData);
-        }
-    });
+                default:
+                    BlurRowsPortable(in, out, width, first, last, radius, rounding.factor,
+                                     tableData);
+            }
+        });
 }
 
 }  // namespace detail
@@ -130,8 +134,8 @@ void BoxBlurPassUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
 void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                  int32_t width, int32_t height, int32_t radius, bool horizontal) {
     try {
-        detail::BoxBlurPassUsing(detail::FastestPath(), detail::WorkerCount(), source, destination,
-                                 width, height, radius, horizontal);
+        detail::BoxBlurPassUsing(detail::FastestPath(), maskfile::detail::WorkerCount(), source,
+                                 destination, width, height, radius, horizontal);
     } catch (const std::bad_alloc&) {
         destination.clear();
     }
@@ -153,7 +157,7 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
         return;
     }
     try {
-        ResizeForOverwrite(scratch, coverage.size());
+        maskfile::ResizeForOverwrite(scratch, coverage.size());
     } catch (const std::bad_alloc&) {
         scratch.clear();
         coverage.clear();
@@ -171,8 +175,8 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
     for (int pair = 0; pair < 3; ++pair) {
         if (fused) {
             try {
-                fused = detail::BoxBlurPairUsing(path, detail::WorkerCount(), *from, *to, width,
-                                                 height, radius);
+                fused = detail::BoxBlurPairUsing(path, maskfile::detail::WorkerCount(), *from, *to,
+                                                 width, height, radius);
             } catch (const std::bad_alloc&) {
                 fused = false;  // `to` has the map's size already, so this is not expected
             }
@@ -198,4 +202,4 @@ void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
     }
 }
 
-}  // namespace maskfile
+}  // namespace coverage

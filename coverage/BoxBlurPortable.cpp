@@ -6,7 +6,7 @@
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
                       int32_t lastRow, int32_t radius, float factor, const uint8_t* table) {
@@ -61,4 +61,4 @@ void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t wi
     }
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
-using maskfile::BlurRadius;
-using maskfile::kFitContain;
-using maskfile::kFitStretch;
-using maskfile::kMaxBlurRadius;
+using coverage::BlurRadius;
+using coverage::kFitContain;
+using coverage::kFitStretch;
+using coverage::kMaxBlurRadius;
 
 struct RadiusCase {
     const char* what;

@@ -6,7 +6,7 @@
 
 #include "SimdPath.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // The brightness coverage of `pixelCount` RGBA pixels on the calling thread, with the given path
 // (one this machine cannot run gives way to the next narrower one). Every path gives the bytes of
@@ -23,4 +23,4 @@ void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64
 uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 #endif
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

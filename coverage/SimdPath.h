@@ -5,7 +5,7 @@
 
 #include "simd/Simd.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 enum class SimdPath { kPortable, kSse2, kAvx2 };
 
@@ -40,4 +40,4 @@ inline SimdPath RunnablePath(SimdPath path) {
     return path;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -21,7 +21,7 @@
 
 #include <cstring>
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 namespace {
 
@@ -70,7 +70,8 @@ struct CarriedRounding {
 
 // A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step:
 // `step` is +1 past the top and -1 below zero.
-SIMD_AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, const CarriedRounding& r) {
+SIMD_AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder,
+                                     const CarriedRounding& r) {
     const __m256i step = _mm256_sub_epi16(_mm256_srai_epi16(remainder, 15),
                                           _mm256_cmpgt_epi16(remainder, r.largestRemainder));
     quotient = _mm256_add_epi16(quotient, step);
@@ -80,7 +81,7 @@ SIMD_AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder, cons
 // quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
 template <bool kTwice>
 SIMD_AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
-                              const CarriedRounding& r) {
+                                   const CarriedRounding& r) {
     remainder = _mm256_add_epi16(remainder, delta);
     Correct(quotient, remainder, r);
     if (kTwice) {
@@ -202,7 +203,9 @@ struct CarriedBandLanes {
         remainderLow = _mm256_packus_epi32(LoadU(remainders[0]), LoadU(remainders[1]));
         remainderHigh = _mm256_packus_epi32(LoadU(remainders[2]), LoadU(remainders[3]));
     }
-    SIMD_AVX2_TARGET __m256i Round() const { return _mm256_packus_epi16(quotientLow, quotientHigh); }
+    SIMD_AVX2_TARGET __m256i Round() const {
+        return _mm256_packus_epi16(quotientLow, quotientHigh);
+    }
     SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
         const __m256i zero = _mm256_setzero_si256();
         Carry<kTwice>(
@@ -261,7 +264,7 @@ public:
     // `in[j]` and `out[j]` are row j of the band; rows past `rows` read row rows - 1 and are
     // not written.
     SIMD_AVX2_TARGET RowBand(const uint8_t* const in[32], uint8_t* const out[32], int32_t rows,
-                        int32_t width, int32_t radius, uint8_t* ring, int32_t ringSamples)
+                             int32_t width, int32_t radius, uint8_t* ring, int32_t ringSamples)
         : in_(in),
           out_(out),
           rows_(rows),
@@ -449,8 +452,8 @@ SIMD_AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
 // The carried quotients and remainders of columns [0, vectorCount), 32 a step.
 template <bool kTwice>
 SIMD_AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                                    ColumnSums& sums, const CarriedDivision& division,
-                                    int32_t vectorCount) {
+                                         ColumnSums& sums, const CarriedDivision& division,
+                                         int32_t vectorCount) {
     const CarriedRounding rounding(division);
     uint16_t* quotient = sums.narrow;
     int16_t* remainder = sums.remainder;
@@ -479,8 +482,8 @@ SIMD_AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tai
 }  // namespace
 
 SIMD_AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
-                              int32_t firstRow, int32_t lastRow, int32_t radius,
-                              const WindowRounding& rounding, uint8_t* ring) {
+                                   int32_t firstRow, int32_t lastRow, int32_t radius,
+                                   const WindowRounding& rounding, uint8_t* ring) {
     const ptrdiff_t stride = width;
     const int32_t ringSamples = Avx2RowRingSamples(width, radius);
     for (int32_t row = firstRow; row < lastRow; row += 32) {
@@ -516,7 +519,7 @@ SIMD_AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
 }
 
 SIMD_AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                                ColumnSums& sums, const WindowRounding& rounding) {
+                                     ColumnSums& sums, const WindowRounding& rounding) {
     const int32_t count = sums.count;
     const int32_t vectorCount = count & ~31;
     const ShortDivision& division = rounding.division;
@@ -562,7 +565,7 @@ SIMD_AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, u
 }
 
 SIMD_AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor,
-                                     uint8_t* out) {
+                                          uint8_t* out) {
     const __m256 factors = _mm256_set1_ps(factor);
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {
@@ -571,11 +574,11 @@ SIMD_AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, fl
     RoundWindowSumsSse2(sums + i, count - i, factor, out + i);
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
 #endif  // SIMD_AVX2
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
     radius = ClampRadius(radius);
@@ -597,4 +600,4 @@ size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius) {
     }
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -9,9 +9,9 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "Workers.h"
+#include "maskfile/Workers.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 namespace {
 
 constexpr int32_t kBand = 32;
@@ -174,8 +174,8 @@ bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     }
     radius = ClampRadius(radius);
     path = RunnablePath(path);
-    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
-                            height, kBand);
+    workers = maskfile::detail::UsableWorkers(
+        workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), height, kBand);
     PairJob job{path,   source.data(), destination.data(),  width,
                 height, radius,        RoundingFor(radius), nullptr};
 
@@ -185,7 +185,7 @@ bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
         table = RoundingTable(radius, job.rounding.factor);
         job.table = table.empty() ? nullptr : table.data();
     }
-    const int32_t split = workers == 2 ? SplitPoint(height, kBand) : height;
+    const int32_t split = workers == 2 ? maskfile::detail::SplitPoint(height, kBand) : height;
     const int32_t ringRows[2] = {PairRingRows(height, 0, split, radius),
                                  PairRingRows(height, split, height, radius)};
     const size_t bandBytes = RowBandBytes(path, width, radius);
@@ -201,10 +201,11 @@ bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     if (workers == 2) {
         work[1] = CarvePairWork(memory.data() + bytes[0], width, ringRows[1], bandBytes);
     }
-    RunOnWorkers(workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
-        BlurPairRows(job, work[worker], ringRows[worker], first, last);
-    });
+    maskfile::detail::RunOnWorkers(
+        workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
+            BlurPairRows(job, work[worker], ringRows[worker], first, last);
+        });
     return true;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -1,14 +1,14 @@
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 
 #include "CoverageKernels.h"
-#include "Workers.h"
+#include "maskfile/Workers.h"
 #include "simd/Simd.h"
 
-namespace maskfile {
+namespace coverage {
 namespace {
 
 // One channel premultiplied and laid over white, (c * a) / 255 + (255 - a), for every channel
@@ -203,14 +203,16 @@ void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64
     // The brightness costs more arithmetic per pixel than one core does in the time memory
     // streams the pixels in, so large maps are shared out like the blur's lines.
     constexpr uint64_t kGrain = 64;
-    const int workers = UsableWorkers(WorkerCount(), pixelCount, pixelCount, kGrain);
-    RunOnWorkers(workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
-        if (mode == kSourceTransparency) {
-            BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
-        } else {
-            BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
-        }
-    });
+    const int workers = maskfile::detail::UsableWorkers(maskfile::detail::WorkerCount(), pixelCount,
+                                                        pixelCount, kGrain);
+    maskfile::detail::RunOnWorkers(
+        workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
+            if (mode == kSourceTransparency) {
+                BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
+            } else {
+                BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
+            }
+        });
 }
 
 }  // namespace detail
@@ -235,9 +237,9 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
     const detail::SimdPath path = detail::FastestPath();
     constexpr uint64_t kGrain = 64;
     std::atomic<bool> seeThrough{false};
-    const int workers =
-        detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
-    detail::RunOnWorkers(
+    const int workers = maskfile::detail::UsableWorkers(maskfile::detail::WorkerCount(), pixelCount,
+                                                        pixelCount, kGrain);
+    maskfile::detail::RunOnWorkers(
         workers, pixelCount, kGrain, [&](int, uint64_t first, uint64_t last) noexcept {
             for (uint64_t at = first; at < last; at += kPiece) {
                 if (seeThrough.load(std::memory_order_relaxed)) return;
@@ -257,4 +259,4 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
     return kSourceBrightness;
 }
 
-}  // namespace maskfile
+}  // namespace coverage

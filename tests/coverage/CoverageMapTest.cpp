@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "CoverageKernels.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
-using maskfile::BuildCoverage;
-using maskfile::BuildCoverageFor;
-using maskfile::kSourceAutomatic;
-using maskfile::kSourceBrightness;
-using maskfile::kSourceTransparency;
-using maskfile::ResolveCoverageSource;
+using coverage::BuildCoverage;
+using coverage::BuildCoverageFor;
+using coverage::kSourceAutomatic;
+using coverage::kSourceBrightness;
+using coverage::kSourceTransparency;
+using coverage::ResolveCoverageSource;
 
 struct Pixel {
     uint8_t r, g, b, a;
@@ -43,20 +43,20 @@ std::vector<uint8_t> Build(int32_t mode, const std::vector<Pixel>& pixels) {
     return coverage;
 }
 
-using maskfile::detail::SimdPath;
+using coverage::detail::SimdPath;
 
 // Every path this machine runs (a path it cannot run would only repeat a narrower one).
 std::vector<SimdPath> RunnablePaths() {
     std::vector<SimdPath> paths;
     for (const SimdPath path : {SimdPath::kPortable, SimdPath::kSse2, SimdPath::kAvx2}) {
-        if (maskfile::detail::RunnablePath(path) == path) paths.push_back(path);
+        if (coverage::detail::RunnablePath(path) == path) paths.push_back(path);
     }
     return paths;
 }
 
 std::vector<uint8_t> BuildUsing(SimdPath path, int32_t mode, const std::vector<Pixel>& pixels) {
     std::vector<uint8_t> coverage(pixels.size(), 0xAB);
-    maskfile::detail::BuildCoverageUsing(path, mode,
+    coverage::detail::BuildCoverageUsing(path, mode,
                                          reinterpret_cast<const uint8_t*>(pixels.data()),
                                          pixels.size(), coverage.data());
     return coverage;

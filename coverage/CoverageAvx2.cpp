@@ -8,7 +8,7 @@
 
 #include <immintrin.h>
 
-namespace maskfile::detail {
+namespace coverage::detail {
 namespace {
 
 // n / 255 correctly rounded for every n = c * a: see QuotientBy255 in CoverageMap.cpp.
@@ -55,7 +55,8 @@ SIMD_AVX2_TARGET inline __m256i BrightnessOfEight(__m256i pixels) {
 
 }  // namespace
 
-SIMD_AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+SIMD_AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount,
+                                         uint8_t* coverage) {
     // How far ahead of its use each line of pixels is asked for, as in the SSE2 form.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -88,6 +89,6 @@ SIMD_AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCoun
     return first;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
 #endif  // SIMD_AVX2
