@@ -9,7 +9,7 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
     // Image pixels per output pixel; "Einpassen" takes the smaller ratio, the horizontal one
     // on a tie, every other fit the horizontal ratio alone.
     float scale = viewportWidth / static_cast<float>(imageWidth);
-    if (fileFit == kFitContain) {
+    if (fileFit == render::FitContain) {
         const float scaleY = viewportHeight / static_cast<float>(imageHeight);
         if (scaleY < scale) {
             scale = scaleY;

@@ -16,6 +16,11 @@
 #include <cstdint>
 #include <vector>
 
+// The option values, named once for the shader, the plug-in and this library: a coverage source is
+// a "Maske aus" value (render::SourceOption), a fit a "Groesse" value (render::FitOption), taken
+// as the host set them (rounded), so values that are no element's are answered too.
+#include "render/MaskOptions.h"
+
 namespace coverage {
 
 // The largest box radius the declared parameter ranges can produce (Blur 1000 output pixels on a
@@ -23,36 +28,22 @@ namespace coverage {
 // blur passes treat a larger radius as this one, so 255 * (2r + 1) always fits 32 bits.
 constexpr int32_t kMaxBlurRadius = 3200000;
 
-// How the coverage is taken from the image ("Maske aus").
-enum CoverageSource : int32_t {
-    kSourceAutomatic = 0,
-    kSourceTransparency = 1,
-    kSourceBrightness = 2,
-};
-
-// How the picture is laid on the viewport, numbered as the "Groesse" parameter ("Strecken",
-// "Einpassen"); the plug-in checks at compile time that the two agree.
-enum FitRule : int32_t {
-    kFitStretch = 0,
-    kFitContain = 1,
-};
-
 // The box radius in image pixels for a blur amount in output pixels, from the rounded "Groesse"
-// value `fileFit` (kFitContain takes the smaller of the two viewport-to-image ratios, anything
-// else the horizontal one); a scale that is not greater than 0 (or NaN) counts as 1. Inside the
-// declared ranges the result is exactly lroundf((blur / scale) / 2.56f) in single precision.
-// The blur amount is stored unclamped, so outside them: a NaN or negative quotient gives 0 (no
-// blur), and anything from kMaxBlurRadius up, +inf included, gives kMaxBlurRadius.
+// value `fileFit` (render::FitContain takes the smaller of the two viewport-to-image ratios,
+// anything else the horizontal one); a scale that is not greater than 0 (or NaN) counts as 1.
+// Inside the declared ranges the result is exactly lroundf((blur / scale) / 2.56f) in single
+// precision. The blur amount is stored unclamped, so outside them: a NaN or negative quotient gives
+// 0 (no blur), and anything from kMaxBlurRadius up, +inf included, gives kMaxBlurRadius.
 int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
                    int32_t imageWidth, int32_t imageHeight);
 
-// Resolves "Automatisch": transparency when any pixel has alpha below 250, else brightness.
-// Any other source is returned unchanged.
+// Resolves "Automatisch" (render::SourceAutomatic): transparency when any pixel has alpha below
+// 250, else brightness. Any other source is returned unchanged.
 int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount);
 
-// Writes one coverage byte per pixel: the alpha for transparency (mode 1), the inverted luma over
-// white for every other mode. `coverage` must already hold pixelCount bytes. Maps of a mebipixel
-// or more are shared with one helper thread, whose start-up state is the function's only
+// Writes one coverage byte per pixel: the alpha for render::SourceTransparency, the inverted luma
+// over white for every other mode. `coverage` must already hold pixelCount bytes. Maps of a
+// mebipixel or more are shared with one helper thread, whose start-up state is the function's only
 // allocation; without it the calling thread does every pixel. So it cannot fail (null pointers
 // or a zero count write nothing), and the caller's resize of `coverage` is the only allocation a
 // coverage build can fail on.

@@ -207,7 +207,7 @@ void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64
                                                         pixelCount, kGrain);
     maskfile::detail::RunOnWorkers(
         workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
-            if (mode == kSourceTransparency) {
+            if (mode == render::SourceTransparency) {
                 BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
             } else {
                 BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
@@ -223,7 +223,8 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
 
 int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
                          uint8_t* coverage) {
-    if (source != kSourceAutomatic || pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
+    if (source != render::SourceAutomatic || pixelCount == 0 || rgba == nullptr ||
+        coverage == nullptr) {
         const int32_t mode = ResolveCoverageSource(source, rgba, pixelCount);
         BuildCoverage(mode, rgba, pixelCount, coverage);
         return mode;
@@ -253,10 +254,10 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
         });
     // The workers are joined, so the flag is seen as they left it.
     if (seeThrough.load(std::memory_order_relaxed)) {
-        BuildCoverage(kSourceTransparency, rgba, pixelCount, coverage);
-        return kSourceTransparency;
+        BuildCoverage(render::SourceTransparency, rgba, pixelCount, coverage);
+        return render::SourceTransparency;
     }
-    return kSourceBrightness;
+    return render::SourceBrightness;
 }
 
 }  // namespace coverage

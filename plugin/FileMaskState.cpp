@@ -3,20 +3,10 @@
 #include <cmath>
 #include <new>
 
-#include "MaskOptions.h"
 #include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 
 namespace plugin {
-
-// The option values are handed to the coverage builder as they are.
-static_assert(int32_t{render::SourceAutomatic} == int32_t{coverage::kSourceAutomatic} &&
-                  int32_t{render::SourceTransparency} == int32_t{coverage::kSourceTransparency} &&
-                  int32_t{render::SourceBrightness} == int32_t{coverage::kSourceBrightness},
-              "\"Maske aus\" and the coverage sources number alike");
-static_assert(int32_t{render::FitStretch} == int32_t{coverage::kFitStretch} &&
-                  int32_t{render::FitContain} == int32_t{coverage::kFitContain},
-              "\"Groesse\" and the blur's fit rule number alike");
 
 bool FileMaskState::SetPath(const char* text) {
     try {

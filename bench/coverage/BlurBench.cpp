@@ -238,10 +238,10 @@ void BuildCoverage8192(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * kMapBytes);
 }
 BENCHMARK(BuildCoverage8192)
-    ->Args({coverage::kSourceTransparency, 1})
-    ->Args({coverage::kSourceBrightness, 1})
-    ->Args({coverage::kSourceBrightness, 2})
-    ->Args({coverage::kSourceAutomatic, 2})
+    ->Args({render::SourceTransparency, 1})
+    ->Args({render::SourceBrightness, 1})
+    ->Args({render::SourceBrightness, 2})
+    ->Args({render::SourceAutomatic, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

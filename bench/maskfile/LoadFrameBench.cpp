@@ -39,7 +39,7 @@ using host::Plugin;
 using host::RenderTarget;
 
 constexpr uint32_t kMode = 0, kMaskFile = 17, kBlur = 20;
-constexpr float kFileMode = 6.0f, kBlurPixels = 10.0f;
+constexpr float kBlurPixels = 10.0f;
 constexpr int kViewportWidth = 1920, kViewportHeight = 1080;
 
 double ProcessCpuMs() {
@@ -105,7 +105,7 @@ void LoadFrame(benchmark::State& state) {
         std::unique_ptr<RenderTarget> target = RenderTarget::Create(
             kViewportWidth, kViewportHeight, host::TargetFormat::Rgba8, &error);
         if (!instance || !target) return state.SkipWithError(error.c_str());
-        instance->SetFloat(kMode, kFileMode);
+        instance->SetFloat(kMode, render::ModeFile);
         instance->SetFloat(kBlur, kBlurPixels);
         auto frame = [&] {
             if (instance->ProcessFrame(*target).result != FF_SUCCESS) std::abort();
@@ -135,11 +135,10 @@ void LoadFrame(benchmark::State& state) {
     const uint64_t count = uint64_t(w) * uint64_t(h);
     const Times coverageTimes = Best(runs, [&] {
         maskfile::ResizeForOverwrite(coverage, count);
-        coverage::BuildCoverageFor(coverage::kSourceAutomatic, pixels.data(), count,
-                                   coverage.data());
+        coverage::BuildCoverageFor(render::SourceAutomatic, pixels.data(), count, coverage.data());
     });
     const int32_t radius = coverage::BlurRadius(
-        kBlurPixels, coverage::kFitStretch, float(kViewportWidth), float(kViewportHeight), w, h);
+        kBlurPixels, render::FitStretch, float(kViewportWidth), float(kViewportHeight), w, h);
     const std::vector<uint8_t> unblurred = coverage;
     const Times blur = Best(runs, [&] {
         coverage = unblurred;

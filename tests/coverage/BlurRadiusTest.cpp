@@ -8,9 +8,9 @@
 namespace {
 
 using coverage::BlurRadius;
-using coverage::kFitContain;
-using coverage::kFitStretch;
 using coverage::kMaxBlurRadius;
+using render::FitContain;
+using render::FitStretch;
 
 struct RadiusCase {
     const char* what;
@@ -23,18 +23,18 @@ struct RadiusCase {
 
 TEST(BlurRadius, FollowsTheScaleOfTheImageOnTheOutput) {
     const RadiusCase cases[] = {
-        {"scale 1", 10, kFitStretch, 1920, 1080, 1920, 1080, 4},
-        {"10 and 11 share a radius", 11, kFitStretch, 1920, 1080, 1920, 1080, 4},
-        {"below one half", 1, kFitStretch, 1920, 1080, 1920, 1080, 0},
-        {"just above one half", 2, kFitStretch, 1920, 1080, 1920, 1080, 1},
-        {"largest amount", 1000, kFitStretch, 1920, 1080, 1920, 1080, 391},
-        {"image at half size", 10, kFitStretch, 1920, 1080, 960, 540, 2},
-        {"wide image, stretch", 10, kFitStretch, 1920, 1080, 3840, 1000, 8},
-        {"wide image, fit", 10, kFitContain, 1920, 1080, 3840, 1000, 8},
-        {"tall image, stretch", 10, kFitStretch, 1920, 1080, 1000, 3840, 2},
-        {"tall image, fit", 10, kFitContain, 1920, 1080, 1000, 3840, 14},
+        {"scale 1", 10, FitStretch, 1920, 1080, 1920, 1080, 4},
+        {"10 and 11 share a radius", 11, FitStretch, 1920, 1080, 1920, 1080, 4},
+        {"below one half", 1, FitStretch, 1920, 1080, 1920, 1080, 0},
+        {"just above one half", 2, FitStretch, 1920, 1080, 1920, 1080, 1},
+        {"largest amount", 1000, FitStretch, 1920, 1080, 1920, 1080, 391},
+        {"image at half size", 10, FitStretch, 1920, 1080, 960, 540, 2},
+        {"wide image, stretch", 10, FitStretch, 1920, 1080, 3840, 1000, 8},
+        {"wide image, fit", 10, FitContain, 1920, 1080, 3840, 1000, 8},
+        {"tall image, stretch", 10, FitStretch, 1920, 1080, 1000, 3840, 2},
+        {"tall image, fit", 10, FitContain, 1920, 1080, 1000, 3840, 14},
         {"other fit values stretch", 10, 7, 1920, 1080, 1000, 3840, 2},
-        {"largest declared radius", 1000, kFitStretch, 1, 1, 8192, 8192, kMaxBlurRadius},
+        {"largest declared radius", 1000, FitStretch, 1, 1, 8192, 8192, kMaxBlurRadius},
     };
     for (const RadiusCase& c : cases) {
         EXPECT_EQ(BlurRadius(c.blur, c.fit, c.viewportWidth, c.viewportHeight, c.imageWidth,
@@ -48,18 +48,18 @@ TEST(BlurRadius, HostileValuesGiveBoundedRadii) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const RadiusCase cases[] = {
-        {"NaN blur", nan, kFitStretch, 1920, 1080, 1920, 1080, 0},
-        {"negative blur", -50, kFitStretch, 1920, 1080, 1920, 1080, 0},
-        {"-inf blur", -inf, kFitStretch, 1920, 1080, 1920, 1080, 0},
-        {"+inf blur", inf, kFitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
-        {"1e30 blur", 1e30f, kFitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
-        {"5e9 blur", 5e9f, kFitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
-        {"just below the cap", 8191998.0f, kFitStretch, 1, 1, 1, 1, 3199999},
-        {"NaN viewport: scale 1", 10, kFitStretch, nan, 1080, 1920, 1080, 4},
-        {"negative viewport: scale 1", 10, kFitContain, -1920, 1080, 1920, 1080, 4},
-        {"zero-width image: infinite scale", 10, kFitStretch, 1920, 1080, 0, 1080, 0},
-        {"zero viewport: scale 1", 10, kFitStretch, 0, 0, 1920, 1080, 4},
-        {"infinite blur on infinite scale", inf, kFitStretch, 1920, 1080, 0, 0, 0},
+        {"NaN blur", nan, FitStretch, 1920, 1080, 1920, 1080, 0},
+        {"negative blur", -50, FitStretch, 1920, 1080, 1920, 1080, 0},
+        {"-inf blur", -inf, FitStretch, 1920, 1080, 1920, 1080, 0},
+        {"+inf blur", inf, FitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
+        {"1e30 blur", 1e30f, FitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
+        {"5e9 blur", 5e9f, FitStretch, 1920, 1080, 1920, 1080, kMaxBlurRadius},
+        {"just below the cap", 8191998.0f, FitStretch, 1, 1, 1, 1, 3199999},
+        {"NaN viewport: scale 1", 10, FitStretch, nan, 1080, 1920, 1080, 4},
+        {"negative viewport: scale 1", 10, FitContain, -1920, 1080, 1920, 1080, 4},
+        {"zero-width image: infinite scale", 10, FitStretch, 1920, 1080, 0, 1080, 0},
+        {"zero viewport: scale 1", 10, FitStretch, 0, 0, 1920, 1080, 4},
+        {"infinite blur on infinite scale", inf, FitStretch, 1920, 1080, 0, 0, 0},
     };
     for (const RadiusCase& c : cases) {
         EXPECT_EQ(BlurRadius(c.blur, c.fit, c.viewportWidth, c.viewportHeight, c.imageWidth,
@@ -77,7 +77,7 @@ TEST(BlurRadius, GuardsLeaveTheDeclaredRangeExact) {
         for (float blur = 0.0f; blur <= 1000.0f; blur += 0.0625f) {
             const int32_t expected = static_cast<int32_t>(std::lroundf((blur / scale) / 2.56f));
             ASSERT_EQ(
-                BlurRadius(blur, kFitStretch, 1.0f, 1.0f, static_cast<int32_t>(scaleDivisor), 1),
+                BlurRadius(blur, FitStretch, 1.0f, 1.0f, static_cast<int32_t>(scaleDivisor), 1),
                 expected)
                 << blur << " at scale " << scale;
         }

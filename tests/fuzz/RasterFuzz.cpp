@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // arithmetic does not depend on the size; the unit tests and benchmarks cover large maps.
     constexpr uint64_t kLargePicture = uint64_t(1) << 22;
     const bool large = count > kLargePicture;
-    for (int32_t source = 0; source <= (large ? 0 : 2); ++source) {
+    const int32_t lastSource = large ? render::SourceAutomatic : render::SourceBrightness;
+    for (int32_t source = render::SourceAutomatic; source <= lastSource; ++source) {
         coverage::BuildCoverageFor(source, pixels.data(), count, coverage.data());
         if (radius > 0 && !large) {
             coverage::BlurCoverage(coverage, scratch, width, height, radius);
