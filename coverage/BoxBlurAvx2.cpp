@@ -8,86 +8,25 @@
 // quotient and remainder) or performs the same IEEE single-precision operations (no fused
 // multiply-add: the target adds AVX2 only), so results are byte-identical to them and to the
 // reference.
+//
+// As in the SSE2 kernels, each rounding form is one type (FractionTest, ShortDivisionForm,
+// CarriedForm): its per-pass constants, the running sums of a band of rows (Rows: set up from
+// the first windows, rounded, slid) and one step of 32 columns; the row and column kernels are
+// written once over them.
 #include "BoxBlurKernels.h"
-
-#include <algorithm>
-#include <cstddef>
-
-#include "BoxBlurLimits.h"
 
 #ifdef SIMD_AVX2
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "BoxBlurLimits.h"
+
 namespace coverage::detail {
-
 namespace {
-
-// ---- Rounding, shared by both passes ----
-
-// RoundWindowSum on eight lanes: product, truncation, exact fraction, +1 where it is >= 1/2.
-SIMD_AVX2_TARGET inline __m256i RoundEight(__m256i sum, __m256 factor) {
-    const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor);
-    const __m256i truncated = _mm256_cvttps_epi32(product);
-    const __m256 fraction = _mm256_sub_ps(product, _mm256_cvtepi32_ps(truncated));
-    const __m256i roundUp =
-        _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-    return _mm256_sub_epi32(truncated, roundUp);  // roundUp is all ones (-1) where set
-}
-
-// Four registers of 32-bit results packed to bytes inside each half: in each half the bytes come
-// out in the order lane[0], lane[1], lane[2], lane[3] (four each).
-SIMD_AVX2_TARGET inline __m256i PackHalves(const __m256i rounded[4]) {
-    return _mm256_packus_epi16(_mm256_packs_epi32(rounded[0], rounded[1]),
-                               _mm256_packs_epi32(rounded[2], rounded[3]));
-}
-
-struct ShortRounding {
-    __m256i add;
-    __m256i multiplier;
-    __m128i shift;
-    SIMD_AVX2_TARGET explicit ShortRounding(const ShortDivision& d)
-        : add(_mm256_set1_epi16(static_cast<short>(d.add))),
-          multiplier(_mm256_set1_epi16(static_cast<short>(d.multiplier))),
-          shift(_mm_cvtsi32_si128(d.shift)) {}
-};
-
-SIMD_AVX2_TARGET inline __m256i RoundSixteenShort(__m256i sum, const ShortRounding& r) {
-    return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, r.add), r.multiplier),
-                            r.shift);
-}
-
-// The carried form (CarriedDivision) on sixteen lanes.
-struct CarriedRounding {
-    __m256i divisor;
-    __m256i largestRemainder;
-    SIMD_AVX2_TARGET explicit CarriedRounding(const CarriedDivision& d)
-        : divisor(_mm256_set1_epi16(static_cast<short>(d.divisor))),
-          largestRemainder(_mm256_set1_epi16(static_cast<short>(d.divisor - 1))) {}
-};
-
-// A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step:
-// `step` is +1 past the top and -1 below zero.
-SIMD_AVX2_TARGET inline void Correct(__m256i& quotient, __m256i& remainder,
-                                     const CarriedRounding& r) {
-    const __m256i step = _mm256_sub_epi16(_mm256_srai_epi16(remainder, 15),
-                                          _mm256_cmpgt_epi16(remainder, r.largestRemainder));
-    quotient = _mm256_add_epi16(quotient, step);
-    remainder = _mm256_sub_epi16(remainder, _mm256_sign_epi16(r.divisor, step));
-}
-
-// quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
-template <bool kTwice>
-SIMD_AVX2_TARGET inline void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
-                                   const CarriedRounding& r) {
-    remainder = _mm256_add_epi16(remainder, delta);
-    Correct(quotient, remainder, r);
-    if (kTwice) {
-        Correct(quotient, remainder, r);
-    }
-}
 
 SIMD_AVX2_TARGET inline __m256i LoadU(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -102,10 +41,9 @@ SIMD_AVX2_TARGET inline __m256i LoadHalves(const uint8_t* low, const uint8_t* hi
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// ---- Rows: bands of 32 lines, rows j and j + 16 in the two halves of each register ----
-
-// The sums of a band: lane[q] holds rows 4q..4q+3 in its low half and rows 16+4q..16+4q+3 in its
-// high half (the order in which unpacking a 32-byte sample of the ring widens it).
+// The sums of a band of 32 rows: lane[q] holds rows 4q..4q+3 in its low half and rows
+// 16+4q..16+4q+3 in its high half (the order in which unpacking a 32-byte sample of the ring
+// widens it).
 struct BandSums {
     __m256i lane[4];
 };
@@ -120,106 +58,278 @@ SIMD_AVX2_TARGET inline void Widen(__m256i bytes, __m256i out[4]) {
     out[3] = _mm256_unpackhi_epi16(high, zero);
 }
 
-// sums += head - tail, 32 rows.
-SIMD_AVX2_TARGET inline void SlideWide(BandSums& sums, __m256i head, __m256i tail) {
+// head - tail of a band's 32 rows in 16-bit lanes: rows 0-7 and 16-23 (low) or rows 8-15 and
+// 24-31 (high). The slides take each just before they use it, as in the SSE2 kernels.
+SIMD_AVX2_TARGET inline __m256i DeltaLow(__m256i head, __m256i tail) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i diffLow =
-        _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero));
-    const __m256i diffHigh =
-        _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero), _mm256_unpackhi_epi8(tail, zero));
-    // Sign-extend the 16-bit differences: duplicate each into both halves, shift right by 16.
-    sums.lane[0] = _mm256_add_epi32(sums.lane[0],
-                                    _mm256_srai_epi32(_mm256_unpacklo_epi16(diffLow, diffLow), 16));
-    sums.lane[1] = _mm256_add_epi32(sums.lane[1],
-                                    _mm256_srai_epi32(_mm256_unpackhi_epi16(diffLow, diffLow), 16));
-    sums.lane[2] = _mm256_add_epi32(
-        sums.lane[2], _mm256_srai_epi32(_mm256_unpacklo_epi16(diffHigh, diffHigh), 16));
-    sums.lane[3] = _mm256_add_epi32(
-        sums.lane[3], _mm256_srai_epi32(_mm256_unpackhi_epi16(diffHigh, diffHigh), 16));
+    return _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero));
+}
+SIMD_AVX2_TARGET inline __m256i DeltaHigh(__m256i head, __m256i tail) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero), _mm256_unpackhi_epi8(tail, zero));
 }
 
-// The band's running sums in 32-bit lanes, rounded with the fraction test.
-struct WideBandLanes {
-    BandSums sums;
-    __m256 factor;
-    SIMD_AVX2_TARGET WideBandLanes(const BandSums& first, const WindowRounding& r)
-        : sums(first), factor(_mm256_set1_ps(r.factor)) {}
-    SIMD_AVX2_TARGET __m256i Round() const {
+// Columns i..i+31 of a row as 16-bit lanes (i..i+15, i+16..i+31) and 32-bit lanes (i..i+7).
+SIMD_AVX2_TARGET inline __m256i ShortColumns(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+SIMD_AVX2_TARGET inline __m256i WideColumns(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// packus interleaves two registers of sixteen 16-bit columns by eight columns; this undoes it.
+SIMD_AVX2_TARGET inline __m256i InColumnOrder(__m256i packed) {
+    return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// ---- The fraction test: 32-bit sums, RoundWindowSum lane by lane ----
+
+struct FractionTest {
+    struct Constants {
+        __m256 factor;
+        SIMD_AVX2_TARGET explicit Constants(const WindowRounding& r)
+            : factor(_mm256_set1_ps(r.factor)) {}
+    };
+
+    // lroundf of sum * factor in each 32-bit lane: product, truncation, exact fraction, +1 where
+    // the fraction is at least one half.
+    SIMD_AVX2_TARGET static __m256i Rounded(__m256i sum, __m256 factor) {
+        const __m256 product = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), factor);
+        const __m256i truncated = _mm256_cvttps_epi32(product);
+        const __m256 fraction = _mm256_sub_ps(product, _mm256_cvtepi32_ps(truncated));
+        const __m256i roundUp =
+            _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
+        return _mm256_sub_epi32(truncated, roundUp);  // roundUp is all ones (-1) where set
+    }
+
+    // Four registers of eight sums packed to bytes inside each half: in each half the bytes come
+    // out in the order of the four registers (four each).
+    SIMD_AVX2_TARGET static __m256i RoundAndPack(const __m256i sums[4], __m256 factor) {
         __m256i rounded[4];
         for (int q = 0; q < 4; ++q) {
-            rounded[q] = RoundEight(sums.lane[q], factor);
+            rounded[q] = Rounded(sums[q], factor);
         }
-        return PackHalves(rounded);
+        return _mm256_packus_epi16(_mm256_packs_epi32(rounded[0], rounded[1]),
+                                   _mm256_packs_epi32(rounded[2], rounded[3]));
     }
-    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) { SlideWide(sums, head, tail); }
-};
 
-// The same in 16-bit lanes (low: rows 0-7 and 16-23, high: rows 8-15 and 24-31), rounded by the
-// checked short division. Sums stay below 2^16, so the lanes may wrap in between.
-struct ShortBandLanes {
-    __m256i low;
-    __m256i high;
-    ShortRounding rounding;
-    SIMD_AVX2_TARGET ShortBandLanes(const BandSums& first, const WindowRounding& r)
-        : low(_mm256_packus_epi32(first.lane[0], first.lane[1])),
-          high(_mm256_packus_epi32(first.lane[2], first.lane[3])),
-          rounding(r.division) {}
-    SIMD_AVX2_TARGET __m256i Round() const {
-        return _mm256_packus_epi16(RoundSixteenShort(low, rounding),
-                                   RoundSixteenShort(high, rounding));
+    // Rounded sums of 32 columns in column order: the packs interleave groups of four columns,
+    // the permutation undoes it.
+    SIMD_AVX2_TARGET static __m256i RoundColumns(const int32_t* sums, __m256 factor) {
+        const __m256i lanes[4] = {LoadU(sums), LoadU(sums + 8), LoadU(sums + 16), LoadU(sums + 24)};
+        return _mm256_permutevar8x32_epi32(RoundAndPack(lanes, factor),
+                                           _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
-    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
-        const __m256i zero = _mm256_setzero_si256();
-        low = _mm256_add_epi16(low, _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero),
-                                                     _mm256_unpacklo_epi8(tail, zero)));
-        high = _mm256_add_epi16(high, _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero),
-                                                       _mm256_unpackhi_epi8(tail, zero)));
-    }
-};
 
-// The band's quotients and remainders in 16-bit lanes (rows as in ShortBandLanes), carried.
-template <bool kTwice>
-struct CarriedBandLanes {
-    __m256i quotientLow;
-    __m256i quotientHigh;
-    __m256i remainderLow;
-    __m256i remainderHigh;
-    CarriedRounding rounding;
-    SIMD_AVX2_TARGET CarriedBandLanes(const BandSums& first, const WindowRounding& r)
-        : rounding(r.carried) {
-        int32_t sums[4][8];
-        int32_t quotients[4][8];
-        int32_t remainders[4][8];
+    class Rows {
+    public:
+        SIMD_AVX2_TARGET Rows(const BandSums& first, const WindowRounding& r)
+            : sums_(first), constants_(r) {}
+        SIMD_AVX2_TARGET __m256i Round() const {
+            return RoundAndPack(sums_.lane, constants_.factor);
+        }
+        SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+            const __m256i low = DeltaLow(head, tail);
+            const __m256i high = DeltaHigh(head, tail);
+            // Sign-extend the 16-bit differences: duplicate each into both halves, shift by 16.
+            sums_.lane[0] = _mm256_add_epi32(
+                sums_.lane[0], _mm256_srai_epi32(_mm256_unpacklo_epi16(low, low), 16));
+            sums_.lane[1] = _mm256_add_epi32(
+                sums_.lane[1], _mm256_srai_epi32(_mm256_unpackhi_epi16(low, low), 16));
+            sums_.lane[2] = _mm256_add_epi32(
+                sums_.lane[2], _mm256_srai_epi32(_mm256_unpacklo_epi16(high, high), 16));
+            sums_.lane[3] = _mm256_add_epi32(
+                sums_.lane[3], _mm256_srai_epi32(_mm256_unpackhi_epi16(high, high), 16));
+        }
+
+    private:
+        BandSums sums_;
+        Constants constants_;
+    };
+
+    // Columns [i, i + 32): round the wide sums, then slide them.
+    SIMD_AVX2_TARGET static void StepColumns(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                             const ColumnSums& s, int32_t i, const Constants& c) {
+        int32_t* wide = s.wide + i;
+        StoreU(out, RoundColumns(wide, c.factor));
         for (int q = 0; q < 4; ++q) {
-            StoreU(sums[q], first.lane[q]);
-            for (int i = 0; i < 8; ++i) {
-                const QuotientAndRemainder carried = CarrySum(sums[q][i], r.carried);
-                quotients[q][i] = carried.quotient;
-                remainders[q][i] = carried.remainder;
-            }
+            const int32_t at = 8 * q;
+            StoreU(wide + at,
+                   _mm256_add_epi32(LoadU(wide + at), _mm256_sub_epi32(WideColumns(head + at),
+                                                                       WideColumns(tail + at))));
         }
-        quotientLow = _mm256_packus_epi32(LoadU(quotients[0]), LoadU(quotients[1]));
-        quotientHigh = _mm256_packus_epi32(LoadU(quotients[2]), LoadU(quotients[3]));
-        remainderLow = _mm256_packus_epi32(LoadU(remainders[0]), LoadU(remainders[1]));
-        remainderHigh = _mm256_packus_epi32(LoadU(remainders[2]), LoadU(remainders[3]));
-    }
-    SIMD_AVX2_TARGET __m256i Round() const {
-        return _mm256_packus_epi16(quotientLow, quotientHigh);
-    }
-    SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
-        const __m256i zero = _mm256_setzero_si256();
-        Carry<kTwice>(
-            quotientLow, remainderLow,
-            _mm256_sub_epi16(_mm256_unpacklo_epi8(head, zero), _mm256_unpacklo_epi8(tail, zero)),
-            rounding);
-        Carry<kTwice>(
-            quotientHigh, remainderHigh,
-            _mm256_sub_epi16(_mm256_unpackhi_epi8(head, zero), _mm256_unpackhi_epi8(tail, zero)),
-            rounding);
     }
 };
 
-// One round of a 16 x 16 byte transpose in each half (see Transpose16 of the SSE2 kernels).
+// ---- The short division: 16-bit sums, rounded by the checked multiply-high ----
+
+struct ShortDivisionForm {
+    struct Constants {
+        __m256i add;
+        __m256i multiplier;
+        __m128i shift;
+        SIMD_AVX2_TARGET explicit Constants(const WindowRounding& r)
+            : add(_mm256_set1_epi16(static_cast<short>(r.division.add))),
+              multiplier(_mm256_set1_epi16(static_cast<short>(r.division.multiplier))),
+              shift(_mm_cvtsi32_si128(r.division.shift)) {}
+    };
+
+    SIMD_AVX2_TARGET static __m256i Quotient(__m256i sum, const Constants& c) {
+        return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, c.add), c.multiplier),
+                                c.shift);
+    }
+
+    // The band's sums in 16-bit lanes (low: rows 0-7 and 16-23, high: rows 8-15 and 24-31). Sums
+    // stay below 2^16, so the lanes may wrap in between.
+    class Rows {
+    public:
+        SIMD_AVX2_TARGET Rows(const BandSums& first, const WindowRounding& r)
+            : low_(_mm256_packus_epi32(first.lane[0], first.lane[1])),
+              high_(_mm256_packus_epi32(first.lane[2], first.lane[3])),
+              constants_(r) {}
+        SIMD_AVX2_TARGET __m256i Round() const {
+            return _mm256_packus_epi16(Quotient(low_, constants_), Quotient(high_, constants_));
+        }
+        SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+            low_ = _mm256_add_epi16(low_, DeltaLow(head, tail));
+            high_ = _mm256_add_epi16(high_, DeltaHigh(head, tail));
+        }
+
+    private:
+        __m256i low_;
+        __m256i high_;
+        Constants constants_;
+    };
+
+    // Columns [i, i + 32): round the 16-bit sums, then slide them.
+    SIMD_AVX2_TARGET static void StepColumns(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                             const ColumnSums& s, int32_t i, const Constants& c) {
+        uint16_t* narrow = s.narrow + i;
+        __m256i low = LoadU(narrow);
+        __m256i high = LoadU(narrow + 16);
+        StoreU(out, InColumnOrder(_mm256_packus_epi16(Quotient(low, c), Quotient(high, c))));
+        low = _mm256_add_epi16(low, _mm256_sub_epi16(ShortColumns(head), ShortColumns(tail)));
+        high = _mm256_add_epi16(high,
+                                _mm256_sub_epi16(ShortColumns(head + 16), ShortColumns(tail + 16)));
+        StoreU(narrow, low);
+        StoreU(narrow + 16, high);
+    }
+};
+
+// ---- The carried quotient: quotient and remainder in 16-bit lanes (CarriedDivision) ----
+
+template <bool kTwice>
+struct CarriedForm {
+    struct Constants {
+        __m256i divisor;
+        __m256i largestRemainder;
+        SIMD_AVX2_TARGET explicit Constants(const WindowRounding& r)
+            : divisor(_mm256_set1_epi16(static_cast<short>(r.carried.divisor))),
+              largestRemainder(_mm256_set1_epi16(static_cast<short>(r.carried.divisor - 1))) {}
+    };
+
+    // A remainder that left 0..divisor-1 goes back by one divisor, and its quotient takes a step:
+    // `step` is +1 past the top and -1 below zero.
+    SIMD_AVX2_TARGET static void Correct(__m256i& quotient, __m256i& remainder,
+                                         const Constants& c) {
+        const __m256i step = _mm256_sub_epi16(_mm256_srai_epi16(remainder, 15),
+                                              _mm256_cmpgt_epi16(remainder, c.largestRemainder));
+        quotient = _mm256_add_epi16(quotient, step);
+        remainder = _mm256_sub_epi16(remainder, _mm256_sign_epi16(c.divisor, step));
+    }
+
+    // quotient, remainder += delta (-255..255), corrected once, or twice for divisors below 256.
+    SIMD_AVX2_TARGET static void Carry(__m256i& quotient, __m256i& remainder, __m256i delta,
+                                       const Constants& c) {
+        remainder = _mm256_add_epi16(remainder, delta);
+        Correct(quotient, remainder, c);
+        if (kTwice) {
+            Correct(quotient, remainder, c);
+        }
+    }
+
+    // The band's quotients and remainders in 16-bit lanes (rows as for the short division).
+    class Rows {
+    public:
+        SIMD_AVX2_TARGET Rows(const BandSums& first, const WindowRounding& r) : constants_(r) {
+            int32_t sums[4][8];
+            int32_t quotients[4][8];
+            int32_t remainders[4][8];
+            for (int q = 0; q < 4; ++q) {
+                StoreU(sums[q], first.lane[q]);
+                for (int i = 0; i < 8; ++i) {
+                    const QuotientAndRemainder carried = CarrySum(sums[q][i], r.carried);
+                    quotients[q][i] = carried.quotient;
+                    remainders[q][i] = carried.remainder;
+                }
+            }
+            quotientLow_ = _mm256_packus_epi32(LoadU(quotients[0]), LoadU(quotients[1]));
+            quotientHigh_ = _mm256_packus_epi32(LoadU(quotients[2]), LoadU(quotients[3]));
+            remainderLow_ = _mm256_packus_epi32(LoadU(remainders[0]), LoadU(remainders[1]));
+            remainderHigh_ = _mm256_packus_epi32(LoadU(remainders[2]), LoadU(remainders[3]));
+        }
+        SIMD_AVX2_TARGET __m256i Round() const {
+            return _mm256_packus_epi16(quotientLow_, quotientHigh_);
+        }
+        SIMD_AVX2_TARGET void Slide(__m256i head, __m256i tail) {
+            Carry(quotientLow_, remainderLow_, DeltaLow(head, tail), constants_);
+            Carry(quotientHigh_, remainderHigh_, DeltaHigh(head, tail), constants_);
+        }
+
+    private:
+        __m256i quotientLow_;
+        __m256i quotientHigh_;
+        __m256i remainderLow_;
+        __m256i remainderHigh_;
+        Constants constants_;
+    };
+
+    // Columns [i, i + 32): the quotients are the output; then carry the slide.
+    SIMD_AVX2_TARGET static void StepColumns(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                             const ColumnSums& s, int32_t i, const Constants& c) {
+        uint16_t* quotient = s.narrow + i;
+        int16_t* remainder = s.remainder + i;
+        __m256i quotientLow = LoadU(quotient);
+        __m256i quotientHigh = LoadU(quotient + 16);
+        __m256i remainderLow = LoadU(remainder);
+        __m256i remainderHigh = LoadU(remainder + 16);
+        StoreU(out, InColumnOrder(_mm256_packus_epi16(quotientLow, quotientHigh)));
+        Carry(quotientLow, remainderLow, _mm256_sub_epi16(ShortColumns(head), ShortColumns(tail)),
+              c);
+        Carry(quotientHigh, remainderHigh,
+              _mm256_sub_epi16(ShortColumns(head + 16), ShortColumns(tail + 16)), c);
+        StoreU(quotient, quotientLow);
+        StoreU(quotient + 16, quotientHigh);
+        StoreU(remainder, remainderLow);
+        StoreU(remainder + 16, remainderHigh);
+    }
+};
+
+// The form type of each rounding form; the column sums start as in the SSE2 kernels.
+template <RoundingForm kForm>
+struct FormOf {
+    using Type = FractionTest;
+    static constexpr auto StartColumns = &KeepWideSums;
+};
+template <>
+struct FormOf<RoundingForm::kShortDivision> {
+    using Type = ShortDivisionForm;
+    static constexpr auto StartColumns = &NarrowToShortSums;
+};
+template <>
+struct FormOf<RoundingForm::kCarriedOnce> {
+    using Type = CarriedForm<false>;
+    static constexpr auto StartColumns = &CarryColumnSums;
+};
+template <>
+struct FormOf<RoundingForm::kCarriedTwice> {
+    using Type = CarriedForm<true>;
+    static constexpr auto StartColumns = &CarryColumnSums;
+};
+
+// ---- Rows: bands of 32 lines, rows j and j + 16 in the two halves of each register ----
+
+// One round of a 16 x 16 byte transpose in each half (see TransposeBlock of the SSE2 kernels).
 SIMD_AVX2_TARGET inline void InterleaveRound(const __m256i in[16], __m256i out[16]) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
@@ -429,139 +539,78 @@ private:
     uint8_t outStage_[32][kPiece];
 };
 
-// ---- Columns: 32 columns a step, sums in column order ----
-
-// Rounded 32-bit sums of columns i..i+31 (four registers of eight, in column order) as 32 bytes
-// in column order: the packs interleave groups of four columns, the permutation undoes it.
-SIMD_AVX2_TARGET inline __m256i RoundColumns(const int32_t* sums, __m256 factor) {
-    __m256i rounded[4];
-    for (int q = 0; q < 4; ++q) {
-        rounded[q] = RoundEight(LoadU(sums + 8 * q), factor);
-    }
-    return _mm256_permutevar8x32_epi32(PackHalves(rounded),
-                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-}
-
-SIMD_AVX2_TARGET inline __m256i EightBytesWide(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-SIMD_AVX2_TARGET inline __m256i SixteenBytesShort(const uint8_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-// The carried quotients and remainders of columns [0, vectorCount), 32 a step.
-template <bool kTwice>
-SIMD_AVX2_TARGET void CarriedColumnSteps(const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                                         ColumnSums& sums, const CarriedDivision& division,
-                                         int32_t vectorCount) {
-    const CarriedRounding rounding(division);
-    uint16_t* quotient = sums.narrow;
-    int16_t* remainder = sums.remainder;
-    for (int32_t i = 0; i < vectorCount; i += 32) {
-        __m256i quotientLow = LoadU(quotient + i);
-        __m256i quotientHigh = LoadU(quotient + i + 16);
-        __m256i remainderLow = LoadU(remainder + i);
-        __m256i remainderHigh = LoadU(remainder + i + 16);
-        // packus interleaves the two registers by eight columns; the permutation undoes it.
-        StoreU(out + i,
-               _mm256_permute4x64_epi64(_mm256_packus_epi16(quotientLow, quotientHigh), 0xD8));
-        Carry<kTwice>(quotientLow, remainderLow,
-                      _mm256_sub_epi16(SixteenBytesShort(head + i), SixteenBytesShort(tail + i)),
-                      rounding);
-        Carry<kTwice>(
-            quotientHigh, remainderHigh,
-            _mm256_sub_epi16(SixteenBytesShort(head + i + 16), SixteenBytesShort(tail + i + 16)),
-            rounding);
-        StoreU(quotient + i, quotientLow);
-        StoreU(quotient + i + 16, quotientHigh);
-        StoreU(remainder + i, remainderLow);
-        StoreU(remainder + i + 16, remainderHigh);
-    }
-}
-
-}  // namespace
-
-SIMD_AVX2_TARGET void BlurRowsAvx2(const uint8_t* source, uint8_t* destination, int32_t width,
-                                   int32_t firstRow, int32_t lastRow, int32_t radius,
-                                   const WindowRounding& rounding, uint8_t* ring) {
+// Row blur 32 rows at a time, rows j and j + 16 in the two halves of each register (a last band
+// of fewer rows takes the same route without writing the missing ones). Each band is transposed
+// into `ring` (RowWorkBytes) 64 samples at a time just ahead of the windows.
+template <RoundingForm kForm>
+SIMD_AVX2_TARGET void BlurRows(const uint8_t* source, uint8_t* destination, int32_t width,
+                               int32_t rows, const BlurPlan& plan, uint8_t* ring) {
     const ptrdiff_t stride = width;
-    const int32_t ringSamples = Avx2RowRingSamples(width, radius);
-    for (int32_t row = firstRow; row < lastRow; row += 32) {
-        const int32_t rows = std::min(32, lastRow - row);
+    const int32_t ringSamples = Avx2RowRingSamples(width, plan.radius);
+    for (int32_t row = 0; row < rows; row += 32) {
+        const int32_t count = std::min(32, rows - row);
         const uint8_t* in[32];
         uint8_t* out[32];
         for (int32_t j = 0; j < 32; ++j) {
-            const ptrdiff_t at = row + std::min(j, rows - 1);
+            const ptrdiff_t at = row + std::min(j, count - 1);
             in[j] = source + at * stride;
             out[j] = destination + at * stride;
         }
-        RowBand band(in, out, rows, width, radius, ring, ringSamples);
-        if (rounding.division.usable) {
-            band.Blur<ShortBandLanes>(rounding);
-        } else if (rounding.carried.usable && rounding.carried.correctsTwice) {
-            band.Blur<CarriedBandLanes<true>>(rounding);
-        } else if (rounding.carried.usable) {
-            band.Blur<CarriedBandLanes<false>>(rounding);
-        } else {
-            band.Blur<WideBandLanes>(rounding);
-        }
+        RowBand band(in, out, count, width, plan.radius, ring, ringSamples);
+        band.Blur<typename FormOf<kForm>::Type::Rows>(plan.rounding);
     }
 }
 
-SIMD_AVX2_TARGET void AddRowToSumsAvx2(const uint8_t* row, ColumnSums& sums) {
+// sums.wide += row, eight columns a step (the first windows' sums).
+SIMD_AVX2_TARGET void AddRow(const uint8_t* row, ColumnSums& sums) {
     const int32_t vectorCount = sums.count & ~7;
     for (int32_t i = 0; i < vectorCount; i += 8) {
-        StoreU(sums.wide + i, _mm256_add_epi32(LoadU(sums.wide + i), EightBytesWide(row + i)));
+        StoreU(sums.wide + i, _mm256_add_epi32(LoadU(sums.wide + i), WideColumns(row + i)));
     }
     for (int32_t i = vectorCount; i < sums.count; ++i) {
         sums.wide[i] += row[i];
     }
 }
 
-SIMD_AVX2_TARGET void ColumnStepAvx2(const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                                     ColumnSums& sums, const WindowRounding& rounding) {
-    const int32_t count = sums.count;
-    const int32_t vectorCount = count & ~31;
-    const ShortDivision& division = rounding.division;
-    if (division.usable) {
-        const ShortRounding shortRounding(division);
-        uint16_t* narrow = sums.narrow;
-        for (int32_t i = 0; i < vectorCount; i += 32) {
-            __m256i low = LoadU(narrow + i);
-            __m256i high = LoadU(narrow + i + 16);
-            // packus interleaves the two registers by eight columns; the permutation undoes it.
-            StoreU(out + i, _mm256_permute4x64_epi64(
-                                _mm256_packus_epi16(RoundSixteenShort(low, shortRounding),
-                                                    RoundSixteenShort(high, shortRounding)),
-                                0xD8));
-            low = _mm256_add_epi16(
-                low, _mm256_sub_epi16(SixteenBytesShort(head + i), SixteenBytesShort(tail + i)));
-            high = _mm256_add_epi16(high, _mm256_sub_epi16(SixteenBytesShort(head + i + 16),
-                                                           SixteenBytesShort(tail + i + 16)));
-            StoreU(narrow + i, low);
-            StoreU(narrow + i + 16, high);
-        }
-    } else if (rounding.carried.usable && rounding.carried.correctsTwice) {
-        CarriedColumnSteps<true>(head, tail, out, sums, rounding.carried, vectorCount);
-    } else if (rounding.carried.usable) {
-        CarriedColumnSteps<false>(head, tail, out, sums, rounding.carried, vectorCount);
-    } else {
-        const __m256 factor = _mm256_set1_ps(rounding.factor);
-        int32_t* wide = sums.wide;
-        for (int32_t i = 0; i < vectorCount; i += 32) {
-            StoreU(out + i, RoundColumns(wide + i, factor));
-            for (int q = 0; q < 4; ++q) {
-                const int32_t at = i + 8 * q;
-                StoreU(wide + at, _mm256_add_epi32(LoadU(wide + at),
-                                                   _mm256_sub_epi32(EightBytesWide(head + at),
-                                                                    EightBytesWide(tail + at))));
-            }
-        }
+// One output row of a column blur, 32 columns a step in column order; the last columns (fewer
+// than 32) with the SSE2 step.
+template <RoundingForm kForm>
+SIMD_AVX2_TARGET void ColumnStep(const uint8_t* head, const uint8_t* tail, uint8_t* out,
+                                 ColumnSums& sums, const WindowRounding& rounding) {
+    using Form = typename FormOf<kForm>::Type;
+    const typename Form::Constants constants(rounding);
+    // A copy of the pointers that the stores to `out` cannot alias, so they stay in registers.
+    const ColumnSums s = sums;
+    const int32_t vectorCount = s.count & ~31;
+    for (int32_t i = 0; i < vectorCount; i += 32) {
+        Form::StepColumns(head + i, tail + i, out + i, s, i, constants);
     }
-    // The last columns (fewer than 32) with the SSE2 step.
-    ColumnSums rest{sums.wide + vectorCount, sums.narrow + vectorCount,
-                    sums.remainder + vectorCount, count - vectorCount};
-    ColumnStepSse2(head + vectorCount, tail + vectorCount, out + vectorCount, rest, rounding);
+    ColumnSums rest{s.wide + vectorCount, s.narrow + vectorCount, s.remainder + vectorCount,
+                    s.count - vectorCount};
+    ColumnStepSse2<kForm>(head + vectorCount, tail + vectorCount, out + vectorCount, rest,
+                          rounding);
+}
+
+size_t RowWorkBytes(int32_t width, int32_t radius) {
+    return static_cast<size_t>(Avx2RowRingSamples(width, radius)) * 32u;  // the ring
+}
+
+template <RoundingForm kForm>
+BlurKernels KernelsOf() {
+    return {&BlurRows<kForm>,   &AddRow,       FormOf<kForm>::StartColumns,
+            &ColumnStep<kForm>, &RowWorkBytes, false};
+}
+
+}  // namespace
+
+BlurKernels Avx2Kernels(RoundingForm form) {
+    switch (form) {
+        case RoundingForm::kShortDivision: return KernelsOf<RoundingForm::kShortDivision>();
+        case RoundingForm::kCarriedOnce: return KernelsOf<RoundingForm::kCarriedOnce>();
+        case RoundingForm::kCarriedTwice: return KernelsOf<RoundingForm::kCarriedTwice>();
+        case RoundingForm::kFractionTest: break;
+    }
+    return KernelsOf<RoundingForm::kFractionTest>();
 }
 
 SIMD_AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, float factor,
@@ -569,19 +618,12 @@ SIMD_AVX2_TARGET void RoundWindowSumsAvx2(const int32_t* sums, int32_t count, fl
     const __m256 factors = _mm256_set1_ps(factor);
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        StoreU(out + i, RoundColumns(sums + i, factors));
+        StoreU(out + i, FractionTest::RoundColumns(sums + i, factors));
     }
     RoundWindowSumsSse2(sums + i, count - i, factor, out + i);
 }
 
-}  // namespace coverage::detail
-
-#endif  // SIMD_AVX2
-
-namespace coverage::detail {
-
 int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
-    radius = ClampRadius(radius);
     // The window, a sample either side and the 64 samples Produce may be ahead of the oldest tail
     // still to be read. A line shorter than that is held whole.
     const int64_t needed = std::min<int64_t>(width, 2 * int64_t{radius} + 2) + 64;
@@ -592,12 +634,6 @@ int32_t Avx2RowRingSamples(int32_t width, int32_t radius) {
     return samples;
 }
 
-size_t RowBandBytes(SimdPath path, int32_t width, int32_t radius) {
-    switch (RunnablePath(path)) {
-        case SimdPath::kAvx2: return static_cast<size_t>(Avx2RowRingSamples(width, radius)) * 32u;
-        case SimdPath::kSse2: return static_cast<size_t>(width) * 16u;
-        default: return 0;  // the portable kernel works in place
-    }
-}
-
 }  // namespace coverage::detail
+
+#endif  // SIMD_AVX2

@@ -1,5 +1,6 @@
-// Box-blur kernels in plain C++: the fallback on machines without SSE2 and the form the SSE2
-// kernels are checked against in tests besides the reference.
+// Box-blur kernels in plain C++: the fallback on machines without SSE2 and the form the vector
+// kernels are checked against in tests besides the reference; and the plain pieces the vector
+// kernels share (the first windows' sums and their 16-bit forms).
 #include <algorithm>
 #include <cstddef>
 
@@ -7,11 +8,39 @@
 #include "BoxBlurLimits.h"
 
 namespace coverage::detail {
+namespace {
 
-void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t firstRow,
-                      int32_t lastRow, int32_t radius, float factor, const uint8_t* table) {
+void AddRow(const uint8_t* row, ColumnSums& sums) {
+    AddRowToSums(row, 1, sums);
+}
+
+// Every form rounds here by the fraction test, on the wide sums. What the loop needs is read
+// once: a store to `out` might alias the sums' pointers or the factor, and the compiler would
+// read them again for every column.
+void ColumnStep(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
+                const WindowRounding& rounding) {
+    const float factor = rounding.factor;
+    int32_t* wide = sums.wide;
+    const int32_t count = sums.count;
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(RoundWindowSum(wide[i], factor));
+        wide[i] += head[i] - tail[i];
+    }
+}
+
+size_t NoWorkMemory(int32_t, int32_t) {
+    return 0;  // the portable row kernel works in place
+}
+
+}  // namespace
+
+void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t rows,
+                      const BlurPlan& plan, uint8_t*) {
+    const int32_t radius = plan.radius;
+    const float factor = plan.rounding.factor;
+    const uint8_t* table = plan.table;
     const int32_t last = width - 1;
-    for (int32_t row = firstRow; row < lastRow; ++row) {
+    for (int32_t row = 0; row < rows; ++row) {
         const uint8_t* in = source + static_cast<ptrdiff_t>(row) * width;
         uint8_t* out = destination + static_cast<ptrdiff_t>(row) * width;
         int32_t sum = FirstWindowSum([in](int32_t p) { return in[p]; }, width, radius);
@@ -25,39 +54,29 @@ void BlurRowsPortable(const uint8_t* source, uint8_t* destination, int32_t width
     }
 }
 
+BlurKernels PortableKernels() {
+    return {&BlurRowsPortable, &AddRow, &KeepWideSums, &ColumnStep, &NoWorkMemory, true};
+}
+
 void AddRowToSums(const uint8_t* row, int32_t multiplier, ColumnSums& sums) {
     for (int32_t i = 0; i < sums.count; ++i) {
         sums.wide[i] += multiplier * static_cast<int32_t>(row[i]);
     }
 }
 
-void ColumnStepPortable(const uint8_t* head, const uint8_t* tail, uint8_t* out, ColumnSums& sums,
-                        float factor) {
+void KeepWideSums(ColumnSums&, const WindowRounding&) {}
+
+void NarrowToShortSums(ColumnSums& sums, const WindowRounding&) {
     for (int32_t i = 0; i < sums.count; ++i) {
-        out[i] = static_cast<uint8_t>(RoundWindowSum(sums.wide[i], factor));
-        sums.wide[i] += head[i] - tail[i];
+        sums.narrow[i] = static_cast<uint16_t>(sums.wide[i]);
     }
 }
 
-void BlurColumnsPortable(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
-                         int32_t firstColumn, int32_t lastColumn, int32_t radius, float factor) {
-    // 4 KiB of sums: the block's state stays in L1 while whole row segments stream past.
-    constexpr int32_t kBlock = 1024;
-    int32_t wide[kBlock];
-    const ptrdiff_t stride = width;
-    const int32_t last = height - 1;
-    for (int32_t x0 = firstColumn; x0 < lastColumn; x0 += kBlock) {
-        ColumnSums sums{wide, nullptr, nullptr, std::min(kBlock, lastColumn - x0)};
-        const uint8_t* base = source + x0;
-        const auto rowAt = [base, stride](int32_t p) { return base + p * stride; };
-        FirstColumnWindow(
-            rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, 0, height,
-            radius, sums);
-        for (int32_t k = 0; k < height; ++k) {
-            ColumnStepPortable(rowAt(k < last - radius ? k + radius + 1 : last),
-                               rowAt(k > radius ? k - radius : 0), destination + x0 + k * stride,
-                               sums, factor);
-        }
+void CarryColumnSums(ColumnSums& sums, const WindowRounding& rounding) {
+    for (int32_t i = 0; i < sums.count; ++i) {
+        const QuotientAndRemainder carried = CarrySum(sums.wide[i], rounding.carried);
+        sums.narrow[i] = static_cast<uint16_t>(carried.quotient);
+        sums.remainder[i] = static_cast<int16_t>(carried.remainder);
     }
 }
 

@@ -72,10 +72,12 @@ void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& desti
 // Three row-and-column pass pairs, result in `coverage`, byte-identical to six BoxBlurPass
 // calls. `scratch` is the work map; it is left at the map's size (the caller releases it), and
 // the two vectors may come back with their storage exchanged. Each pair runs fused where a
-// worker's ring of row-blurred rows (2r + 17 rows rounded up to 16) is at most a quarter of the
+// worker's ring of row-blurred rows (2r + 33 rows rounded up to 32) is at most a quarter of the
 // height: the map then goes through memory once per pair instead of twice, for at most
-// (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
-// that cannot be allocated, take the separate passes. A coverage that is empty or does not
+// (2r + 136) * width + 4 KiB bytes of work memory per worker, allocated per pair. Larger radii,
+// and rings that cannot be allocated, take the separate passes, whose row kernels allocate at
+// most 64 * width + 4 KiB bytes of work memory per worker per pass (and without it run the
+// portable kernels). A coverage that is empty or does not
 // describe a width x height map is left as it is. Never throws: when the scratch map cannot be
 // allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no mask is
 // drawn) rather than an unblurred one.

@@ -19,9 +19,9 @@ SIMD_AVX2_TARGET inline __m256 QuotientBy255(__m256i n) {
     return _mm256_add_ps(y, _mm256_mul_ps(y, series));
 }
 
-// Eight pixels, one per 32-bit lane; kOpaque as in BrightnessOfFour.
+// The brightness of the pixels of a register, one per 32-bit lane; kOpaque as in the SSE2 form.
 template <bool kOpaque>
-SIMD_AVX2_TARGET inline __m256i BrightnessOfEight(__m256i pixels) {
+SIMD_AVX2_TARGET inline __m256i BrightnessOf(__m256i pixels) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256 full = _mm256_set1_ps(255.0f);
     const __m256i red = _mm256_and_si256(pixels, low);
@@ -78,8 +78,7 @@ SIMD_AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCoun
                                    _mm256_and_si256(alphas, opaque), opaque)) == -1;
         __m256i eight[4];
         for (int q = 0; q < 4; ++q) {
-            eight[q] = allOpaque ? BrightnessOfEight<true>(pixels[q])
-                                 : BrightnessOfEight<false>(pixels[q]);
+            eight[q] = allOpaque ? BrightnessOf<true>(pixels[q]) : BrightnessOf<false>(pixels[q]);
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(eight[0], eight[1]),
                                                   _mm256_packs_epi32(eight[2], eight[3]));

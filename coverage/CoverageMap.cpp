@@ -75,11 +75,12 @@ inline __m128 QuotientBy255(__m128i n) {
     return _mm_add_ps(y, _mm_mul_ps(y, series));
 }
 
-// Four pixels, one per 32-bit lane, through the same IEEE single-precision values as the scalar
-// form, so the bytes are identical. With kOpaque every alpha is 255: a channel over white is
-// then (c * 255) / 255 + 0, which is c exactly, so the whole premultiplication drops out.
+// The brightness of the pixels of a register, one per 32-bit lane, through the same IEEE
+// single-precision values as the scalar form, so the bytes are identical. With kOpaque every
+// alpha is 255: a channel over white is then (c * 255) / 255 + 0, which is c exactly, so the
+// whole premultiplication drops out.
 template <bool kOpaque>
-inline __m128i BrightnessOfFour(__m128i pixels) {
+inline __m128i BrightnessOf(__m128i pixels) {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128 full = _mm_set1_ps(255.0f);
     const __m128i red = _mm_and_si128(pixels, low);
@@ -136,25 +137,15 @@ bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
     return false;
 }
 
-}  // namespace
-
-namespace detail {
-
-void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount,
-                         uint8_t* coverage) {
-    const float* overWhite = OverWhite().value.data();
-    path = RunnablePath(path);
-    uint64_t first = 0;
-#ifdef SIMD_AVX2
-    if (path == SimdPath::kAvx2) {
-        first = BrightnessAvx2(rgba, pixelCount, coverage);
-    }
-#endif
 #ifdef SIMD_SSE2
+// The brightness of the first pixelCount / 16 * 16 pixels, sixteen at a time; returns how many it
+// did.
+uint64_t BrightnessSse2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; path != SimdPath::kPortable && first + 16 <= pixelCount; first += 16) {
+    uint64_t first = 0;
+    for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
         // The arithmetic per cache line is long enough that the hardware prefetcher falls
         // behind on some machines (a virtual one here: twice the time without this); a
@@ -170,15 +161,20 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
             _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(alphas, opaque), opaque)) == 0xFFFF;
         __m128i four[4];
         for (int q = 0; q < 4; ++q) {
-            four[q] =
-                allOpaque ? BrightnessOfFour<true>(pixels[q]) : BrightnessOfFour<false>(pixels[q]);
+            four[q] = allOpaque ? BrightnessOf<true>(pixels[q]) : BrightnessOf<false>(pixels[q]);
         }
         const __m128i bytes =
             _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]), _mm_packs_epi32(four[2], four[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + first), bytes);
     }
+    return first;
+}
 #endif
-    for (uint64_t i = first; i < pixelCount; ++i) {
+
+// The brightness pixel by pixel: the formula, through the table of channels over white.
+void BrightnessPlain(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+    const float* overWhite = OverWhite().value.data();
+    for (uint64_t i = 0; i < pixelCount; ++i) {
         const uint8_t* pixel = rgba + i * 4;
         const float* row = overWhite + static_cast<size_t>(pixel[3]) * 256;
         // Luma over white with the BT.601 weights, in this grouping.
@@ -193,6 +189,27 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
         }
         coverage[i] = RoundClamped(v);
     }
+}
+
+}  // namespace
+
+namespace detail {
+
+void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount,
+                         uint8_t* coverage) {
+    path = RunnablePath(path);
+    uint64_t first = 0;
+#ifdef SIMD_AVX2
+    if (path == SimdPath::kAvx2) {
+        first = BrightnessAvx2(rgba, pixelCount, coverage);
+    }
+#endif
+#ifdef SIMD_SSE2
+    if (path != SimdPath::kPortable) {
+        first += BrightnessSse2(rgba + first * 4, pixelCount - first, coverage + first);
+    }
+#endif
+    BrightnessPlain(rgba + first * 4, pixelCount - first, coverage + first);
 }
 
 void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64_t pixelCount,

@@ -125,12 +125,20 @@ TEST(BoxBlurRounding, CarriedDivisionOfWiderRadii) {
     using coverage::detail::CarrySum;
     using coverage::detail::QuotientAndRemainder;
     using coverage::detail::RoundingFor;
+    using coverage::detail::RoundingForm;
     std::mt19937 random(2024);
     std::uniform_int_distribution<int32_t> delta(-255, 255);
     for (int32_t radius = 0; radius <= coverage::detail::kMaxCarriedRadius + 1; ++radius) {
         const coverage::detail::WindowRounding rounding = RoundingFor(radius);
         if (radius >= 1 && radius <= coverage::detail::kMaxCarriedRadius) {
             EXPECT_TRUE(rounding.division.usable || rounding.carried.usable) << "radius " << radius;
+            // The kernels go by the form alone.
+            EXPECT_NE(rounding.form, RoundingForm::kFractionTest) << "radius " << radius;
+        }
+        if (rounding.carried.usable) {
+            EXPECT_EQ(rounding.form, 2 * radius + 1 < 256 ? RoundingForm::kCarriedTwice
+                                                          : RoundingForm::kCarriedOnce)
+                << "radius " << radius;
         }
         if (radius < coverage::detail::kMinCarriedRadius ||
             radius > coverage::detail::kMaxCarriedRadius) {
