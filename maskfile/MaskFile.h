@@ -1,6 +1,6 @@
-// The CPU side of the file mask: turning a mask file into an RGBA image and the image into an
-// 8-bit coverage map, optionally blurred. Plain C++ on byte vectors; no GL, no plug-in state, so
-// every function here is tested and benchmarked without a context.
+// The CPU side of the file mask: turning a mask file into an RGBA image (the coverage map and its
+// blur are coverage/Coverage.h). Plain C++ on byte vectors; no GL, no plug-in state, so every
+// function here is tested and benchmarked without a context.
 #pragma once
 
 #include <cstddef>
@@ -67,11 +67,6 @@ struct RasterLimits {
 #endif
 };
 
-// The largest box radius the declared parameter ranges can produce (Blur 1000 output pixels on a
-// 1-pixel viewport side over an 8192-pixel image side). BlurRadius never returns more, and the
-// blur passes treat a larger radius as this one, so 255 * (2r + 1) always fits 32 bits.
-constexpr int32_t kMaxBlurRadius = 3200000;
-
 // SVG mask files larger than this are refused rather than read.
 constexpr size_t kMaxSvgFileBytes = size_t(32) << 20;
 
@@ -133,79 +128,12 @@ bool RasteriseSvgFile(const std::string& path, float viewportWidth, float viewpo
 // Lines about linked files left out that RasteriseSvgFile gives at most (plus one for the rest).
 constexpr size_t kMaxRefusedLinkNotes = 8;
 
-// How the coverage is taken from the image ("Maske aus").
-enum CoverageSource : int32_t {
-    kSourceAutomatic = 0,
-    kSourceTransparency = 1,
-    kSourceBrightness = 2,
-};
-
-// How the picture is laid on the viewport, numbered as the "Groesse" parameter ("Strecken",
-// "Einpassen"); the plug-in checks at compile time that the two agree.
-enum FitRule : int32_t {
-    kFitStretch = 0,
-    kFitContain = 1,
-};
-
-// The box radius in image pixels for a blur amount in output pixels, from the rounded "Groesse"
-// value `fileFit` (kFitContain takes the smaller of the two viewport-to-image ratios, anything
-// else the horizontal one); a scale that is not greater than 0 (or NaN) counts as 1. Inside the
-// declared ranges the result is exactly lroundf((blur / scale) / 2.56f) in single precision.
-// The blur amount is stored unclamped, so outside them: a NaN or negative quotient gives 0 (no
-// blur), and anything from kMaxBlurRadius up, +inf included, gives kMaxBlurRadius.
-int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
-                   int32_t imageWidth, int32_t imageHeight);
-
-// Resolves "Automatisch": transparency when any pixel has alpha below 250, else brightness.
-// Any other source is returned unchanged.
-int32_t ResolveCoverageSource(int32_t source, const uint8_t* rgba, uint64_t pixelCount);
-
-// Writes one coverage byte per pixel: the alpha for transparency (mode 1), the inverted luma over
-// white for every other mode. `coverage` must already hold pixelCount bytes. Maps of a mebipixel
-// or more are shared with one helper thread, whose start-up state is the function's only
-// allocation; without it the calling thread does every pixel. So it cannot fail (null pointers
-// or a zero count write nothing), and the caller's resize of `coverage` is the only allocation a
-// coverage build can fail on.
-void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
-
-// The coverage for a "Maske aus" source: the same bytes as BuildCoverage with the mode that
-// ResolveCoverageSource gives, and that mode as the result. For "Automatisch" the alpha check
-// and the brightness go through the pixels together (an opaque picture is read once); the map
-// is built from the alpha instead as soon as an alpha below 250 turns up. Same threads,
-// allocation and failure modes as BuildCoverage.
-int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
-                         uint8_t* coverage);
-
-// One box-blur pass along rows (horizontal) or columns: each output is the mean of 2*radius+1
-// samples centred on it, positions clamped to the line, rounded half away from zero. `destination`
-// is resized to the size of `source` and must be a different vector. Results are byte-identical
-// to the reference form (BoxBlurReference.h) for every input; only the speed differs.
-// Guards: a negative radius copies the map (radius 0), a radius above kMaxBlurRadius counts as
-// kMaxBlurRadius; sides that are not positive, or whose product exceeds the source, leave the
-// resized destination unwritten (no reads outside the source). Never throws: when the
-// destination cannot be allocated it is left empty, which the caller sees as
-// destination.size() != source.size().
-void BoxBlurPass(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
-                 int32_t width, int32_t height, int32_t radius, bool horizontal);
-
-// Three row-and-column pass pairs, result in `coverage`, byte-identical to six BoxBlurPass
-// calls. `scratch` is the work map; it is left at the map's size (the caller releases it), and
-// the two vectors may come back with their storage exchanged. Each pair runs fused where a
-// worker's ring of row-blurred rows (2r + 17 rows rounded up to 16) is at most a quarter of the
-// height: the map then goes through memory once per pair instead of twice, for at most
-// (2r + 54) * width bytes of work memory per worker, allocated per pair. Larger radii, and rings
-// that cannot be allocated, take the separate passes. A coverage that is empty or does not
-// describe a width x height map is left as it is. Never throws: when the scratch map cannot be
-// allocated, `coverage` is emptied, so the caller sees the failure as an empty map (no mask is
-// drawn) rather than an unblurred one.
-void BlurCoverage(std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t width,
-                  int32_t height, int32_t radius);
-
-// Resizes a byte vector whose bytes are all about to be overwritten (the coverage map before
-// BuildCoverage, the scratch map, a decoded image). Storage that is large enough is reused as
-// std::vector::resize would; when the vector must grow, its old bytes are dropped rather than
-// copied and the new block is prepared for a cheap first touch (large pages where the system
-// offers them), which on a virtual machine saves a few hundred milliseconds per 64 MiB.
+// Resizes a byte vector whose bytes are all about to be overwritten (a decoded image, and for the
+// coverage library the coverage map before BuildCoverage and the blur's scratch map). Storage
+// that is large enough is reused as std::vector::resize would; when the vector must grow, its old
+// bytes are dropped rather than copied and the new block is prepared for a cheap first touch
+// (large pages where the system offers them), which on a virtual machine saves a few hundred
+// milliseconds per 64 MiB.
 // Throws std::bad_alloc like resize, leaving the vector empty.
 void ResizeForOverwrite(std::vector<uint8_t>& buffer, size_t size);
 

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "simd/Simd.h"
+
+#ifdef SIMD_SSE2
 #define VELCORA_PNG_SSE2 1
 #endif
 

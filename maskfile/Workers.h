@@ -1,4 +1,5 @@
-// How the blur and the coverage build share their work between the cores.
+// How the PNG decoder here and the coverage library (coverage/: the coverage build and the blur)
+// share their work between the cores: one rule for all of them.
 #pragma once
 
 #include <algorithm>

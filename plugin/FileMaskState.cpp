@@ -3,19 +3,10 @@
 #include <cmath>
 #include <new>
 
-#include "MaskFile.h"
-#include "MaskOptions.h"
+#include "coverage/Coverage.h"
+#include "maskfile/MaskFile.h"
 
 namespace plugin {
-
-// The option values are handed to the coverage builder as they are.
-static_assert(int32_t{render::SourceAutomatic} == int32_t{maskfile::kSourceAutomatic} &&
-                  int32_t{render::SourceTransparency} == int32_t{maskfile::kSourceTransparency} &&
-                  int32_t{render::SourceBrightness} == int32_t{maskfile::kSourceBrightness},
-              "\"Maske aus\" and the coverage sources number alike");
-static_assert(int32_t{render::FitStretch} == int32_t{maskfile::kFitStretch} &&
-                  int32_t{render::FitContain} == int32_t{maskfile::kFitContain},
-              "\"Groesse\" and the blur's fit rule number alike");
 
 bool FileMaskState::SetPath(const char* text) {
     try {
@@ -145,15 +136,15 @@ void FileMaskState::RebuildCoverage(float viewportWidth, float viewportHeight, f
         return;
     }
     const int32_t radius =
-        maskfile::BlurRadius(blur, fileFit, viewportWidth, viewportHeight, imageWidth, imageHeight);
+        coverage::BlurRadius(blur, fileFit, viewportWidth, viewportHeight, imageWidth, imageHeight);
     if (source == coverageSource && radius == coverageBlur) return;
 
     const uint64_t count = static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight);
     maskfile::ResizeForOverwrite(coverage, count);
-    maskfile::BuildCoverageFor(source, imagePixels.data(), count, coverage.data());
+    coverage::BuildCoverageFor(source, imagePixels.data(), count, coverage.data());
     if (radius > 0) {
         std::vector<uint8_t> scratch;
-        maskfile::BlurCoverage(coverage, scratch, imageWidth, imageHeight, radius);
+        coverage::BlurCoverage(coverage, scratch, imageWidth, imageHeight, radius);
     }
     coverageSource = source;
     coverageBlur = radius;

@@ -1,8 +1,8 @@
 // The values of the option parameters, by name. This is the one place they are numbered: the
-// parameter table, the file-mask state and the tests' model of the mask program include it, and
-// the build hands every enumerator below to the mask program as a #define of the same name
-// (EmbedShader.cmake takes each line of the form "    Name = value,"), so the GLSL compares
-// with these names too. Values are what hosts store, so none may change.
+// parameter table and the frame, the coverage library (its sources and fits, coverage/Coverage.h)
+// and the tests include it, and the build hands every enumerator below to the mask program as a
+// #define of the same name (EmbedShader.cmake takes each line of the form "    Name = value,"), so
+// the GLSL compares with these names too. Values are what hosts store, so none may change.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
-// SSE2 is part of every x86-64 processor; other targets take the portable paths.
+// SSE2 is part of every x86-64 processor; other targets take the portable paths. Whether a build
+// has it is decided for every library in simd/Simd.h.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "simd/Simd.h"
+
+#ifdef SIMD_SSE2
 #define SVG_SSE2 1
 #endif

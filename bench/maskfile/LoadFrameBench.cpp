@@ -4,7 +4,7 @@
 // frame is broken into decode, coverage, blur and the rest (upload and drawing). Files: typical
 // masks (MaskPng.h) at 1920 x 1080, 3840 x 2160 and 8192 x 8192, written at start.
 // VELCORA_BENCH_PLUGIN names another build of the module (the one before a change, say); the
-// breakdown always uses this build's maskfile library.
+// breakdown always uses this build's maskfile and coverage libraries.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@
 #include "host/Instance.h"
 #include "host/Plugin.h"
 #include "host/RenderTarget.h"
+#include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -38,7 +39,7 @@ using host::Plugin;
 using host::RenderTarget;
 
 constexpr uint32_t kMode = 0, kMaskFile = 17, kBlur = 20;
-constexpr float kFileMode = 6.0f, kBlurPixels = 10.0f;
+constexpr float kBlurPixels = 10.0f;
 constexpr int kViewportWidth = 1920, kViewportHeight = 1080;
 
 double ProcessCpuMs() {
@@ -104,7 +105,7 @@ void LoadFrame(benchmark::State& state) {
         std::unique_ptr<RenderTarget> target = RenderTarget::Create(
             kViewportWidth, kViewportHeight, host::TargetFormat::Rgba8, &error);
         if (!instance || !target) return state.SkipWithError(error.c_str());
-        instance->SetFloat(kMode, kFileMode);
+        instance->SetFloat(kMode, render::ModeFile);
         instance->SetFloat(kBlur, kBlurPixels);
         auto frame = [&] {
             if (instance->ProcessFrame(*target).result != FF_SUCCESS) std::abort();
@@ -134,15 +135,14 @@ void LoadFrame(benchmark::State& state) {
     const uint64_t count = uint64_t(w) * uint64_t(h);
     const Times coverageTimes = Best(runs, [&] {
         maskfile::ResizeForOverwrite(coverage, count);
-        maskfile::BuildCoverageFor(maskfile::kSourceAutomatic, pixels.data(), count,
-                                   coverage.data());
+        coverage::BuildCoverageFor(render::SourceAutomatic, pixels.data(), count, coverage.data());
     });
-    const int32_t radius = maskfile::BlurRadius(
-        kBlurPixels, maskfile::kFitStretch, float(kViewportWidth), float(kViewportHeight), w, h);
+    const int32_t radius = coverage::BlurRadius(
+        kBlurPixels, render::FitStretch, float(kViewportWidth), float(kViewportHeight), w, h);
     const std::vector<uint8_t> unblurred = coverage;
     const Times blur = Best(runs, [&] {
         coverage = unblurred;
-        maskfile::BlurCoverage(coverage, scratch, w, h, radius);
+        coverage::BlurCoverage(coverage, scratch, w, h, radius);
     });
     for (const std::string& path : paths) std::remove(path.c_str());
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DecodeContract.h"
+#include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded) return 0;
 
     const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    std::vector<uint8_t> coverage(count);
+    std::vector<uint8_t> map(count);
     std::vector<uint8_t> scratch;
     // The blur amount and the fit come from the file's size, so the corpus reaches many radii
     // (including ones longer than the image, up to 64 pixels) without a separate input field.
@@ -56,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float blur = static_cast<float>(size % 1001);
     const int32_t fit = static_cast<int32_t>(size % 2);
     const int32_t radius =
-        std::min(maskfile::BlurRadius(blur, fit, 64.0f, 48.0f, width, height), int32_t(64));
-    const int32_t blurred = static_cast<int32_t>(size / 2 % 3);
-    for (int32_t source = 0; source <= 2; ++source) {
-        maskfile::BuildCoverageFor(source, pixels.data(), count, coverage.data());
+        std::min(coverage::BlurRadius(blur, fit, 64.0f, 48.0f, width, height), int32_t(64));
+    const int32_t blurred = render::SourceAutomatic + static_cast<int32_t>(size / 2 % 3);
+    for (int32_t source = render::SourceAutomatic; source <= render::SourceBrightness; ++source) {
+        coverage::BuildCoverageFor(source, pixels.data(), count, map.data());
         if (radius > 0 && source == blurred) {
-            maskfile::BlurCoverage(coverage, scratch, width, height, radius);
-            if (coverage.size() != count) std::abort();
+            coverage::BlurCoverage(map, scratch, width, height, radius);
+            if (map.size() != count) std::abort();
         }
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "host/ImageWriter.h"
 #include "TinyTiff.h"
 #include "maskfile/LinkedFile.h"
+#include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 #include "maskfile/Utf8File.h"
 #include "svg/Svg.h"
@@ -172,7 +173,7 @@ TEST(AllocationFailure, BlurWithoutScratchEmptiesTheMap) {
     Map scratch;
     {
         LargeAllocationsFail guard(1 << 20);
-        EXPECT_NO_THROW(maskfile::BlurCoverage(coverage, scratch, 1200, 1000, 5));
+        EXPECT_NO_THROW(coverage::BlurCoverage(coverage, scratch, 1200, 1000, 5));
     }
     EXPECT_TRUE(coverage.empty());
     EXPECT_TRUE(scratch.empty());
@@ -184,7 +185,7 @@ TEST(AllocationFailure, PassWithoutDestinationLeavesItEmpty) {
         Map destination;
         {
             LargeAllocationsFail guard(1 << 20);
-            EXPECT_NO_THROW(maskfile::BoxBlurPass(source, destination, 1200, 1000, 5, horizontal));
+            EXPECT_NO_THROW(coverage::BoxBlurPass(source, destination, 1200, 1000, 5, horizontal));
         }
         EXPECT_TRUE(destination.empty());
     }
@@ -193,18 +194,18 @@ TEST(AllocationFailure, PassWithoutDestinationLeavesItEmpty) {
 // The SIMD row bands and the portable rounding table are optional: without them the pass takes
 // the slower route and still gives the reference's bytes.
 TEST(AllocationFailure, WorkMemoryOnlyCostsSpeed) {
-    using maskfile::detail::SimdPath;
+    using coverage::detail::SimdPath;
     const int32_t width = 4099;
     const int32_t height = 300;
     const Map source = Noise(static_cast<size_t>(width) * height);
     for (const SimdPath path : {SimdPath::kPortable, SimdPath::kSse2, SimdPath::kAvx2}) {
         for (const int32_t radius : {3, 200}) {
             Map expected;
-            maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, true);
+            coverage::detail::BoxBlurPassReference(source, expected, width, height, radius, true);
             Map actual(source.size());
             {
                 LargeAllocationsFail guard(16 * 1024);  // below a band (64 KiB) and the tables
-                EXPECT_NO_THROW(maskfile::detail::BoxBlurPassUsing(path, 2, source, actual, width,
+                EXPECT_NO_THROW(coverage::detail::BoxBlurPassUsing(path, 2, source, actual, width,
                                                                    height, radius, true));
             }
             EXPECT_EQ(actual, expected) << "radius " << radius;
@@ -221,12 +222,12 @@ TEST(AllocationFailure, BlurWithoutRingsGivesTheSameMap) {
     for (const int32_t radius : {5, 100}) {
         Map expected = original;
         Map scratch;
-        maskfile::BlurCoverage(expected, scratch, width, height, radius);
+        coverage::BlurCoverage(expected, scratch, width, height, radius);
         Map actual = original;
         ASSERT_EQ(scratch.size(), actual.size());  // no allocation left for the scratch map
         {
             LargeAllocationsFail guard(16 * 1024);  // below a ring (over 38 KiB) and a band
-            EXPECT_NO_THROW(maskfile::BlurCoverage(actual, scratch, width, height, radius));
+            EXPECT_NO_THROW(coverage::BlurCoverage(actual, scratch, width, height, radius));
         }
         EXPECT_EQ(actual, expected) << "radius " << radius;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "MaskFileFixture.h"
+#include "MaskOptions.h"
 #include "TinyTiff.h"
 
 using namespace host;
@@ -130,9 +131,10 @@ TEST_F(FileMaskTest, CoverageSourcesOfTheWorkedTable) {
         float source;
         std::vector<int> coverage;
     } cases[] = {
-        {2, {127, 179, 105, 226, 0, 255, 0, 128}},    // "Helligkeit"
-        {1, {255, 255, 255, 255, 0, 255, 128, 128}},  // "Transparenz"
-        {0, {255, 255, 255, 255, 0, 255, 128, 128}},  // "Automatisch": alphas below 250 present
+        {render::SourceBrightness, {127, 179, 105, 226, 0, 255, 0, 128}},
+        {render::SourceTransparency, {255, 255, 255, 255, 0, 255, 128, 128}},
+        // "Automatisch": alphas below 250 present
+        {render::SourceAutomatic, {255, 255, 255, 255, 0, 255, 128, 128}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(instance->SetFloat(kMaskSource, c.source), FF_SUCCESS);
@@ -164,12 +166,12 @@ TEST_F(FileMaskTest, FittedImageLeavesEmptyStrips) {
     const std::string path = WritePng("wide.png", Filled(8, 4, {0, 0, 0, 255}));
     StartFileMode(32, 32);
     ASSERT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
-    ASSERT_EQ(instance->SetFloat(kMaskSource, 1.0f), FF_SUCCESS);
-    ASSERT_EQ(instance->SetFloat(kFileFit, 1.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kMaskSource, render::SourceTransparency), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kFileFit, render::FitContain), FF_SUCCESS);
     PixelsF pixels = Frame();
     for (int y : {0, 7, 24, 31}) EXPECT_EQ(pixels.At(16, y).a, 0.0f) << y;
     for (int y : {8, 16, 23}) EXPECT_EQ(pixels.At(16, y).a, 1.0f) << y;
-    ASSERT_EQ(instance->SetFloat(kFileFit, 0.0f), FF_SUCCESS);  // stretched over everything
+    ASSERT_EQ(instance->SetFloat(kFileFit, render::FitStretch), FF_SUCCESS);
     pixels = Frame();
     EXPECT_EQ(pixels.At(16, 0).a, 1.0f);
     ASSERT_EQ(instance->SetFloat(kInvert, 1.0f), FF_SUCCESS);
@@ -230,11 +232,11 @@ TEST_F(FileMaskTest, PathsLoadOnceAndSurviveLeavingFileMode) {
     Frame();
     EXPECT_EQ(plugin->Log().Lines().size(), 1u) << "the same path loads once";
 
-    ASSERT_EQ(instance->SetFloat(kMode, 0.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kMode, render::ModeBottom), FF_SUCCESS);
     Frame();
     // Replacing the file while another mode is shown changes nothing: only a new path loads.
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kMode, render::ModeFile), FF_SUCCESS);
     EXPECT_EQ(Frame().At(4, 4).a, 1.0f) << "the map and its texture were kept";
     EXPECT_EQ(plugin->Log().Lines().size(), 1u);
 }
@@ -268,7 +270,7 @@ TEST_F(FileMaskTest, TiffMaskDrawsWhatThePngOfThePictureDraws) {
     const std::string plain = WriteTiff("bild.tif", image);
     const std::string lzw = WriteTiff("bild-lzw.tif", image, 2, 5);
     StartFileMode(9, 7);
-    for (float source : {1.0f, 2.0f}) {  // transparency, brightness
+    for (const float source : {render::SourceTransparency, render::SourceBrightness}) {
         SCOPED_TRACE(source);
         ASSERT_EQ(instance->SetFloat(kMaskSource, source), FF_SUCCESS);
         ASSERT_EQ(instance->SetFloat(kBlur, 3.0f), FF_SUCCESS);

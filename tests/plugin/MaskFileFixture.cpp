@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "MaskOptions.h"
 #include "host/ImageWriter.h"
 
 void MaskFileTest::SetUp() {
@@ -47,7 +48,7 @@ void MaskFileTest::StartFileMode(int width, int height) {
     instance = Instantiate(width, height);
     target = Target(width, height);
     ASSERT_TRUE(instance && target);
-    ASSERT_EQ(instance->SetFloat(kMode, 6.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(kMode, render::ModeFile), FF_SUCCESS);
 }
 
 std::vector<std::string> MaskFileTest::FrameLog() {

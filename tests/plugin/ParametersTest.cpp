@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "MaskOptions.h"
 #include "PluginFixture.h"
 
 using namespace host;
@@ -172,17 +173,17 @@ TEST_F(PluginTest, ValuesAreStoredUnclampedAndShownPerInstance) {
 TEST_F(PluginTest, VisibilityFollowsTheModeShapeAndFit) {
     auto instance = Instantiate(16, 16);
     // Shape mode with the defaults Shape 0 and FitToFrame 1: width and height stay hidden.
-    ASSERT_EQ(instance->SetFloat(0, 5.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(0, render::ModeShape), FF_SUCCESS);
     EXPECT_EQ(VisibilityEvents(*instance), (std::vector<uint32_t>{9, 10, 13, 14, 15, 16}));
     ASSERT_EQ(instance->SetFloat(10, 0.0f), FF_SUCCESS);
     EXPECT_EQ(VisibilityEvents(*instance), (std::vector<uint32_t>{11, 12}));
-    ASSERT_EQ(instance->SetFloat(9, 1.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(9, render::ShapeEllipse), FF_SUCCESS);
     EXPECT_EQ(VisibilityEvents(*instance), (std::vector<uint32_t>{13}));
     EXPECT_EQ(VisibleSet(*instance),
               (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16}));
     // The same value again runs nothing.
-    ASSERT_EQ(instance->SetFloat(9, 1.0f), FF_SUCCESS);
-    ASSERT_EQ(instance->SetFloat(0, 5.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(9, render::ShapeEllipse), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(0, render::ModeShape), FF_SUCCESS);
     EXPECT_TRUE(VisibilityEvents(*instance).empty());
 }
 
@@ -212,22 +213,22 @@ TEST_F(PluginTest, ModeValuesRoundHalfAwayFromZero) {
 
 TEST_F(PluginTest, HalfIsFalseAndNaNAlwaysCountsAsAChange) {
     auto instance = Instantiate(16, 16);
-    ASSERT_EQ(instance->SetFloat(0, 5.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(0, render::ModeShape), FF_SUCCESS);
     VisibilityEvents(*instance);
     ASSERT_EQ(instance->SetFloat(10, 0.5f), FF_SUCCESS);  // 0.5 is not above one half
     EXPECT_EQ(VisibilityEvents(*instance), (std::vector<uint32_t>{11, 12}));
 
     // FitToFrame and Shape outside shape mode change nothing that is shown.
-    ASSERT_EQ(instance->SetFloat(0, 0.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(0, render::ModeBottom), FF_SUCCESS);
     VisibilityEvents(*instance);
     ASSERT_EQ(instance->SetFloat(10, 1.0f), FF_SUCCESS);
-    ASSERT_EQ(instance->SetFloat(9, 1.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(9, render::ShapeEllipse), FF_SUCCESS);
     EXPECT_TRUE(VisibilityEvents(*instance).empty());
 
     // NaN differs from everything, itself included: each write runs the pass (which here finds
     // nothing to change, as NaN rounds to no element just like 0 shows the edge parameters).
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    ASSERT_EQ(instance->SetFloat(0, 6.0f), FF_SUCCESS);
+    ASSERT_EQ(instance->SetFloat(0, render::ModeFile), FF_SUCCESS);
     VisibilityEvents(*instance);
     ASSERT_EQ(instance->SetFloat(0, nan), FF_SUCCESS);
     EXPECT_EQ(VisibilityEvents(*instance), (std::vector<uint32_t>{1, 2, 3, 17, 18, 19, 20}));
@@ -238,7 +239,7 @@ TEST_F(PluginTest, HalfIsFalseAndNaNAlwaysCountsAsAChange) {
 
 TEST_F(PluginTest, EventsAreCollectedInTwoSteps) {
     auto instance = Instantiate(16, 16);
-    ASSERT_EQ(instance->SetFloat(0, 6.0f), FF_SUCCESS);  // 7 parameters change
+    ASSERT_EQ(instance->SetFloat(0, render::ModeFile), FF_SUCCESS);  // 7 parameters change
     GetParamEventsStruct count{999, nullptr};
     ASSERT_EQ(plugin->CallPointer(FF_GET_PARAMETER_EVENTS, &count, instance->Handle()), FF_SUCCESS);
     EXPECT_EQ(count.numEvents, 7u);

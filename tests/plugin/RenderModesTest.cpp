@@ -1,5 +1,6 @@
 // Every mask kind rendered on a non-square viewport and compared over the whole frame with the
 // CPU model of the mask arithmetic.
+#include "MaskOptions.h"
 #include "PluginFixture.h"
 
 using namespace host;
@@ -18,14 +19,14 @@ MaskSettings With(void (*change)(MaskSettings&)) {
 }
 
 const RenderCase kCases[] = {
-    {"top edge", With([](MaskSettings& s) { s.mode = 1; })},
+    {"top edge", With([](MaskSettings& s) { s.mode = render::ModeTop; })},
     {"left edge, positive offset, linear", With([](MaskSettings& s) {
-         s.mode = 2;
+         s.mode = render::ModeLeft;
          s.offset = 40;
          s.smooth = 0;
      })},
     {"right edge, colour and opacity", With([](MaskSettings& s) {
-         s.mode = 3;
+         s.mode = render::ModeRight;
          s.red = 0.2f;
          s.green = 0.6f;
          s.blue = 0.9f;
@@ -45,26 +46,26 @@ const RenderCase kCases[] = {
          s.offset = -5;
      })},
     {"frame", With([](MaskSettings& s) {
-         s.mode = 4;
+         s.mode = render::ModeFrame;
          s.soft = 30;
          s.offset = 0;
      })},
     {"frame with a band deeper than half the height", With([](MaskSettings& s) {
-         s.mode = 4;
+         s.mode = render::ModeFrame;
          s.soft = 150;
          s.offset = 20;
      })},
     {"frame with negative offset", With([](MaskSettings& s) {
-         s.mode = 4;
+         s.mode = render::ModeFrame;
          s.soft = 25;
          s.offset = -10;
      })},
     {"rounded rectangle of the viewport's size", With([](MaskSettings& s) {
-         s.mode = 5;
+         s.mode = render::ModeShape;
          s.soft = 20;
      })},
     {"rounded rectangle, own size and corner radius", With([](MaskSettings& s) {
-         s.mode = 5;
+         s.mode = render::ModeShape;
          s.fitToFrame = 0;
          s.width = 200;
          s.height = 100;
@@ -73,7 +74,7 @@ const RenderCase kCases[] = {
          s.offset = 0;
      })},
     {"rotated, moved rounded rectangle", With([](MaskSettings& s) {
-         s.mode = 5;
+         s.mode = render::ModeShape;
          s.fitToFrame = 0;
          s.width = 180;
          s.height = 90;
@@ -85,13 +86,13 @@ const RenderCase kCases[] = {
          s.posY = -10;
      })},
     {"ellipse filling the viewport", With([](MaskSettings& s) {
-         s.mode = 5;
-         s.shape = 1;
+         s.mode = render::ModeShape;
+         s.shape = render::ShapeEllipse;
          s.soft = 40;
      })},
     {"rotated ellipse, inverted and coloured", With([](MaskSettings& s) {
-         s.mode = 5;
-         s.shape = 1;
+         s.mode = render::ModeShape;
+         s.shape = render::ShapeEllipse;
          s.fitToFrame = 0;
          s.width = 150;
          s.height = 60;
@@ -103,7 +104,7 @@ const RenderCase kCases[] = {
          s.offset = -3;
      })},
     {"shape smaller than a pixel", With([](MaskSettings& s) {
-         s.mode = 5;
+         s.mode = render::ModeShape;
          s.fitToFrame = 0;
          s.width = 0.2f;
          s.height = 0.4f;
@@ -138,7 +139,7 @@ TEST_F(PluginTest, FrameCornersAreFullyColouredWithoutOffset) {
     auto instance = Instantiate(320, 180);
     auto target = Target(320, 180);
     MaskSettings settings;
-    settings.mode = 4;
+    settings.mode = render::ModeFrame;
     settings.soft = 50;
     settings.offset = 0;
     Apply(*instance, settings);
@@ -151,8 +152,8 @@ TEST_F(PluginTest, FrameCornersAreFullyColouredWithoutOffset) {
 TEST_F(PluginTest, ResizeMovesTheFitShapeWithTheViewport) {
     auto instance = Instantiate(320, 180);
     MaskSettings settings;
-    settings.mode = 5;
-    settings.shape = 1;
+    settings.mode = render::ModeShape;
+    settings.shape = render::ShapeEllipse;
     settings.soft = 30;
     Apply(*instance, settings);
     auto target = Target(200, 240);

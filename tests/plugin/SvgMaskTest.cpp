@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "MaskFileFixture.h"
+#include "MaskOptions.h"
 #include "svg/Svg.h"
 
 using namespace host;
@@ -29,7 +30,7 @@ protected:
     // Transparency, so the coverage is the raster's alpha.
     void StartFileMode(int width, int height) {
         MaskFileTest::StartFileMode(width, height);
-        ASSERT_EQ(instance->SetFloat(kMaskSource, 1.0f), FF_SUCCESS);
+        ASSERT_EQ(instance->SetFloat(kMaskSource, render::SourceTransparency), FF_SUCCESS);
     }
 
     void Resize(int width, int height) {

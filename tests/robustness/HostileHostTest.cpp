@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "MaskOptions.h"
 #include "RobustnessFixture.h"
 #include "host/Mixed.h"
 
@@ -228,7 +229,7 @@ TEST_F(RobustnessTest, StringBuffersAreNeverWrittenPastTheirCapacity) {
 TEST_F(RobustnessTest, EventQueriesWithNullOrEmptyBuffersCollectNothing) {
     auto instance = Instantiate(64, 48);
     ASSERT_TRUE(instance);
-    ASSERT_EQ(instance->SetFloat(0, 6.0f), FF_SUCCESS);  // file mode: seven visibility events
+    ASSERT_EQ(instance->SetFloat(0, render::ModeFile), FF_SUCCESS);  // seven visibility events
 
     GetParamEventsStruct count{12345, nullptr};
     ASSERT_EQ(plugin->CallPointer(FF_GET_PARAMETER_EVENTS, &count, instance->Handle()), FF_SUCCESS);
@@ -284,7 +285,8 @@ TEST_F(RobustnessTest, ViewportsOfZeroAndOfTwentyThousandPixels) {
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         ASSERT_EQ(instance->Resize(FFGLViewportStruct{0, 0, size.width, size.height}), FF_SUCCESS);
-        for (float mode : {0.0f, 4.0f, 5.0f, 6.0f}) {
+        for (const float mode :
+             {render::ModeBottom, render::ModeFrame, render::ModeShape, render::ModeFile}) {
             ASSERT_EQ(instance->SetFloat(0, mode), FF_SUCCESS);
             const FrameResult frame = instance->ProcessFrame(*target);
             EXPECT_EQ(frame.result, size.frameResult);
@@ -372,7 +374,8 @@ TEST_F(RobustnessTest, ParametersAndPathsWrittenOnAnotherThreadWhileFramesRun) {
                                  Folder() + "/missing.png", ""};
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        const float modes[] = {6, 6, 5, 0, 6, 4};
+        const float modes[] = {render::ModeFile,   render::ModeFile, render::ModeShape,
+                               render::ModeBottom, render::ModeFile, render::ModeFrame};
         for (unsigned i = 0; !done.load(std::memory_order_acquire); ++i) {
             instance->SetFloat(0, modes[i % 6]);
             instance->SetFloat(20, static_cast<float>(i % 50));

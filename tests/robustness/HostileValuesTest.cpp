@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "MaskOptions.h"
 #include "RobustnessFixture.h"
 
 using namespace host;
@@ -28,10 +29,25 @@ struct InRange {
     uint32_t index;
     float value;
 };
-constexpr InRange kInRange[] = {{1, 30.0f},  {2, 4.0f},   {3, 1.0f},  {4, 0.0f},  {5, 0.8f},
-                                {6, 0.4f},   {7, 0.2f},   {8, 0.9f},  {9, 0.0f},  {10, 0.0f},
-                                {11, 40.0f}, {12, 20.0f}, {13, 6.0f}, {14, 3.0f}, {15, -2.0f},
-                                {16, 30.0f}, {18, 0.0f},  {19, 1.0f}, {20, 12.0f}};
+constexpr InRange kInRange[] = {{1, 30.0f},
+                                {2, 4.0f},
+                                {3, 1.0f},
+                                {4, 0.0f},
+                                {5, 0.8f},
+                                {6, 0.4f},
+                                {7, 0.2f},
+                                {8, 0.9f},
+                                {9, render::ShapeRectangle},
+                                {10, 0.0f},
+                                {11, 40.0f},
+                                {12, 20.0f},
+                                {13, 6.0f},
+                                {14, 3.0f},
+                                {15, -2.0f},
+                                {16, 30.0f},
+                                {18, render::SourceAutomatic},
+                                {19, render::FitContain},
+                                {20, 12.0f}};
 
 std::string Describe(float value) {
     char text[32];
@@ -52,7 +68,7 @@ TEST_F(RobustnessTest, OutOfRangeValuesInEveryModeAndFramesBackInRangeAreUnchang
         Frame(*instance, *target);
         return target->ReadBytes().data;
     };
-    for (float mode = 0; mode <= 6; ++mode) {
+    for (float mode = render::ModeBottom; mode <= render::ModeFile; ++mode) {
         SCOPED_TRACE("mode " + Describe(mode));
         ASSERT_EQ(instance->SetFloat(0, mode), FF_SUCCESS);
         const std::vector<uint8_t> reference = render();
@@ -103,7 +119,10 @@ TEST_F(RobustnessTest, AllParametersHostileAtOnce) {
         SCOPED_TRACE(Describe(hostile));
         for (const InRange& p : kInRange)
             ASSERT_EQ(instance->SetFloat(p.index, hostile), FF_SUCCESS);
-        for (float mode : {6.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, hostile}) {
+        const float modes[] = {render::ModeFile,  render::ModeBottom, render::ModeTop,
+                               render::ModeLeft,  render::ModeRight,  render::ModeFrame,
+                               render::ModeShape, render::ModeFile,   hostile};
+        for (const float mode : modes) {
             ASSERT_EQ(instance->SetFloat(0, mode), FF_SUCCESS);
             Frame(*instance, *target);
         }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "MaskOptions.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -51,7 +53,7 @@ std::string RobustnessTest::WriteFixture(const std::string& name,
 }
 
 void RobustnessTest::ShowFile(Instance& instance, const std::string& path) {
-    EXPECT_EQ(instance.SetFloat(0, 6.0f), FF_SUCCESS);    // "Position": "Datei"
+    EXPECT_EQ(instance.SetFloat(0, render::ModeFile), FF_SUCCESS);
     EXPECT_EQ(instance.SetFloat(20, 10.0f), FF_SUCCESS);  // "Weichzeichnen px"
     EXPECT_EQ(instance.SetText(17, path), FF_SUCCESS);    // "Maskendatei"
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "MaskOptions.h"
 #include "TinyImages.h"
 #include "host/GLContext.h"
 #include "host/HostGL.h"
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no instance: %s\n", error.c_str());
             return 1;
         }
-        instances.back()->SetFloat(0, 6.0f);
+        instances.back()->SetFloat(0, render::ModeFile);
         instances.back()->SetText(17, paths[static_cast<size_t>(i) % paths.size()]);
     }
 
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
             if (frame >= options.frames / 10 && resident > residentMax) residentMax = resident;
         }
         // Modes 0 to 5 are cheap; return to the file now and then so loads keep happening.
-        if (frame % 5000 == 4999) instance.SetFloat(0, 6.0f);
+        if (frame % 5000 == 4999) instance.SetFloat(0, render::ModeFile);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

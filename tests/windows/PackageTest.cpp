@@ -41,7 +41,7 @@ TEST_F(PackageTest, EveryExampleMaskDrawsThroughThePackagedPlugin) {
         plugin->Log().Clear();
         auto instance = Instantiate(*plugin, 96, 54);
         ASSERT_TRUE(instance);
-        EXPECT_EQ(instance->SetFloat(kMode, kModeFile), FF_SUCCESS);
+        EXPECT_EQ(instance->SetFloat(kMode, render::ModeFile), FF_SUCCESS);
         EXPECT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
         const PixelsF pixels = Render(*instance);
         EXPECT_EQ(instance->Deinstantiate(), FF_SUCCESS);

@@ -45,8 +45,8 @@ protected:
     PixelsF RenderFile(Plugin& plugin, const std::string& path, int width, int height) {
         auto instance = Instantiate(plugin, width, height);
         if (!instance) return {};
-        EXPECT_EQ(instance->SetFloat(kMode, kModeFile), FF_SUCCESS);
-        EXPECT_EQ(instance->SetFloat(kMaskSource, kSourceTransparency), FF_SUCCESS);
+        EXPECT_EQ(instance->SetFloat(kMode, render::ModeFile), FF_SUCCESS);
+        EXPECT_EQ(instance->SetFloat(kMaskSource, render::SourceTransparency), FF_SUCCESS);
         EXPECT_EQ(instance->SetText(kMaskFile, path), FF_SUCCESS);
         EXPECT_EQ(instance->GetText(kMaskFile), path) << "the plug-in keeps the bytes it was given";
         const PixelsF pixels = Render(*instance);

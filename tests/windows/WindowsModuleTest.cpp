@@ -50,7 +50,7 @@ TEST_F(WindowsModuleTest, ConversationThenUnloadAndLoadAgain) {
         ASSERT_TRUE(instance);
         ExpectDefaultBand(Render(*instance));
         // A file that is not there: the log callback carries the line back to this host.
-        ASSERT_EQ(instance->SetFloat(kMode, kModeFile), FF_SUCCESS);
+        ASSERT_EQ(instance->SetFloat(kMode, render::ModeFile), FF_SUCCESS);
         ASSERT_EQ(instance->SetText(kMaskFile, "C:\\nicht-da.png"), FF_SUCCESS);
         Render(*instance);
         EXPECT_EQ(plugin->Log().Lines(), MissingFileLines("C:\\nicht-da.png"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MaskOptions.h"
 #include "host/GLContext.h"
 #include "host/Instance.h"
 #include "host/Plugin.h"
@@ -16,9 +17,8 @@
 
 namespace tests::windows {
 
-// Parameter indices of Velcora, as a host addresses them.
+// Parameter indices of Velcora, as a host addresses them (their option values: MaskOptions.h).
 constexpr uint32_t kMode = 0, kMaskFile = 17, kMaskSource = 18;
-constexpr float kModeFile = 6, kSourceTransparency = 1;
 
 // Text <-> path without the process's code page in between.
 std::filesystem::path PathFromUtf8(const std::string& utf8);

@@ -1,14 +1,14 @@
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 
 #include "CoverageKernels.h"
-#include "Workers.h"
-#include "svg/Sse2.h"
+#include "maskfile/Workers.h"
+#include "simd/Simd.h"
 
-namespace maskfile {
+namespace coverage {
 namespace {
 
 // One channel premultiplied and laid over white, (c * a) / 255 + (255 - a), for every channel
@@ -42,7 +42,7 @@ inline uint8_t RoundClamped(float v) {
 
 void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     uint64_t first = 0;
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     // Sixteen pixels at a time: each alpha shifted down to its pixel's low byte, then packed.
     for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
@@ -61,7 +61,7 @@ void BuildFromAlpha(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage)
     }
 }
 
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
 // n / 255 correctly rounded to single precision for every n = c * a (0..65025), without a
 // division: 1/255 = 257/65535, and y = 257n * 2^-16 is exact, so n / 255 = y / (1 - 2^-16) =
 // y + y * (2^-16 + 2^-32 + ...). Two terms of that series, each product exact or off by far
@@ -75,11 +75,12 @@ inline __m128 QuotientBy255(__m128i n) {
     return _mm_add_ps(y, _mm_mul_ps(y, series));
 }
 
-// Four pixels, one per 32-bit lane, through the same IEEE single-precision values as the scalar
-// form, so the bytes are identical. With kOpaque every alpha is 255: a channel over white is
-// then (c * 255) / 255 + 0, which is c exactly, so the whole premultiplication drops out.
+// The brightness of the pixels of a register, one per 32-bit lane, through the same IEEE
+// single-precision values as the scalar form, so the bytes are identical. With kOpaque every
+// alpha is 255: a channel over white is then (c * 255) / 255 + 0, which is c exactly, so the
+// whole premultiplication drops out.
 template <bool kOpaque>
-inline __m128i BrightnessOfFour(__m128i pixels) {
+inline __m128i BrightnessOf(__m128i pixels) {
     const __m128i low = _mm_set1_epi32(0xFF);
     const __m128 full = _mm_set1_ps(255.0f);
     const __m128i red = _mm_and_si128(pixels, low);
@@ -115,7 +116,7 @@ inline __m128i BrightnessOfFour(__m128i pixels) {
 // Whether any of the pixels has an alpha below 250, the threshold of "Automatisch".
 bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
     uint64_t first = 0;
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
     // The smallest byte over sixteen pixels at a time, the colour bytes lifted to 255 first.
     const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
     __m128i smallest = _mm_set1_epi8(-1);
@@ -136,25 +137,15 @@ bool AnyAlphaBelow250(const uint8_t* rgba, uint64_t pixelCount) {
     return false;
 }
 
-}  // namespace
-
-namespace detail {
-
-void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount,
-                         uint8_t* coverage) {
-    const float* overWhite = OverWhite().value.data();
-    path = RunnablePath(path);
-    uint64_t first = 0;
-#ifdef MASKFILE_AVX2
-    if (path == SimdPath::kAvx2) {
-        first = BrightnessAvx2(rgba, pixelCount, coverage);
-    }
-#endif
-#ifdef SVG_SSE2
+#ifdef SIMD_SSE2
+// The brightness of the first pixelCount / 16 * 16 pixels, sixteen at a time; returns how many it
+// did.
+uint64_t BrightnessSse2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
     // How far ahead of its use each line of pixels is asked for: sixteen lines, 256 pixels.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; path != SimdPath::kPortable && first + 16 <= pixelCount; first += 16) {
+    uint64_t first = 0;
+    for (; first + 16 <= pixelCount; first += 16) {
         const uint8_t* in = rgba + first * 4;
         // The arithmetic per cache line is long enough that the hardware prefetcher falls
         // behind on some machines (a virtual one here: twice the time without this); a
@@ -170,15 +161,20 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
             _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(alphas, opaque), opaque)) == 0xFFFF;
         __m128i four[4];
         for (int q = 0; q < 4; ++q) {
-            four[q] =
-                allOpaque ? BrightnessOfFour<true>(pixels[q]) : BrightnessOfFour<false>(pixels[q]);
+            four[q] = allOpaque ? BrightnessOf<true>(pixels[q]) : BrightnessOf<false>(pixels[q]);
         }
         const __m128i bytes =
             _mm_packus_epi16(_mm_packs_epi32(four[0], four[1]), _mm_packs_epi32(four[2], four[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + first), bytes);
     }
+    return first;
+}
 #endif
-    for (uint64_t i = first; i < pixelCount; ++i) {
+
+// The brightness pixel by pixel: the formula, through the table of channels over white.
+void BrightnessPlain(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+    const float* overWhite = OverWhite().value.data();
+    for (uint64_t i = 0; i < pixelCount; ++i) {
         const uint8_t* pixel = rgba + i * 4;
         const float* row = overWhite + static_cast<size_t>(pixel[3]) * 256;
         // Luma over white with the BT.601 weights, in this grouping.
@@ -195,6 +191,27 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
     }
 }
 
+}  // namespace
+
+namespace detail {
+
+void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount,
+                         uint8_t* coverage) {
+    path = RunnablePath(path);
+    uint64_t first = 0;
+#ifdef SIMD_AVX2
+    if (path == SimdPath::kAvx2) {
+        first = BrightnessAvx2(rgba, pixelCount, coverage);
+    }
+#endif
+#ifdef SIMD_SSE2
+    if (path != SimdPath::kPortable) {
+        first += BrightnessSse2(rgba + first * 4, pixelCount - first, coverage + first);
+    }
+#endif
+    BrightnessPlain(rgba + first * 4, pixelCount - first, coverage + first);
+}
+
 void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64_t pixelCount,
                         uint8_t* coverage) {
     if (pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
@@ -203,14 +220,16 @@ void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64
     // The brightness costs more arithmetic per pixel than one core does in the time memory
     // streams the pixels in, so large maps are shared out like the blur's lines.
     constexpr uint64_t kGrain = 64;
-    const int workers = UsableWorkers(WorkerCount(), pixelCount, pixelCount, kGrain);
-    RunOnWorkers(workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
-        if (mode == kSourceTransparency) {
-            BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
-        } else {
-            BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
-        }
-    });
+    const int workers = maskfile::detail::UsableWorkers(maskfile::detail::WorkerCount(), pixelCount,
+                                                        pixelCount, kGrain);
+    maskfile::detail::RunOnWorkers(
+        workers, pixelCount, kGrain, [=](int, uint64_t first, uint64_t last) noexcept {
+            if (mode == render::SourceTransparency) {
+                BuildFromAlpha(rgba + first * 4, last - first, coverage + first);
+            } else {
+                BuildFromBrightness(path, rgba + first * 4, last - first, coverage + first);
+            }
+        });
 }
 
 }  // namespace detail
@@ -221,7 +240,8 @@ void BuildCoverage(int32_t mode, const uint8_t* rgba, uint64_t pixelCount, uint8
 
 int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCount,
                          uint8_t* coverage) {
-    if (source != kSourceAutomatic || pixelCount == 0 || rgba == nullptr || coverage == nullptr) {
+    if (source != render::SourceAutomatic || pixelCount == 0 || rgba == nullptr ||
+        coverage == nullptr) {
         const int32_t mode = ResolveCoverageSource(source, rgba, pixelCount);
         BuildCoverage(mode, rgba, pixelCount, coverage);
         return mode;
@@ -235,9 +255,9 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
     const detail::SimdPath path = detail::FastestPath();
     constexpr uint64_t kGrain = 64;
     std::atomic<bool> seeThrough{false};
-    const int workers =
-        detail::UsableWorkers(detail::WorkerCount(), pixelCount, pixelCount, kGrain);
-    detail::RunOnWorkers(
+    const int workers = maskfile::detail::UsableWorkers(maskfile::detail::WorkerCount(), pixelCount,
+                                                        pixelCount, kGrain);
+    maskfile::detail::RunOnWorkers(
         workers, pixelCount, kGrain, [&](int, uint64_t first, uint64_t last) noexcept {
             for (uint64_t at = first; at < last; at += kPiece) {
                 if (seeThrough.load(std::memory_order_relaxed)) return;
@@ -251,10 +271,10 @@ int32_t BuildCoverageFor(int32_t source, const uint8_t* rgba, uint64_t pixelCoun
         });
     // The workers are joined, so the flag is seen as they left it.
     if (seeThrough.load(std::memory_order_relaxed)) {
-        BuildCoverage(kSourceTransparency, rgba, pixelCount, coverage);
-        return kSourceTransparency;
+        BuildCoverage(render::SourceTransparency, rgba, pixelCount, coverage);
+        return render::SourceTransparency;
     }
-    return kSourceBrightness;
+    return render::SourceBrightness;
 }
 
-}  // namespace maskfile
+}  // namespace coverage

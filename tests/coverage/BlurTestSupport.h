@@ -7,7 +7,7 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurReference.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace tests::blur {
 
@@ -19,26 +19,26 @@ struct PassImplementation {
                 bool horizontal);
 };
 
-template <maskfile::detail::SimdPath path, int workers>
+template <coverage::detail::SimdPath path, int workers>
 void RunPath(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius,
              bool horizontal) {
-    maskfile::detail::BoxBlurPassUsing(path, workers, source, destination, width, height, radius,
+    coverage::detail::BoxBlurPassUsing(path, workers, source, destination, width, height, radius,
                                        horizontal);
 }
 
 // The pass as the plug-in calls it, then each kernel path with one and two workers.
 inline std::vector<PassImplementation> FastImplementations() {
-    using maskfile::detail::SimdPath;
+    using coverage::detail::SimdPath;
     std::vector<PassImplementation> all = {
-        {"BoxBlurPass", &maskfile::BoxBlurPass},
+        {"BoxBlurPass", &coverage::BoxBlurPass},
         {"portable x1", &RunPath<SimdPath::kPortable, 1>},
         {"portable x2", &RunPath<SimdPath::kPortable, 2>},
     };
-    if (maskfile::detail::kHasSse2Path) {
+    if (coverage::detail::kHasSse2Path) {
         all.push_back({"sse2 x1", &RunPath<SimdPath::kSse2, 1>});
         all.push_back({"sse2 x2", &RunPath<SimdPath::kSse2, 2>});
     }
-    if (maskfile::detail::HasAvx2Path()) {
+    if (coverage::detail::HasAvx2Path()) {
         all.push_back({"avx2 x1", &RunPath<SimdPath::kAvx2, 1>});
         all.push_back({"avx2 x2", &RunPath<SimdPath::kAvx2, 2>});
     }
@@ -46,7 +46,7 @@ inline std::vector<PassImplementation> FastImplementations() {
 }
 
 inline std::vector<PassImplementation> AllImplementations() {
-    std::vector<PassImplementation> all = {{"reference", &maskfile::detail::BoxBlurPassReference}};
+    std::vector<PassImplementation> all = {{"reference", &coverage::detail::BoxBlurPassReference}};
     for (const PassImplementation& fast : FastImplementations()) {
         all.push_back(fast);
     }
@@ -59,25 +59,25 @@ struct PairImplementation {
     void (*run)(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius);
 };
 
-template <maskfile::detail::SimdPath path, int workers>
+template <coverage::detail::SimdPath path, int workers>
 void RunPair(const Map& source, Map& destination, int32_t width, int32_t height, int32_t radius) {
-    if (!maskfile::detail::BoxBlurPairUsing(path, workers, source, destination, width, height,
+    if (!coverage::detail::BoxBlurPairUsing(path, workers, source, destination, width, height,
                                             radius)) {
         destination.clear();  // no rings: a failure the comparison shows
     }
 }
 
 inline std::vector<PairImplementation> FusedPairs() {
-    using maskfile::detail::SimdPath;
+    using coverage::detail::SimdPath;
     std::vector<PairImplementation> all = {
         {"fused portable x1", &RunPair<SimdPath::kPortable, 1>},
         {"fused portable x2", &RunPair<SimdPath::kPortable, 2>},
     };
-    if (maskfile::detail::kHasSse2Path) {
+    if (coverage::detail::kHasSse2Path) {
         all.push_back({"fused sse2 x1", &RunPair<SimdPath::kSse2, 1>});
         all.push_back({"fused sse2 x2", &RunPair<SimdPath::kSse2, 2>});
     }
-    if (maskfile::detail::HasAvx2Path()) {
+    if (coverage::detail::HasAvx2Path()) {
         all.push_back({"fused avx2 x1", &RunPair<SimdPath::kAvx2, 1>});
         all.push_back({"fused avx2 x2", &RunPair<SimdPath::kAvx2, 2>});
     }
@@ -88,8 +88,8 @@ inline std::vector<PairImplementation> FusedPairs() {
 inline Map ReferencePair(const Map& source, int32_t width, int32_t height, int32_t radius) {
     Map rows;
     Map both;
-    maskfile::detail::BoxBlurPassReference(source, rows, width, height, radius, true);
-    maskfile::detail::BoxBlurPassReference(rows, both, width, height, radius, false);
+    coverage::detail::BoxBlurPassReference(source, rows, width, height, radius, true);
+    coverage::detail::BoxBlurPassReference(rows, both, width, height, radius, false);
     return both;
 }
 

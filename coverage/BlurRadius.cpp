@@ -1,15 +1,15 @@
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 #include <cmath>
 
-namespace maskfile {
+namespace coverage {
 
 int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewportHeight,
                    int32_t imageWidth, int32_t imageHeight) {
     // Image pixels per output pixel; "Einpassen" takes the smaller ratio, the horizontal one
     // on a tie, every other fit the horizontal ratio alone.
     float scale = viewportWidth / static_cast<float>(imageWidth);
-    if (fileFit == kFitContain) {
+    if (fileFit == render::FitContain) {
         const float scaleY = viewportHeight / static_cast<float>(imageHeight);
         if (scaleY < scale) {
             scale = scaleY;
@@ -31,4 +31,4 @@ int32_t BlurRadius(float blur, int32_t fileFit, float viewportWidth, float viewp
     return static_cast<int32_t>(std::lroundf(radius));
 }
 
-}  // namespace maskfile
+}  // namespace coverage

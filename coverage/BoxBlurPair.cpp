@@ -9,9 +9,9 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "Workers.h"
+#include "maskfile/Workers.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 namespace {
 
 constexpr int32_t kBand = 32;
@@ -23,7 +23,7 @@ int32_t RoundUpToBand(int64_t rows) {
 // Work memory of one worker, carved out of one block.
 struct PairWork {
     uint8_t* ring;       // ringRows rows of the row-blurred map
-    uint8_t* band;       // work memory of the row kernel (RowBandBytes)
+    uint8_t* band;       // work memory of the row kernel (rowWorkBytes)
     int32_t* wide;       // width column sums
     uint16_t* narrow;    // width 16-bit column sums or carried quotients
     int16_t* remainder;  // width carried remainders
@@ -54,55 +54,21 @@ PairWork CarvePairWork(uint8_t* block, int32_t width, int32_t ringRows, size_t b
     return work;
 }
 
+// What every worker of a pair reads: the kernels and the plan they run with, and the maps.
 struct PairJob {
-    SimdPath path;
+    const BlurKernels& kernels;
+    BlurPlan plan;
     const uint8_t* source;
     uint8_t* destination;
     int32_t width;
     int32_t height;
-    int32_t radius;
-    WindowRounding rounding;
-    const uint8_t* table;  // portable row rounding, may be null
 };
-
-// Rows [0, count) of `in` (count <= kBand) row-blurred into `out`, with the job's kernels.
-void BlurBandRows(const PairJob& job, const uint8_t* in, uint8_t* out, int32_t count,
-                  uint8_t* band) {
-    switch (job.path) {
-#ifdef MASKFILE_AVX2
-        case SimdPath::kAvx2:
-            BlurRowsAvx2(in, out, job.width, 0, count, job.radius, job.rounding, band);
-            return;
-#endif
-#ifdef SVG_SSE2
-        case SimdPath::kSse2:
-            BlurRowsSse2(in, out, job.width, 0, count, job.radius, job.rounding, band);
-            return;
-#endif
-        default:
-            BlurRowsPortable(in, out, job.width, 0, count, job.radius, job.rounding.factor,
-                             job.table);
-    }
-}
-
-void ColumnStep(const PairJob& job, const uint8_t* head, const uint8_t* tail, uint8_t* out,
-                ColumnSums& sums) {
-    switch (job.path) {
-#ifdef MASKFILE_AVX2
-        case SimdPath::kAvx2: ColumnStepAvx2(head, tail, out, sums, job.rounding); return;
-#endif
-#ifdef SVG_SSE2
-        case SimdPath::kSse2: ColumnStepSse2(head, tail, out, sums, job.rounding); return;
-#endif
-        default: ColumnStepPortable(head, tail, out, sums, job.rounding.factor);
-    }
-}
 
 // Output rows [firstRow, lastRow) of the pair.
 void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, int32_t firstRow,
                   int32_t lastRow) {
     const int32_t width = job.width;
-    const int32_t radius = job.radius;
+    const int32_t radius = job.plan.radius;
     const int32_t last = job.height - 1;
     const ptrdiff_t stride = width;
     // Rows this worker reads: from its first window to its last head.
@@ -118,46 +84,28 @@ void BlurPairRows(const PairJob& job, const PairWork& work, int32_t ringRows, in
     const auto rowAt = [&](int32_t row) {
         while (produced <= row) {
             const int32_t count = std::min(kBand, end - produced);
-            BlurBandRows(job, job.source + static_cast<ptrdiff_t>(produced) * stride,
-                         ringRow(produced), count, work.band);
+            job.kernels.blurRows(job.source + static_cast<ptrdiff_t>(produced) * stride,
+                                 ringRow(produced), width, count, job.plan, work.band);
             produced += count;
         }
         return static_cast<const uint8_t*>(ringRow(row));
     };
 
     ColumnSums sums{work.wide, work.narrow, work.remainder, width};
-    switch (job.path) {
-#ifdef MASKFILE_AVX2
-        case SimdPath::kAvx2:
-            FirstColumnWindow(rowAt, AddRowToSumsAvx2, firstRow, job.height, radius, sums);
-            break;
-#endif
-#ifdef SVG_SSE2
-        case SimdPath::kSse2:
-            FirstColumnWindow(rowAt, AddRowToSumsSse2, firstRow, job.height, radius, sums);
-            break;
-#endif
-        default:
-            FirstColumnWindow(
-                rowAt, [](const uint8_t* row, ColumnSums& s) { AddRowToSums(row, 1, s); }, firstRow,
-                job.height, radius, sums);
-    }
-    if (job.path != SimdPath::kPortable) {
-        NarrowSums(sums, job.rounding);
-    }
+    FirstColumnWindow(rowAt, job.kernels, firstRow, job.height, radius, sums);
+    job.kernels.startColumns(sums, job.plan.rounding);
     for (int32_t k = firstRow; k < lastRow; ++k) {
         // The head first: producing it may overwrite ring rows, but only ones before the tail.
         const uint8_t* head = rowAt(k < last - radius ? k + radius + 1 : last);
         const uint8_t* tail = rowAt(k > radius ? k - radius : 0);
         uint8_t* out = job.destination + static_cast<ptrdiff_t>(k) * stride;
-        ColumnStep(job, head, tail, out, sums);
+        job.kernels.columnStep(head, tail, out, sums, job.plan.rounding);
     }
 }
 
 }  // namespace
 
 int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t radius) {
-    radius = ClampRadius(radius);
     const int64_t lo = std::max<int64_t>(0, int64_t{firstRow} - radius);
     const int64_t end = std::min<int64_t>(height, int64_t{lastRow} + radius + 1);
     // The tail k-r must survive while the band ahead of the head k+r+1 is written.
@@ -165,30 +113,20 @@ int32_t PairRingRows(int32_t height, int32_t firstRow, int32_t lastRow, int32_t 
     return RoundUpToBand(std::max<int64_t>(1, std::min(window, end - lo)));
 }
 
-bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& source,
-                      std::vector<uint8_t>& destination, int32_t width, int32_t height,
-                      int32_t radius) {
-    destination.resize(source.size());
-    if (!DescribesMap(source.size(), width, height)) {
-        return true;
-    }
-    radius = ClampRadius(radius);
-    path = RunnablePath(path);
-    workers = UsableWorkers(workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
-                            height, kBand);
-    PairJob job{path,   source.data(), destination.data(),  width,
-                height, radius,        RoundingFor(radius), nullptr};
-
+bool RunPair(SimdPath path, int workers, const BlurPlan& plan, const uint8_t* source,
+             uint8_t* destination, int32_t width, int32_t height) {
+    workers = maskfile::detail::UsableWorkers(
+        workers, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), height, kBand);
+    const BlurKernels& kernels = KernelsFor(path, plan.rounding.form);
     // Work memory first, before any output is written.
     std::vector<uint8_t> table;
-    if (path == SimdPath::kPortable) {
-        table = RoundingTable(radius, job.rounding.factor);
-        job.table = table.empty() ? nullptr : table.data();
-    }
-    const int32_t split = workers == 2 ? SplitPoint(height, kBand) : height;
+    const PairJob job{kernels, PlanForRows(plan, kernels, table), source, destination, width,
+                      height};
+    const int32_t radius = plan.radius;
+    const int32_t split = workers == 2 ? maskfile::detail::SplitPoint(height, kBand) : height;
     const int32_t ringRows[2] = {PairRingRows(height, 0, split, radius),
                                  PairRingRows(height, split, height, radius)};
-    const size_t bandBytes = RowBandBytes(path, width, radius);
+    const size_t bandBytes = kernels.rowWorkBytes(width, radius);
     const size_t bytes[2] = {PairWorkBytes(width, ringRows[0], bandBytes),
                              workers == 2 ? PairWorkBytes(width, ringRows[1], bandBytes) : 0};
     std::vector<uint8_t> memory;
@@ -201,10 +139,11 @@ bool BoxBlurPairUsing(SimdPath path, int workers, const std::vector<uint8_t>& so
     if (workers == 2) {
         work[1] = CarvePairWork(memory.data() + bytes[0], width, ringRows[1], bandBytes);
     }
-    RunOnWorkers(workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
-        BlurPairRows(job, work[worker], ringRows[worker], first, last);
-    });
+    maskfile::detail::RunOnWorkers(
+        workers, height, kBand, [&](int worker, int32_t first, int32_t last) noexcept {
+            BlurPairRows(job, work[worker], ringRows[worker], first, last);
+        });
     return true;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -6,7 +6,7 @@
 
 #include "SimdPath.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // The brightness coverage of `pixelCount` RGBA pixels on the calling thread, with the given path
 // (one this machine cannot run gives way to the next narrower one). Every path gives the bytes of
@@ -18,9 +18,9 @@ void BuildFromBrightness(SimdPath path, const uint8_t* rgba, uint64_t pixelCount
 void BuildCoverageUsing(SimdPath path, int32_t mode, const uint8_t* rgba, uint64_t pixelCount,
                         uint8_t* coverage);
 
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
 // The brightness of the first pixelCount / 32 * 32 pixels, 32 at a time; returns how many it did.
 uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage);
 #endif
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

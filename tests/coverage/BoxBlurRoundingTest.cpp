@@ -9,11 +9,11 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurLimits.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
-using maskfile::detail::RoundWindowSum;
+using coverage::detail::RoundWindowSum;
 
 float FactorFor(int32_t radius) {
     return 1.0f / static_cast<float>(2 * radius + 1);
@@ -29,12 +29,12 @@ void ExpectBatchRoundsLikeLroundf(const std::vector<int32_t>& sums, int32_t radi
     const float factor = FactorFor(radius);
     using RoundSums = void (*)(const int32_t*, int32_t, float, uint8_t*);
     std::vector<RoundSums> vectorForms;
-#ifdef SVG_SSE2
-    vectorForms.push_back(&maskfile::detail::RoundWindowSumsSse2);
+#ifdef SIMD_SSE2
+    vectorForms.push_back(&coverage::detail::RoundWindowSumsSse2);
 #endif
-#ifdef MASKFILE_AVX2
-    if (maskfile::detail::HasAvx2Path()) {
-        vectorForms.push_back(&maskfile::detail::RoundWindowSumsAvx2);
+#ifdef SIMD_AVX2
+    if (coverage::detail::HasAvx2Path()) {
+        vectorForms.push_back(&coverage::detail::RoundWindowSumsAvx2);
     }
 #endif
     std::vector<std::vector<uint8_t>> vectorRounded;
@@ -72,7 +72,7 @@ TEST(BoxBlurRounding, EverySumOfRadii1To2000) {
 TEST(BoxBlurRounding, SumsNearEveryHalfOfLargeRadii) {
     std::mt19937 random(2024);
     for (const int32_t radius : {2001, 4095, 8191, 32767, 65535, 65536, 100000, 1000000, 3199999,
-                                 maskfile::kMaxBlurRadius}) {
+                                 coverage::kMaxBlurRadius}) {
         const int64_t divisor = 2 * static_cast<int64_t>(radius) + 1;
         const int64_t largest = 255 * divisor;
         std::vector<int32_t> sums;
@@ -101,8 +101,8 @@ TEST(BoxBlurRounding, SumsNearEveryHalfOfLargeRadii) {
 // float form and lose their fast path).
 TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
     for (int32_t radius = 0; radius <= 140; ++radius) {
-        const maskfile::detail::ShortDivision division =
-            maskfile::detail::FindShortDivision(radius);
+        const coverage::detail::ShortDivision division =
+            coverage::detail::FindShortDivision(radius);
         if (radius >= 1 && radius <= 100) {
             EXPECT_TRUE(division.usable) << "radius " << radius;
         }
@@ -122,18 +122,26 @@ TEST(BoxBlurRounding, ShortDivisionOfSmallRadii) {
 // pass; and wherever offered, carrying quotient and remainder through every sum in turn, and
 // through slides up and down by every step a window can take, gives lroundf's result.
 TEST(BoxBlurRounding, CarriedDivisionOfWiderRadii) {
-    using maskfile::detail::CarrySum;
-    using maskfile::detail::QuotientAndRemainder;
-    using maskfile::detail::RoundingFor;
+    using coverage::detail::CarrySum;
+    using coverage::detail::QuotientAndRemainder;
+    using coverage::detail::RoundingFor;
+    using coverage::detail::RoundingForm;
     std::mt19937 random(2024);
     std::uniform_int_distribution<int32_t> delta(-255, 255);
-    for (int32_t radius = 0; radius <= maskfile::detail::kMaxCarriedRadius + 1; ++radius) {
-        const maskfile::detail::WindowRounding rounding = RoundingFor(radius);
-        if (radius >= 1 && radius <= maskfile::detail::kMaxCarriedRadius) {
+    for (int32_t radius = 0; radius <= coverage::detail::kMaxCarriedRadius + 1; ++radius) {
+        const coverage::detail::WindowRounding rounding = RoundingFor(radius);
+        if (radius >= 1 && radius <= coverage::detail::kMaxCarriedRadius) {
             EXPECT_TRUE(rounding.division.usable || rounding.carried.usable) << "radius " << radius;
+            // The kernels go by the form alone.
+            EXPECT_NE(rounding.form, RoundingForm::kFractionTest) << "radius " << radius;
         }
-        if (radius < maskfile::detail::kMinCarriedRadius ||
-            radius > maskfile::detail::kMaxCarriedRadius) {
+        if (rounding.carried.usable) {
+            EXPECT_EQ(rounding.form, 2 * radius + 1 < 256 ? RoundingForm::kCarriedTwice
+                                                          : RoundingForm::kCarriedOnce)
+                << "radius " << radius;
+        }
+        if (radius < coverage::detail::kMinCarriedRadius ||
+            radius > coverage::detail::kMaxCarriedRadius) {
             EXPECT_FALSE(rounding.carried.usable) << "radius " << radius;
         }
         if (!rounding.carried.usable) continue;
@@ -155,7 +163,7 @@ TEST(BoxBlurRounding, CarriedDivisionOfWiderRadii) {
             int32_t d = delta(random);
             if (sum + d < 0 || sum + d > largestSum) d = -d;
             sum += d;
-            maskfile::detail::SlideCarriedSum(carried, d, rounding.carried);
+            coverage::detail::SlideCarriedSum(carried, d, rounding.carried);
             ASSERT_EQ(carried.quotient, ByLroundf(sum, factor))
                 << "radius " << radius << " sum " << sum;
             ASSERT_GE(carried.remainder, 0);

@@ -4,24 +4,24 @@
 // the per-pixel formula.
 #include "CoverageKernels.h"
 
-#ifdef MASKFILE_AVX2
+#ifdef SIMD_AVX2
 
 #include <immintrin.h>
 
-namespace maskfile::detail {
+namespace coverage::detail {
 namespace {
 
 // n / 255 correctly rounded for every n = c * a: see QuotientBy255 in CoverageMap.cpp.
-AVX2_TARGET inline __m256 QuotientBy255(__m256i n) {
+SIMD_AVX2_TARGET inline __m256 QuotientBy255(__m256i n) {
     const __m256i m = _mm256_add_epi32(_mm256_slli_epi32(n, 8), n);  // 257n, below 2^24: exact
     const __m256 y = _mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(1.0f / 65536.0f));
     const __m256 series = _mm256_set1_ps(1.0f / 65536.0f + 1.0f / 4294967296.0f);
     return _mm256_add_ps(y, _mm256_mul_ps(y, series));
 }
 
-// Eight pixels, one per 32-bit lane; kOpaque as in BrightnessOfFour.
+// The brightness of the pixels of a register, one per 32-bit lane; kOpaque as in the SSE2 form.
 template <bool kOpaque>
-AVX2_TARGET inline __m256i BrightnessOfEight(__m256i pixels) {
+SIMD_AVX2_TARGET inline __m256i BrightnessOf(__m256i pixels) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256 full = _mm256_set1_ps(255.0f);
     const __m256i red = _mm256_and_si256(pixels, low);
@@ -55,7 +55,8 @@ AVX2_TARGET inline __m256i BrightnessOfEight(__m256i pixels) {
 
 }  // namespace
 
-AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, uint8_t* coverage) {
+SIMD_AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount,
+                                         uint8_t* coverage) {
     // How far ahead of its use each line of pixels is asked for, as in the SSE2 form.
     constexpr int32_t kPixelPrefetch = 1024;
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -77,8 +78,7 @@ AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, ui
                                    _mm256_and_si256(alphas, opaque), opaque)) == -1;
         __m256i eight[4];
         for (int q = 0; q < 4; ++q) {
-            eight[q] = allOpaque ? BrightnessOfEight<true>(pixels[q])
-                                 : BrightnessOfEight<false>(pixels[q]);
+            eight[q] = allOpaque ? BrightnessOf<true>(pixels[q]) : BrightnessOf<false>(pixels[q]);
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(eight[0], eight[1]),
                                                   _mm256_packs_epi32(eight[2], eight[3]));
@@ -88,6 +88,6 @@ AVX2_TARGET uint64_t BrightnessAvx2(const uint8_t* rgba, uint64_t pixelCount, ui
     return first;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
-#endif  // MASKFILE_AVX2
+#endif  // SIMD_AVX2

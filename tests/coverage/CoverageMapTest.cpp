@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "CoverageKernels.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
-using maskfile::BuildCoverage;
-using maskfile::BuildCoverageFor;
-using maskfile::kSourceAutomatic;
-using maskfile::kSourceBrightness;
-using maskfile::kSourceTransparency;
-using maskfile::ResolveCoverageSource;
+using coverage::BuildCoverage;
+using coverage::BuildCoverageFor;
+using coverage::ResolveCoverageSource;
+using render::SourceAutomatic;
+using render::SourceBrightness;
+using render::SourceTransparency;
 
 struct Pixel {
     uint8_t r, g, b, a;
@@ -43,20 +43,20 @@ std::vector<uint8_t> Build(int32_t mode, const std::vector<Pixel>& pixels) {
     return coverage;
 }
 
-using maskfile::detail::SimdPath;
+using coverage::detail::SimdPath;
 
 // Every path this machine runs (a path it cannot run would only repeat a narrower one).
 std::vector<SimdPath> RunnablePaths() {
     std::vector<SimdPath> paths;
     for (const SimdPath path : {SimdPath::kPortable, SimdPath::kSse2, SimdPath::kAvx2}) {
-        if (maskfile::detail::RunnablePath(path) == path) paths.push_back(path);
+        if (coverage::detail::RunnablePath(path) == path) paths.push_back(path);
     }
     return paths;
 }
 
 std::vector<uint8_t> BuildUsing(SimdPath path, int32_t mode, const std::vector<Pixel>& pixels) {
     std::vector<uint8_t> coverage(pixels.size(), 0xAB);
-    maskfile::detail::BuildCoverageUsing(path, mode,
+    coverage::detail::BuildCoverageUsing(path, mode,
                                          reinterpret_cast<const uint8_t*>(pixels.data()),
                                          pixels.size(), coverage.data());
     return coverage;
@@ -82,9 +82,9 @@ TEST(CoverageMap, BrightnessIsTheInvertedLumaOverWhite) {
         {"blue", {0, 0, 255, 255}, 226},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Build(kSourceBrightness, {c.pixel})[0], c.expected) << c.what;
+        EXPECT_EQ(Build(SourceBrightness, {c.pixel})[0], c.expected) << c.what;
         // "Automatisch" resolves before the build; every mode but transparency is brightness.
-        EXPECT_EQ(Build(kSourceAutomatic, {c.pixel})[0], c.expected) << c.what;
+        EXPECT_EQ(Build(SourceAutomatic, {c.pixel})[0], c.expected) << c.what;
     }
 }
 
@@ -111,7 +111,7 @@ TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
     // Whole runs take each vector path, single pixels the scalar one; all must match.
     std::vector<std::vector<uint8_t>> coverages;
     for (const SimdPath path : RunnablePaths()) {
-        coverages.push_back(BuildUsing(path, kSourceBrightness, pixels));
+        coverages.push_back(BuildUsing(path, SourceBrightness, pixels));
     }
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Pixel p = pixels[i];
@@ -121,7 +121,7 @@ TEST(CoverageMap, BrightnessMatchesTheFormulaForEveryChannelAndAlpha) {
                 << "path " << path << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << ","
                 << int(p.a);
         }
-        ASSERT_EQ(Build(kSourceBrightness, {p})[0], expected)
+        ASSERT_EQ(Build(SourceBrightness, {p})[0], expected)
             << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
     }
 }
@@ -139,12 +139,12 @@ TEST(CoverageMap, LargeMapsSharedOverThreadsMatchPixelByPixel) {
                      static_cast<uint8_t>(bits >> 16),
                      opaqueRun ? uint8_t{255} : static_cast<uint8_t>(bits >> 24)};
     }
-    const std::vector<uint8_t> transparency = Build(kSourceTransparency, pixels);
+    const std::vector<uint8_t> transparency = Build(SourceTransparency, pixels);
     for (size_t i = 0; i < pixels.size(); ++i) {
         ASSERT_EQ(transparency[i], pixels[i].a) << "pixel " << i;
     }
     for (const SimdPath path : RunnablePaths()) {
-        const std::vector<uint8_t> brightness = BuildUsing(path, kSourceBrightness, pixels);
+        const std::vector<uint8_t> brightness = BuildUsing(path, SourceBrightness, pixels);
         for (size_t i = 0; i < pixels.size(); ++i) {
             ASSERT_EQ(brightness[i], BrightnessByFormula(pixels[i]))
                 << "path " << static_cast<int>(path) << " pixel " << i;
@@ -158,7 +158,7 @@ TEST(CoverageMap, TransparencyIsTheAlphaChannel) {
         pixels.push_back(
             {static_cast<uint8_t>(255 - a), 3, static_cast<uint8_t>(a), static_cast<uint8_t>(a)});
     }
-    const std::vector<uint8_t> coverage = Build(kSourceTransparency, pixels);
+    const std::vector<uint8_t> coverage = Build(SourceTransparency, pixels);
     for (int a = 0; a < 256; ++a) {
         EXPECT_EQ(coverage[static_cast<size_t>(a)], a);
     }
@@ -167,8 +167,8 @@ TEST(CoverageMap, TransparencyIsTheAlphaChannel) {
 TEST(CoverageMap, NothingIsWrittenForNoPixels) {
     uint8_t coverage[1] = {0x5A};
     const uint8_t rgba[4] = {0, 0, 0, 255};
-    BuildCoverage(kSourceBrightness, rgba, 0, coverage);
-    BuildCoverage(kSourceBrightness, nullptr, 1, coverage);
+    BuildCoverage(SourceBrightness, rgba, 0, coverage);
+    BuildCoverage(SourceBrightness, nullptr, 1, coverage);
     EXPECT_EQ(coverage[0], 0x5A);
 }
 
@@ -185,11 +185,11 @@ TEST(CoverageSource, AutomaticPicksTransparencyWhenAnyAlphaIsBelow250) {
     };
     const std::vector<Pixel> none;
     const Case cases[] = {
-        {"all alphas 250 or more", kSourceAutomatic, &opaqueEnough, kSourceBrightness},
-        {"one alpha 249", kSourceAutomatic, &onePixelBelow, kSourceTransparency},
-        {"no pixels", kSourceAutomatic, &none, kSourceBrightness},
-        {"transparency stays", kSourceTransparency, &opaqueEnough, kSourceTransparency},
-        {"brightness stays", kSourceBrightness, &onePixelBelow, kSourceBrightness},
+        {"all alphas 250 or more", SourceAutomatic, &opaqueEnough, SourceBrightness},
+        {"one alpha 249", SourceAutomatic, &onePixelBelow, SourceTransparency},
+        {"no pixels", SourceAutomatic, &none, SourceBrightness},
+        {"transparency stays", SourceTransparency, &opaqueEnough, SourceTransparency},
+        {"brightness stays", SourceBrightness, &onePixelBelow, SourceBrightness},
         {"unknown values stay", 5, &onePixelBelow, 5},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST(CoverageSource, OnePassBuildMatchesResolvingThenBuilding) {
             for (uint8_t alpha : {uint8_t(249), uint8_t(250), uint8_t(0)}) {
                 std::vector<Pixel> pixels = opaque;
                 pixels[at].a = alpha;
-                for (int32_t source : {kSourceAutomatic, kSourceTransparency, kSourceBrightness}) {
+                for (int32_t source : {SourceAutomatic, SourceTransparency, SourceBrightness}) {
                     const uint8_t* rgba = reinterpret_cast<const uint8_t*>(pixels.data());
                     const int32_t mode = ResolveCoverageSource(source, rgba, count);
                     const std::vector<uint8_t> expected = Build(mode, pixels);

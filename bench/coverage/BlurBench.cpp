@@ -9,6 +9,7 @@
 
 #include "BoxBlurKernels.h"
 #include "BoxBlurReference.h"
+#include "coverage/Coverage.h"
 #include "maskfile/MaskFile.h"
 
 namespace {
@@ -55,12 +56,17 @@ void BlurCoverage8192(benchmark::State& state) {
     std::memcpy(coverage.data(), original.data(), kMapBytes);
     std::vector<uint8_t> scratch;
     for (auto _ : state) {
-        maskfile::BlurCoverage(coverage, scratch, kSide, kSide, radius);
+        coverage::BlurCoverage(coverage, scratch, kSide, kSide, radius);
         benchmark::DoNotOptimize(coverage.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * kMapBytes);
 }
-BENCHMARK(BlurCoverage8192)->Arg(4)->Arg(17)->Arg(391)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlurCoverage8192)
+    ->Arg(4)
+    ->Arg(17)
+    ->Arg(391)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Three row-and-column pairs on the noise map, each pair leaving its result in `coverage`.
 template <typename Pair>
@@ -79,26 +85,26 @@ void ThreePairs(benchmark::State& state, Pair pair) {
 
 // The six passes with one path and worker count, to see what SIMD and the second core bring.
 // Paths this processor cannot run are skipped rather than timed as their narrower fallback.
-bool SkipsPath(benchmark::State& state, maskfile::detail::SimdPath path) {
-    if (maskfile::detail::RunnablePath(path) == path) {
+bool SkipsPath(benchmark::State& state, coverage::detail::SimdPath path) {
+    if (coverage::detail::RunnablePath(path) == path) {
         return false;
     }
     state.SkipWithError("this processor lacks the path");
     return true;
 }
 
-template <maskfile::detail::SimdPath path, int workers>
+template <coverage::detail::SimdPath path, int workers>
 void SixPassesUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     ThreePairs(state,
                [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch, int32_t radius) {
-                   maskfile::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide,
+                   coverage::detail::BoxBlurPassUsing(path, workers, coverage, scratch, kSide,
                                                       kSide, radius, true);
-                   maskfile::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide,
+                   coverage::detail::BoxBlurPassUsing(path, workers, scratch, coverage, kSide,
                                                       kSide, radius, false);
                });
 }
-using maskfile::detail::SimdPath;
+using coverage::detail::SimdPath;
 BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kAvx2, 1)
     ->Arg(4)
     ->Arg(391)
@@ -132,12 +138,12 @@ BENCHMARK_TEMPLATE(SixPassesUsing, SimdPath::kPortable, 2)
 
 // The three fused pass pairs with one path and worker count: BlurCoverage's route, with the
 // thread count fixed, to compare with the six separate passes above.
-template <maskfile::detail::SimdPath path, int workers>
+template <coverage::detail::SimdPath path, int workers>
 void ThreeFusedPairsUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     ThreePairs(state, [](std::vector<uint8_t>& coverage, std::vector<uint8_t>& scratch,
                          int32_t radius) {
-        maskfile::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
+        coverage::detail::BoxBlurPairUsing(path, workers, coverage, scratch, kSide, kSide, radius);
         coverage.swap(scratch);
     });
 }
@@ -173,7 +179,7 @@ BENCHMARK_TEMPLATE(ThreeFusedPairsUsing, SimdPath::kPortable, 2)
     ->UseRealTime();
 
 // One pass along rows (1) or columns (0) at one radius, one worker: where the time goes.
-template <maskfile::detail::SimdPath path>
+template <coverage::detail::SimdPath path>
 void OnePassUsing(benchmark::State& state) {
     if (SkipsPath(state, path)) return;
     const bool horizontal = state.range(0) != 0;
@@ -181,7 +187,7 @@ void OnePassUsing(benchmark::State& state) {
     const std::vector<uint8_t> source = NoiseMap(kSide, kSide);
     std::vector<uint8_t> destination(kMapBytes);
     for (auto _ : state) {
-        maskfile::detail::BoxBlurPassUsing(path, 1, source, destination, kSide, kSide, radius,
+        coverage::detail::BoxBlurPassUsing(path, 1, source, destination, kSide, kSide, radius,
                                            horizontal);
         benchmark::DoNotOptimize(destination.data());
     }
@@ -205,8 +211,8 @@ void SixReferencePasses2048(benchmark::State& state) {
     std::vector<uint8_t> scratch;
     for (auto _ : state) {
         for (int pair = 0; pair < 3; ++pair) {
-            maskfile::detail::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
-            maskfile::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius,
+            coverage::detail::BoxBlurPassReference(coverage, scratch, kSmall, kSmall, radius, true);
+            coverage::detail::BoxBlurPassReference(scratch, coverage, kSmall, kSmall, radius,
                                                    false);
         }
         benchmark::DoNotOptimize(coverage.data());
@@ -226,16 +232,16 @@ void BuildCoverage8192(benchmark::State& state) {
     }
     std::vector<uint8_t> coverage(kMapBytes);
     for (auto _ : state) {
-        maskfile::BuildCoverageFor(source, rgba.data(), kMapBytes, coverage.data());
+        coverage::BuildCoverageFor(source, rgba.data(), kMapBytes, coverage.data());
         benchmark::DoNotOptimize(coverage.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * kMapBytes);
 }
 BENCHMARK(BuildCoverage8192)
-    ->Args({maskfile::kSourceTransparency, 1})
-    ->Args({maskfile::kSourceBrightness, 1})
-    ->Args({maskfile::kSourceBrightness, 2})
-    ->Args({maskfile::kSourceAutomatic, 2})
+    ->Args({render::SourceTransparency, 1})
+    ->Args({render::SourceBrightness, 1})
+    ->Args({render::SourceBrightness, 2})
+    ->Args({render::SourceAutomatic, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

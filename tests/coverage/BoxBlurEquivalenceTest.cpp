@@ -10,7 +10,7 @@
 
 #include "BlurTestSupport.h"
 #include "BoxBlurReference.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ExpectAllMatchReference(const Map& source, int32_t width, int32_t height, i
                              const std::string& what) {
     for (const bool horizontal : {true, false}) {
         Map expected;
-        maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
+        coverage::detail::BoxBlurPassReference(source, expected, width, height, radius, horizontal);
         for (const tests::blur::PassImplementation& pass : tests::blur::FastImplementations()) {
             Map actual(3, 0x11);
             pass.run(source, actual, width, height, radius, horizontal);
@@ -105,8 +105,8 @@ TEST(BoxBlurEquivalence, HugeAndOutOfRangeRadii) {
     const int32_t radii[] = {600,
                              100000,
                              2000000,
-                             maskfile::kMaxBlurRadius,
-                             maskfile::kMaxBlurRadius + 1,
+                             coverage::kMaxBlurRadius,
+                             coverage::kMaxBlurRadius + 1,
                              std::numeric_limits<int32_t>::max(),
                              -1,
                              std::numeric_limits<int32_t>::min()};
@@ -161,7 +161,7 @@ TEST(BoxBlurEquivalence, RowBandsAtTileRingAndPieceEdges) {
             const Map source = RandomMap(random, width, height, 0);
             for (const int32_t radius : {0, 1, 7, 31, 32, 33, 64, 100, 300}) {
                 Map expected;
-                maskfile::detail::BoxBlurPassReference(source, expected, width, height, radius,
+                coverage::detail::BoxBlurPassReference(source, expected, width, height, radius,
                                                        true);
                 for (const tests::blur::PassImplementation& pass :
                      tests::blur::FastImplementations()) {
@@ -221,7 +221,7 @@ TEST(BoxBlurEquivalence, BlurCoverageIsSixReferencePasses) {
         const Map source = RandomMap(random, 301, 203, 1);
         Map coverage = source;
         Map scratch;
-        maskfile::BlurCoverage(coverage, scratch, 301, 203, radius);
+        coverage::BlurCoverage(coverage, scratch, 301, 203, radius);
         EXPECT_EQ(coverage, tests::blur::SixPasses(tests::blur::AllImplementations()[0], source,
                                                    301, 203, radius))
             << "radius " << radius;

@@ -8,7 +8,7 @@
 
 #include "BoxBlurLimits.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_t>& destination,
                           int32_t width, int32_t height, int32_t radius, bool horizontal) {
@@ -38,4 +38,4 @@ void BoxBlurPassReference(const std::vector<uint8_t>& source, std::vector<uint8_
     }
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "BlurTestSupport.h"
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(BoxBlurPass, SizesThatDoNotDescribeTheSourceOnlyResize) {
 TEST(BlurCoverage, SixPassesOfTheWorkedMaps) {
     Map row = {255, 0, 0, 0, 0};
     Map scratch;
-    maskfile::BlurCoverage(row, scratch, 5, 1, 1);
+    coverage::BlurCoverage(row, scratch, 5, 1, 1);
     EXPECT_EQ(row, (Map{123, 85, 38, 9, 0}));
 
     Map dot(49, 0);
@@ -87,7 +87,7 @@ TEST(BlurCoverage, SixPassesOfTheWorkedMaps) {
             << pass.name;
     }
     Map viaBlurCoverage = dot;
-    maskfile::BlurCoverage(viaBlurCoverage, scratch, 7, 7, 1);
+    coverage::BlurCoverage(viaBlurCoverage, scratch, 7, 7, 1);
     EXPECT_EQ(viaBlurCoverage,
               tests::blur::SixPasses(tests::blur::AllImplementations()[0], dot, 7, 7, 1));
 }
@@ -95,10 +95,10 @@ TEST(BlurCoverage, SixPassesOfTheWorkedMaps) {
 TEST(BlurCoverage, LeavesMapsItCannotBlurAlone) {
     Map scratch;
     Map empty;
-    maskfile::BlurCoverage(empty, scratch, 0, 0, 3);
+    coverage::BlurCoverage(empty, scratch, 0, 0, 3);
     EXPECT_TRUE(empty.empty());
     Map tooSmall = {1, 2, 3};
-    maskfile::BlurCoverage(tooSmall, scratch, 2, 2, 3);
+    coverage::BlurCoverage(tooSmall, scratch, 2, 2, 3);
     EXPECT_EQ(tooSmall, (Map{1, 2, 3}));
 }
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "maskfile/MaskFile.h"
+#include "coverage/Coverage.h"
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // Whether width x height bytes, both sides positive, fit in a source of this many bytes. A pass
 // over anything else only resizes its destination instead of reading outside the source.
@@ -53,9 +53,9 @@ inline int32_t FirstWindowSum(SampleAt sampleAt, int32_t n, int32_t radius) {
     return sum;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // Rounding of small windows in 16-bit integers: while every window sum and the half divisor
 // fit 16 bits (radius up to 128), the rounded mean is ((sum + add) * multiplier) >> (16 + shift)
@@ -99,9 +99,9 @@ inline ShortDivision FindShortDivision(int32_t radius) {
     return division;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // Rounding of wider windows without any multiplication: the rounded mean of a window sum S is
 // floor((S + r) / (2r + 1)) (the divisor is odd, so S / (2r + 1) is never a half), and the kernels
@@ -173,9 +173,9 @@ inline CarriedDivision FindCarriedDivision(int32_t radius, float factor) {
     return division;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
 
-namespace maskfile::detail {
+namespace coverage::detail {
 
 // The portable row kernel looks its rounding up when the table of every window sum is small
 // (radius up to 513); beyond that, or without the memory, it rounds each product inline and the
@@ -199,4 +199,4 @@ inline std::vector<uint8_t> RoundingTable(int32_t radius, float factor) {
     return table;
 }
 
-}  // namespace maskfile::detail
+}  // namespace coverage::detail
