@@ -25,6 +25,11 @@ export LD_LIBRARY_PATH="$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The raster and plug-in targets write each input to a scratch file; in memory (tmpfs) that costs
+# a tenth of what a disk's truncate and write cost, which was most of an input's time.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
 
 if [ "${1:-}" = "--seeds" ]; then
     "$build/tests/fuzz/velcora_fuzz_seeds" "$root/tests/fuzz/corpus"
