@@ -110,8 +110,11 @@ private:
 // segment): counts summing past 256 make it write past its 257-entry size table, into the rest
 // of its state. Every DHT segment of the file, also those between the scans of a progressive
 // file, is checked here before the decoder sees the file, and the scans are counted (the decoder
-// goes through the whole picture for each one): at most kMaxJpegScans. A file that is not a JPEG
-// passes. The file position is restored.
+// goes through the whole picture for each one): at most kMaxJpegScans. The decoder also takes a
+// scan's Huffman tables from its state without asking whether a DHT segment defined them, and
+// reads an undefined one from memory it never wrote (indices past its tables): every table a scan
+// decodes with must have been defined before it. A file that is not a JPEG passes. The file
+// position is restored.
 bool JpegPassesPreCheck(FILE* file, std::string* reason) {
     const long start = std::ftell(file);
     if (start < 0) {
@@ -126,6 +129,8 @@ bool JpegPassesPreCheck(FILE* file, std::string* reason) {
     };
     bool fits = true;
     int scans = 0;
+    unsigned defined = 0;  // bit id for the DC tables 0-3, bit 4 + id for the AC tables
+    bool progressive = false;
     // The start marker as the decoder finds it: 0xFF, any number of fill bytes 0xFF, 0xD8.
     int first = readByte();
     int second = readByte();
@@ -161,11 +166,44 @@ bool JpegPassesPreCheck(FILE* file, std::string* reason) {
                                         " scans, the limit");
                 break;
             }
+            if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+                progressive = marker == 0xC2;
+            }
+            if (marker == 0xDA) {
+                // The scan header: its components' table selectors, then the spectral start and
+                // the approximation bits. A DC scan takes the DC tables (a progressive file's DC
+                // refinement none), an AC scan the AC tables, a sequential scan both.
+                const int components = readByte();
+                if (components < 1 || remaining < 1 + 2 * components + 3) {
+                    break;  // the decoder rejects the file on its own
+                }
+                unsigned needed = 0;
+                for (int i = 0; i < components; ++i) {
+                    readByte();  // the component
+                    const int tables = readByte();
+                    needed |= (1u << ((tables >> 4) & 3)) | (1u << (tables & 3)) << 4;
+                }
+                const int spectralStart = readByte();
+                readByte();  // the spectral end
+                const int approximation = readByte();
+                remaining -= 1 + 2 * components + 3;
+                if (progressive) {
+                    needed &= spectralStart == 0 ? ((approximation >> 4) == 0 ? 0x0Fu : 0u) : 0xF0u;
+                }
+                if ((needed & ~defined) != 0) {
+                    fits = Fail(reason, "JPEG: a scan uses a Huffman table that no DHT segment "
+                                        "defines before it");
+                    break;
+                }
+            }
             if (marker == 0xC4) {
                 // Table after table while the segment has bytes left, as the decoder reads them:
                 // a last table that runs past the segment's end still has its counts summed.
                 while (remaining > 0) {
-                    readByte();  // table class and number
+                    const int table = readByte();  // table class and number
+                    if (table >= 0 && (table >> 4) <= 1 && (table & 15) <= 3) {
+                        defined |= 1u << ((table >> 4) * 4 + (table & 15));
+                    }
                     int count = 0;
                     for (int i = 0; i < 16; ++i) {
                         const int codes = readByte();

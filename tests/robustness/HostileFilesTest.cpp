@@ -100,6 +100,9 @@ constexpr Finding kFindings[] = {
     // A baseline JPEG whose entropy-coded data runs out mid-code: the decoder's bit reader went
     // below zero bits and shifted by 32.
     {"jpeg-bit-reader-past-its-bits.jpg", Outcome::Loads},
+    // A scan that names an AC table no DHT segment defined: the decoder read the undefined
+    // table's memory and indexed far past its symbols.
+    {"jpeg-scan-with-an-undefined-huffman-table.jpg", Outcome::Fails},
 };
 
 class FuzzFindingTest : public RobustnessTest, public ::testing::WithParamInterface<Finding> {};
