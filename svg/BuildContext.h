@@ -15,6 +15,7 @@
 #include "Css.h"
 #include "Matrix.h"
 #include "Style.h"
+#include "StyleCache.h"
 #include "Values.h"
 #include "Xml.h"
 
@@ -52,6 +53,7 @@ struct BuildContext {
     const BuildLimits limits;
 
     StyleSheet sheet;
+    mutable StyleCache styles{sheet};  // Every style and transform attribute goes through it.
     std::unordered_map<std::string, const XmlElement*> ids;
 
     Viewport viewport;
@@ -69,6 +71,14 @@ struct BuildContext {
     const ContextPaints* contextPaints = nullptr;  // Null: no context element.
     PictureSources pictures;     // Always with a byte count once the build starts.
     size_t ownPictureBytes = 0;  // The count when the caller shares none.
+
+    // The dash pattern last resolved to pixels (BuildShapes), with what it was resolved against:
+    // the shapes that inherit one pattern share one resolution.
+    struct ResolvedDashes {
+        SharedList<Length> source;
+        float viewportW = 0, viewportH = 0, fontSize = 0, rootFontSize = 0;
+        SharedList<float> dashes;
+    } lastDashes;
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
@@ -89,10 +99,8 @@ struct BuildContext {
     float Len(const XmlElement& e, const char* name, Axis axis, float fallback) const;
 
     // The style an element has where it stands in the document (for elements used by reference).
-    ComputedStyle StyleInDocument(const XmlElement& e) const;
+    ComputedStyle StyleInDocument(const XmlElement& e) const { return styles.InDocument(e); }
 
-    // The element's transform attribute; identity when missing or malformed.
-    static Matrix ElementTransform(const XmlElement& e);
     // The transform with a style sheet's override and the transform-origin applied.
     Matrix ElementTransform(const XmlElement& e, const ComputedStyle& style) const;
     // `m` applied about the style's transform-origin, in the current user space.

@@ -41,7 +41,7 @@ std::vector<GradientStop> GradientStops(const BuildContext& context,
         const ComputedStyle base = context.StyleInDocument(*e);
         for (const auto& child : e->children) {
             if (LocalName(*child) != "stop") continue;
-            const ComputedStyle st = ComputeStyle(*child, base, context.sheet);
+            const ComputedStyle st = context.styles.Style(*child, base);
             GradientStop stop;
             if (const std::string* o = child->Attribute("offset")) {
                 Length l;
