@@ -43,6 +43,8 @@ struct ContextPaints {
 // it names) that has it, or null.
 const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name);
 
+struct GradientSource;  // BuildPaintServers.cpp
+
 struct BuildContext {
     BuildContext(float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
                  std::string* error)
@@ -78,7 +80,11 @@ struct BuildContext {
         SharedList<Length> source;
         float viewportW = 0, viewportH = 0, fontSize = 0, rootFontSize = 0;
         SharedList<float> dashes;
+        double dashSum = 0;
     } lastDashes;
+
+    // What each gradient referenced so far takes from its href chain (BuildPaintServers).
+    std::unordered_map<const XmlElement*, std::shared_ptr<const GradientSource>> gradientSources;
 
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.

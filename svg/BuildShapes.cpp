@@ -4,6 +4,7 @@
 #include "BuildMarkers.h"
 #include "BuildPaintServers.h"
 #include "BuildStructure.h"
+#include "Stroker.h"
 
 namespace svg {
 
@@ -25,7 +26,8 @@ SharedList<float> ResolveDashes(const BuildContext& context, const SharedList<Le
 
 // The pattern resolved against the current viewport and font size, shared with the shapes before
 // that resolved the same pattern against the same ones.
-SharedList<float> SharedDashes(BuildContext& context, const SharedList<Length>& pattern) {
+const BuildContext::ResolvedDashes& SharedDashes(BuildContext& context,
+                                                 const SharedList<Length>& pattern) {
     BuildContext::ResolvedDashes& last = context.lastDashes;
     if (!last.source.SameAs(pattern) || last.viewportW != context.viewport.w ||
         last.viewportH != context.viewport.h || last.fontSize != context.fontSize ||
@@ -36,8 +38,9 @@ SharedList<float> SharedDashes(BuildContext& context, const SharedList<Length>& 
         last.fontSize = context.fontSize;
         last.rootFontSize = context.rootFontSize;
         last.dashes = ResolveDashes(context, pattern);
+        last.dashSum = DashSum(last.dashes);
     }
-    return last.dashes;
+    return last;
 }
 
 // Dashes only for a stroke that is drawn: a pattern inherited by shapes without one costs nothing.
@@ -48,7 +51,9 @@ StrokeStyle ResolveStroke(BuildContext& context, const ComputedStyle& style, boo
     ss.join = style.lineJoin;
     ss.miterLimit = style.miterLimit;
     if (stroked && ss.width > 0 && !style.dashArray.empty()) {
-        ss.dashes = SharedDashes(context, style.dashArray);
+        const BuildContext::ResolvedDashes& resolved = SharedDashes(context, style.dashArray);
+        ss.dashes = resolved.dashes;
+        ss.dashSum = resolved.dashSum;
         ss.dashOffset = context.ToPixels(style.dashOffset, Axis::kOther);
     }
     return ss;

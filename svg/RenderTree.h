@@ -82,6 +82,7 @@ struct StrokeStyle {
     // Even count, all >= 0, positive sum; empty = solid. Shared by the shapes that inherit one
     // pattern.
     SharedList<float> dashes;
+    double dashSum = 0;  // DashSum(dashes) (Stroker.h), found once with them.
     float dashOffset = 0.0f;
 };
 

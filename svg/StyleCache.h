@@ -19,7 +19,7 @@ class StyleCache {
 public:
     // Bytes of declarations read (ComputeStyle's measure) and of transform attributes parsed over
     // one drawing's build; past it styles are no longer computed and Exhausted() is true.
-    static constexpr size_t kMaxStyleBytes = size_t(128) << 20;
+    static constexpr size_t kMaxStyleBytes = size_t(64) << 20;
     // Elements with fewer bytes to read are styled again each time, not remembered.
     static constexpr size_t kMinRememberedBytes = 64;
 
