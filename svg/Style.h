@@ -44,6 +44,8 @@ struct TransformOrigin {
     size_t count = 0;
 };
 
+// Values as long as the file are shared (Shared.h), so that copies cost little; a new property
+// goes into SameStyle too.
 struct ComputedStyle {
     // Inherited properties.
     PaintSpec fill{PaintSpec::kColor, Rgba{0, 0, 0, 255}, {}, PaintSpec::kNone, {}, false};
