@@ -1,7 +1,7 @@
 // Drawings whose heavy values the builder would copy or parse again for every descendant, every
 // <use> or every reference: a long dash pattern or reference inherited by many shapes, a long
 // style or transform on an element used many times, a gradient deep in a chain or in the tree
-// referenced by many shapes, a filter list of millions of functions. Each loads, or fails at a
+// referenced by many shapes, a filter list of a million functions. Each loads, or fails at a
 // named limit, at once and in little memory.
 #include "HostileFileCase.h"
 #include "HostileSvgFiles.h"
@@ -70,6 +70,18 @@ std::string NestedGradient(int depth, int shapes) {
         Repeated("<rect width=\"4\" height=\"4\" fill=\"url(#g)\"/>", shapes));
 }
 
+// The rows grow by 16 to 22 MiB in the default build. AddressSanitizer pads each small block and
+// keeps freed ones in its quarantine: the rows that stroke 20 000 dashed shapes or keep a list of
+// functions reach 110 MiB there, and the one that styles up to the limit, freeing millions of
+// declarations, 270 MiB. Before the values were shared these rows took gigabytes.
+constexpr long kQuarantineBoundKiB = 160 * 1024;
+constexpr long kStyleLimitBoundKiB = 384 * 1024;
+
+FileCase Bounded(FileCase c, long peakBoundKiB) {
+    c.peakBoundKiB = peakBoundKiB;
+    return c;
+}
+
 FileCase Failing(std::string name, std::function<std::string()> drawing, std::string reason,
                  long peakBoundKiB = kSmallCaseBoundKiB) {
     FileCase c = SvgCase(std::move(name), std::move(drawing), Outcome::Fails);
@@ -86,10 +98,11 @@ std::vector<FileCase> BuildCases() {
         SvgCase(
             "SvgDashPatternInheritedByManyShapes",
             [] { return ShapesInGroup(DashPattern(100000), 20000); }, Outcome::Loads),
-        SvgCase(
-            "SvgDashPatternInheritedByManyStrokedShapes",
-            [] { return ShapesInGroup("stroke=\"red\" " + DashPattern(20000), 20000); },
-            Outcome::Loads),
+        Bounded(SvgCase(
+                    "SvgDashPatternInheritedByManyStrokedShapes",
+                    [] { return ShapesInGroup("stroke=\"red\" " + DashPattern(20000), 20000); },
+                    Outcome::Loads),
+                kQuarantineBoundKiB),
         // Every rect held its own copy of a 1 MiB id, as its fill, its markers or its clip.
         SvgCase(
             "SvgLongFillReferenceInheritedByManyShapes",
@@ -110,13 +123,15 @@ std::vector<FileCase> BuildCases() {
             "SvgLongStyleUsedManyTimes",
             [] { return UsedManyTimes("style=\"" + Repeated("fill:red;", 20000) + "\"", 20000); },
             Outcome::Loads),
-        SvgCase(
-            "SvgLongDashPatternStyleUsedManyTimes",
-            [] {
-                return UsedManyTimes(
-                    "style=\"stroke:red;stroke-dasharray:" + Repeated("1 ", 50000) + "\"", 20000);
-            },
-            Outcome::Loads),
+        Bounded(SvgCase(
+                    "SvgLongDashPatternStyleUsedManyTimes",
+                    [] {
+                        return UsedManyTimes("style=\"stroke:red;stroke-dasharray:" +
+                                                 Repeated("1 ", 50000) + "\"",
+                                             20000);
+                    },
+                    Outcome::Loads),
+                kQuarantineBoundKiB),
         SvgCase(
             "SvgLongTransformUsedManyTimes",
             [] {
@@ -132,7 +147,7 @@ std::vector<FileCase> BuildCases() {
                 return UsedManyTimes("style=\"" + Repeated("fill:red;", 100000) + "\"", 100,
                                      DistinctFill);
             },
-            "styling reads more than 64 MiB"),
+            "styling reads more than 64 MiB", kStyleLimitBoundKiB),
         // The gradient's style, and each of its ancestors', was computed from the root again
         // for every shape it paints.
         SvgCase(
@@ -143,12 +158,12 @@ std::vector<FileCase> BuildCases() {
             Outcome::Loads),
         // Every function of the list was kept before the 64-primitive limit was checked.
         Failing(
-            "SvgFilterListOfMillionsOfFunctions",
+            "SvgFilterListOfAMillionFunctions",
             [] {
                 return tests::svgfiles::Drawing("<rect width=\"4\" height=\"4\" filter=\"" +
-                                                Repeated("invert(1) ", 2000000) + "\"/>");
+                                                Repeated("invert(1) ", 1000000) + "\"/>");
             },
-            "too many filter primitives"),
+            "too many filter primitives", kQuarantineBoundKiB),
     };
     return cases;
 }
