@@ -20,18 +20,18 @@ std::shared_ptr<const ClipPath> BuildClip(BuildContext& context, const XmlElemen
 bool BuildClipShape(BuildContext& context, const XmlElement& child, const ComputedStyle& clipStyle,
                     const Matrix& cm, ClipShape* cs) {
     const XmlElement* shapeElement = &child;
-    Matrix childMatrix = cm * BuildContext::ElementTransform(child);
-    ComputedStyle st = ComputeStyle(child, clipStyle, context.sheet);
+    Matrix childMatrix = cm * context.styles.Transform(child);
+    ComputedStyle st = context.styles.Style(child, clipStyle);
     std::string name = LocalName(child);
     if (name == "use") {
         const XmlElement* target = context.Href(child);
         if (!target || !st.display) return false;
         childMatrix = childMatrix * Matrix::Translate(context.Len(child, "x", Axis::kX, 0),
                                                       context.Len(child, "y", Axis::kY, 0));
-        st = ComputeStyle(*target, st, context.sheet);
+        st = context.styles.Style(*target, st);
         shapeElement = target;
         name = LocalName(*target);
-        childMatrix = childMatrix * BuildContext::ElementTransform(*target);
+        childMatrix = childMatrix * context.styles.Transform(*target);
     }
     if (!st.display || !st.visible) return false;
     if (!ShapePath(context, *shapeElement, name, &cs->path)) return false;

@@ -46,25 +46,8 @@ float BuildContext::Len(const XmlElement& e, const char* name, Axis axis, float 
     return ToPixels(l, axis);
 }
 
-ComputedStyle BuildContext::StyleInDocument(const XmlElement& e) const {
-    std::vector<const XmlElement*> chain;
-    for (const XmlElement* p = &e; p && chain.size() < 512; p = p->parent) chain.push_back(p);
-    ComputedStyle style;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        style = ComputeStyle(**it, style, sheet);
-    return style;
-}
-
-Matrix BuildContext::ElementTransform(const XmlElement& e) {
-    Matrix m;
-    if (const std::string* t = e.Attribute("transform")) {
-        if (!ParseTransform(*t, &m)) m = Matrix{};
-    }
-    return m;
-}
-
 Matrix BuildContext::ElementTransform(const XmlElement& e, const ComputedStyle& style) const {
-    return AboutOrigin(style.hasCssTransform ? style.cssTransform : ElementTransform(e), style);
+    return AboutOrigin(style.hasCssTransform ? style.cssTransform : styles.Transform(e), style);
 }
 
 Matrix BuildContext::AboutOrigin(const Matrix& m, const ComputedStyle& style) const {

@@ -17,6 +17,7 @@
 #include "Css.h"
 #include "Matrix.h"
 #include "Style.h"
+#include "StyleCache.h"
 #include "Values.h"
 #include "Xml.h"
 
@@ -46,6 +47,8 @@ struct LoadedPicture;  // BuildImages.h
 // it names) that has it, or null.
 const std::string* ChainAttribute(const std::vector<const XmlElement*>& chain, const char* name);
 
+struct GradientSource;  // BuildPaintServers.cpp
+
 struct BuildContext {
     BuildContext(float dpi, const std::vector<std::string>& languages, const BuildLimits& limits,
                  std::string* error)
@@ -56,6 +59,7 @@ struct BuildContext {
     const BuildLimits limits;
 
     StyleSheet sheet;
+    mutable StyleCache styles{sheet};  // Every style and transform attribute goes through it.
     std::unordered_map<std::string, const XmlElement*> ids;
 
     Viewport viewport;
@@ -78,6 +82,18 @@ struct BuildContext {
     std::map<std::pair<const XmlElement*, bool>, std::shared_ptr<const LoadedPicture>>
         loadedPictures;
 
+    // The dash pattern last resolved to pixels (BuildShapes), with what it was resolved against:
+    // the shapes that inherit one pattern share one resolution.
+    struct ResolvedDashes {
+        SharedList<Length> source;
+        float viewportW = 0, viewportH = 0, fontSize = 0, rootFontSize = 0;
+        SharedList<float> dashes;
+        double dashSum = 0;
+    } lastDashes;
+
+    // What each gradient referenced so far takes from its href chain (BuildPaintServers).
+    std::unordered_map<const XmlElement*, std::shared_ptr<const GradientSource>> gradientSources;
+
     size_t elements = 0;     // Drawn elements so far, counted after <use> expansion.
     size_t totalPoints = 0;  // Path points so far.
 
@@ -97,10 +113,8 @@ struct BuildContext {
     float Len(const XmlElement& e, const char* name, Axis axis, float fallback) const;
 
     // The style an element has where it stands in the document (for elements used by reference).
-    ComputedStyle StyleInDocument(const XmlElement& e) const;
+    ComputedStyle StyleInDocument(const XmlElement& e) const { return styles.InDocument(e); }
 
-    // The element's transform attribute; identity when missing or malformed.
-    static Matrix ElementTransform(const XmlElement& e);
     // The transform with a style sheet's override and the transform-origin applied.
     Matrix ElementTransform(const XmlElement& e, const ComputedStyle& style) const;
     // `m` applied about the style's transform-origin, in the current user space.

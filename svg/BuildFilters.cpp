@@ -330,7 +330,7 @@ std::shared_ptr<Filter> BuildFilter(BuildContext& context, const XmlElement& ele
             return nullptr;
         }
         --*budget;
-        const ComputedStyle style = ComputeStyle(*child, filterStyle, context.sheet);
+        const ComputedStyle style = context.styles.Style(*child, filterStyle);
         Primitive p;
         p.linearRgb = style.linearRgbFilters;
         if (!ReadParameters(*child, name, style, primitiveUnits, &p)) return nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include "BuildGeometry.h"
@@ -41,7 +43,7 @@ std::vector<GradientStop> GradientStops(const BuildContext& context,
         const ComputedStyle base = context.StyleInDocument(*e);
         for (const auto& child : e->children) {
             if (LocalName(*child) != "stop") continue;
-            const ComputedStyle st = ComputeStyle(*child, base, context.sheet);
+            const ComputedStyle st = context.styles.Style(*child, base);
             GradientStop stop;
             if (const std::string* o = child->Attribute("offset")) {
                 Length l;
@@ -60,35 +62,79 @@ std::vector<GradientStop> GradientStops(const BuildContext& context,
     return stops;
 }
 
+}  // namespace
+
+// What a gradient takes from its href chain, the same at every reference: its stops, the
+// attributes of the chain and its own style (for transform-origin).
+struct GradientSource {
+    static constexpr const char* kGeometry[] = {"cx", "cy", "r",  "fx", "fy",
+                                                "fr", "x1", "y1", "x2", "y2"};
+    bool radial = false;
+    std::vector<GradientStop> stops;
+    const std::string* units = nullptr;
+    const std::string* spread = nullptr;
+    Matrix transform;  // gradientTransform; identity when missing or malformed.
+    // From gradients of the same kind only, in kGeometry's order.
+    const std::string* geometry[std::size(kGeometry)] = {};
+    ComputedStyle style;
+
+    const std::string* Geometry(const char* name) const {
+        for (size_t i = 0; i < std::size(kGeometry); ++i)
+            if (std::strcmp(kGeometry[i], name) == 0) return geometry[i];
+        return nullptr;
+    }
+};
+
+namespace {
+
+// Units, transform, spread and stops come from any gradient in the chain; geometry only from
+// gradients of the same kind.
+std::shared_ptr<const GradientSource> FindGradientSource(const BuildContext& context,
+                                                         const XmlElement& first) {
+    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsGradient);
+    auto source = std::make_shared<GradientSource>();
+    source->radial = LocalName(first) == "radialGradient";
+    source->stops = GradientStops(context, chain);
+    source->units = ChainAttribute(chain, "gradientUnits");
+    source->spread = ChainAttribute(chain, "spreadMethod");
+    if (const std::string* t = ChainAttribute(chain, "gradientTransform")) {
+        if (!ParseTransform(*t, &source->transform)) source->transform = Matrix{};
+    }
+    for (size_t i = 0; i < std::size(GradientSource::kGeometry); ++i)
+        for (const XmlElement* e : chain)
+            if ((LocalName(*e) == "radialGradient") == source->radial)
+                if (const std::string* v = e->Attribute(GradientSource::kGeometry[i])) {
+                    source->geometry[i] = v;
+                    break;
+                }
+    source->style = context.StyleInDocument(first);
+    return source;
+}
+
+const GradientSource& SourceOf(BuildContext& context, const XmlElement& first) {
+    std::shared_ptr<const GradientSource>& source = context.gradientSources[&first];
+    if (!source) source = FindGradientSource(context, first);
+    return *source;
+}
+
 // Null when the gradient paints nothing (no stops, an empty bounding box for its units).
 std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement& first,
                                         const Box& bbox) {
-    const std::vector<const XmlElement*> chain = HrefChain(context, first, IsGradient);
-    auto attr = [&](const char* name) { return ChainAttribute(chain, name); };
+    const GradientSource& source = SourceOf(context, first);
     auto g = std::make_shared<Gradient>();
-    g->radial = LocalName(first) == "radialGradient";
-    // Geometry comes only from gradients of the same kind; units, transform, spread and stops
-    // from any gradient in the chain.
-    auto geometry = [&](const char* name) -> const std::string* {
-        for (const XmlElement* e : chain)
-            if ((LocalName(*e) == "radialGradient") == g->radial)
-                if (const std::string* v = e->Attribute(name)) return v;
-        return nullptr;
-    };
-    g->stops = GradientStops(context, chain);
+    g->radial = source.radial;
+    auto geometry = [&](const char* name) { return source.Geometry(name); };
+    g->stops = source.stops;
     if (g->stops.empty()) return nullptr;
-    const std::string* unitsText = attr("gradientUnits");
+    const std::string* unitsText = source.units;
     const bool userSpace = unitsText && *unitsText == "userSpaceOnUse";
-    if (const std::string* s = attr("spreadMethod")) {
+    if (const std::string* s = source.spread) {
         if (*s == "reflect")
             g->spread = Spread::kReflect;
         else if (*s == "repeat")
             g->spread = Spread::kRepeat;
     }
-    Matrix gt;
-    if (const std::string* t = attr("gradientTransform")) {
-        if (!ParseTransform(*t, &gt)) gt = Matrix{};
-    }
+    Matrix gt = source.transform;
     auto coord = [&](const char* name, Axis axis, float fallbackFraction) {
         const std::string* text = geometry(name);
         Length l;
@@ -122,7 +168,7 @@ std::shared_ptr<Gradient> BuildGradient(BuildContext& context, const XmlElement&
         g->y2 = coord("y2", Axis::kY, 0.0f);
     }
     // transform-origin is the gradient's own, in its own coordinates.
-    gt = context.AboutOrigin(gt, context.StyleInDocument(first));
+    gt = context.AboutOrigin(gt, source.style);
     if (userSpace) {
         g->toUser = gt;
     } else {

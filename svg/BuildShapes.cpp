@@ -4,26 +4,56 @@
 #include "BuildMarkers.h"
 #include "BuildPaintServers.h"
 #include "BuildStructure.h"
+#include "Stroker.h"
 
 namespace svg {
 
 namespace {
 
-StrokeStyle ResolveStroke(const BuildContext& context, const ComputedStyle& style) {
+// The pattern in pixels, repeated to an even count; empty when its sum is not positive.
+SharedList<float> ResolveDashes(const BuildContext& context, const SharedList<Length>& pattern) {
+    std::vector<float> dashes;
+    dashes.reserve(pattern.size() * (pattern.size() % 2 ? 2 : 1));
+    double sum = 0;
+    for (const Length& l : pattern) {
+        dashes.push_back(context.ToPixels(l, Axis::kOther));
+        sum += dashes.back();
+    }
+    if (!(sum > 0)) return {};
+    if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    return dashes;
+}
+
+// The pattern resolved against the current viewport and font size, shared with the shapes before
+// that resolved the same pattern against the same ones.
+const BuildContext::ResolvedDashes& SharedDashes(BuildContext& context,
+                                                 const SharedList<Length>& pattern) {
+    BuildContext::ResolvedDashes& last = context.lastDashes;
+    if (!last.source.SameAs(pattern) || last.viewportW != context.viewport.w ||
+        last.viewportH != context.viewport.h || last.fontSize != context.fontSize ||
+        last.rootFontSize != context.rootFontSize) {
+        last.source = pattern;
+        last.viewportW = context.viewport.w;
+        last.viewportH = context.viewport.h;
+        last.fontSize = context.fontSize;
+        last.rootFontSize = context.rootFontSize;
+        last.dashes = ResolveDashes(context, pattern);
+        last.dashSum = DashSum(last.dashes);
+    }
+    return last;
+}
+
+// Dashes only for a stroke that is drawn: a pattern inherited by shapes without one costs nothing.
+StrokeStyle ResolveStroke(BuildContext& context, const ComputedStyle& style, bool stroked) {
     StrokeStyle ss;
     ss.width = context.ToPixels(style.strokeWidth, Axis::kOther);
     ss.cap = style.lineCap;
     ss.join = style.lineJoin;
     ss.miterLimit = style.miterLimit;
-    if (!style.dashArray.empty()) {
-        double sum = 0;
-        for (const Length& l : style.dashArray) {
-            ss.dashes.push_back(context.ToPixels(l, Axis::kOther));
-            sum += ss.dashes.back();
-        }
-        if (ss.dashes.size() % 2)
-            ss.dashes.insert(ss.dashes.end(), ss.dashes.begin(), ss.dashes.end());
-        if (!(sum > 0)) ss.dashes.clear();
+    if (stroked && ss.width > 0 && !style.dashArray.empty()) {
+        const BuildContext::ResolvedDashes& resolved = SharedDashes(context, style.dashArray);
+        ss.dashes = resolved.dashes;
+        ss.dashSum = resolved.dashSum;
         ss.dashOffset = context.ToPixels(style.dashOffset, Axis::kOther);
     }
     return ss;
@@ -46,7 +76,7 @@ void BuildShape(BuildContext& context, const XmlElement& e, const std::string& n
     // A line has no interior; a polyline is filled as if it were closed.
     if (name != "line") s->fill = ResolvePaint(context, style.fill, style.fillOpacity, style, bbox);
     s->stroke = ResolvePaint(context, style.stroke, style.strokeOpacity, style, bbox);
-    s->strokeStyle = ResolveStroke(context, style);
+    s->strokeStyle = ResolveStroke(context, style, s->stroke.kind != Paint::kNone);
     const float strokeWidth = s->strokeStyle.width;
     if (s->fill.kind == Paint::kNone && (s->stroke.kind == Paint::kNone || !(strokeWidth > 0)) &&
         !HasMarkers(style))

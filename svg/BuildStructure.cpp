@@ -146,7 +146,11 @@ void BuildElement(BuildContext& context, const XmlElement& e, const ComputedStyl
         return;
     }
     if (!PassesConditions(context, e)) return;
-    const ComputedStyle style = ComputeStyle(e, parentStyle, context.sheet);
+    const ComputedStyle style = context.styles.Style(e, parentStyle);
+    if (context.styles.Exhausted()) {
+        context.Fail(StyleCache::ExhaustedReason().c_str());
+        return;
+    }
     if (!style.display) return;
     const float savedFontSize = context.fontSize;
     context.fontSize = style.fontSize;

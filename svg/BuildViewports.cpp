@@ -65,7 +65,7 @@ std::shared_ptr<const ClipPath> ViewportClip(float w, float h, const Matrix& m) 
 
 void BuildViewport(BuildContext& context, const XmlElement& e, const ComputedStyle& parentStyle,
                    const Matrix& m, const XmlElement* use, Node* group) {
-    const ComputedStyle style = ComputeStyle(e, parentStyle, context.sheet);
+    const ComputedStyle style = context.styles.Style(e, parentStyle);
     if (!style.display) return;
     // The size comes from the <use> when it gives one, else from the element (100% when missing).
     auto size = [&](const char* attr, Axis axis) {

@@ -44,7 +44,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     if (LocalName(root) != "svg") return context.Fail("the root element is not <svg>");
     Index(context, root);
     if (context.sheet.TooLarge()) return context.Fail(context.sheet.TooLargeReason().c_str());
-    const ComputedStyle rootStyle = ComputeStyle(root, ComputedStyle{}, context.sheet);
+    const ComputedStyle rootStyle = context.styles.Style(root, ComputedStyle{});
     context.fontSize = context.rootFontSize = rootStyle.fontSize;
 
     // The drawing size: width/height in absolute units, else from the viewBox, else from what
@@ -75,6 +75,7 @@ bool BuildRenderTree(const XmlElement& root, float dpi, const std::vector<std::s
     tree->root.opacity = rootStyle.opacity;
     tree->root.clip = ResolveClip(context, rootStyle, base, nullptr);
     if (rootStyle.display) BuildChildren(context, root, rootStyle, base, &tree->root);
+    if (context.styles.Exhausted()) return context.Fail(StyleCache::ExhaustedReason().c_str());
     if (context.sheet.Exhausted())
         return context.Fail("matching the style sheet takes more than its work limit");
     if (context.failed) return false;

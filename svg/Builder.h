@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterList.h"
 #include "RenderTree.h"
 #include "Svg.h"
 #include "Xml.h"
@@ -19,7 +20,7 @@ struct BuildLimits {
     size_t maxTotalPoints = 1 << 24;  // Points in the whole drawing.
     size_t maxUseDepth = 32;          // Nested <use> instantiations.
     size_t maxMaskDepth = 16;         // Masks applied inside the content of other masks.
-    size_t maxFilterPrimitives = 64;  // Primitives in one element's filter chain.
+    size_t maxFilterPrimitives = kMaxFilterPrimitives;  // In one element's filter chain.
     size_t maxFilterHref = 16;        // Steps of a <filter>'s `href` chain.
 };
 

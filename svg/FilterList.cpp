@@ -182,7 +182,7 @@ bool ParseFilterList(const std::string& value, Rgba currentColor,
         } else if (!ParseFunction(name, args, currentColor, &f)) {
             return false;
         }
-        list.push_back(std::move(f));
+        if (list.size() <= kMaxFilterPrimitives) list.push_back(std::move(f));
         p = close + 1;
     }
     if (list.empty()) return false;

@@ -32,9 +32,15 @@ struct FilterFunction {
     Rgba color;             // drop-shadow(); currentColor already resolved.
 };
 
+// Primitives in one element's filter chain (BuildLimits::maxFilterPrimitives); every entry that
+// draws counts at least one.
+constexpr size_t kMaxFilterPrimitives = 64;
+
 // Parses a non-empty list ("none" is the caller's). False, with *out untouched, when any entry is
 // malformed: the whole declaration is then invalid. `currentColor` is what drop-shadow() takes
-// when it names no colour or names currentColor. Allocates the list only.
+// when it names no colour or names currentColor. Keeps the first kMaxFilterPrimitives + 1 entries
+// and only checks the rest: a list that long fails the build at its last kept entry whatever
+// follows, or draws nothing at an earlier one. Allocates the kept entries only.
 bool ParseFilterList(const std::string& value, Rgba currentColor, std::vector<FilterFunction>* out);
 
 }  // namespace svg

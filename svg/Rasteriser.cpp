@@ -469,7 +469,8 @@ private:
             const std::vector<Polyline>* lines = &lines_;
             if (!shape.strokeStyle.dashes.empty()) {
                 dashed_.clear();
-                if (!ApplyDashes(lines_, shape.strokeStyle.dashes, shape.strokeStyle.dashOffset,
+                if (!ApplyDashes(lines_, shape.strokeStyle.dashes, shape.strokeStyle.dashSum,
+                                 shape.strokeStyle.dashOffset,
                                  kMaxDashes, &dashed_)) {
                     Fail("dashes: a stroke has more than " + std::to_string(kMaxDashes) +
                          " dashes");

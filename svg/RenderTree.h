@@ -9,6 +9,7 @@
 #include "Color.h"
 #include "Matrix.h"
 #include "Path.h"
+#include "Shared.h"
 
 namespace svg {
 
@@ -78,7 +79,10 @@ struct StrokeStyle {
     LineCap cap = LineCap::kButt;
     LineJoin join = LineJoin::kMiter;
     float miterLimit = 4.0f;
-    std::vector<float> dashes;  // Even count, all >= 0, positive sum; empty = solid.
+    // Even count, all >= 0, positive sum; empty = solid. Shared by the shapes that inherit one
+    // pattern.
+    SharedList<float> dashes;
+    double dashSum = 0;  // DashSum(dashes) (Stroker.h), found once with them.
     float dashOffset = 0.0f;
 };
 

@@ -225,10 +225,14 @@ struct StrokeContext {
 
 }  // namespace
 
-bool ApplyDashes(const std::vector<Polyline>& lines, const std::vector<float>& dashes, float offset,
-                 size_t maxPieces, std::vector<Polyline>* out) {
+double DashSum(const std::vector<float>& dashes) {
     double sum = 0;
     for (float d : dashes) sum += d;
+    return sum;
+}
+
+bool ApplyDashes(const std::vector<Polyline>& lines, const std::vector<float>& dashes, double sum,
+                 float offset, size_t maxPieces, std::vector<Polyline>* out) {
     if (dashes.empty() || !(sum > 0) || !std::isfinite(sum)) {
         *out = lines;
         return true;

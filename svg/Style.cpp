@@ -40,8 +40,9 @@ bool ParsePaint(const std::string& value, const ComputedStyle& current, PaintSpe
     }
     if (v.compare(0, 4, "url(") == 0) {
         PaintSpec p;
-        std::string rest;
-        if (!ParseUrlReference(v, &p.url, &rest)) return false;
+        std::string id, rest;
+        if (!ParseUrlReference(v, &id, &rest)) return false;
+        p.url = std::move(id);
         p.kind = PaintSpec::kUrl;
         rest = Trim(rest);
         if (!rest.empty()) {
@@ -315,7 +316,7 @@ void ApplyClipPath(const std::string&, const std::string& value, bool, const Com
     if (value == "none")
         s->clipPath.clear();
     else if (ParseUrlReference(value, &id, &rest))
-        s->clipPath = id;
+        s->clipPath = std::move(id);
 }
 
 void ApplyMask(const std::string&, const std::string& value, bool, const ComputedStyle&,
@@ -324,7 +325,7 @@ void ApplyMask(const std::string&, const std::string& value, bool, const Compute
     if (value == "none")
         s->mask.clear();
     else if (ParseUrlReference(value, &id, &rest))
-        s->mask = id;
+        s->mask = std::move(id);
 }
 
 void ApplyMaskType(const std::string&, const std::string& value, bool, const ComputedStyle&,
@@ -351,9 +352,10 @@ void ApplyIsolation(const std::string&, const std::string& value, bool, const Co
 // marker-start, marker-mid, marker-end, and `marker` setting all three.
 void ApplyMarker(const std::string& name, const std::string& value, bool inherit,
                  const ComputedStyle& parent, ComputedStyle* s) {
-    std::string id, rest;
-    if (!inherit && value != "none" && !ParseUrlReference(value, &id, &rest)) return;
-    auto set = [&](std::string& target, const std::string& inherited) {
+    std::string parsed, rest;
+    if (!inherit && value != "none" && !ParseUrlReference(value, &parsed, &rest)) return;
+    const SharedText id(std::move(parsed));
+    auto set = [&](SharedText& target, const SharedText& inherited) {
         target = inherit ? inherited : id;
     };
     if (name == "marker-start" || name == "marker") set(s->markerStart, parent.markerStart);
@@ -550,13 +552,15 @@ bool ParseUrlReference(const std::string& value, std::string* id, std::string* r
 }
 
 ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent,
-                           const StyleSheet& sheet) {
+                           const StyleSheet& sheet, size_t* bytes) {
+    size_t read = 0;
     ComputedStyle s = parent;
     s.ResetNonInherited();
     // Only declarations of properties we use are kept, with their property: a style="" of
     // millions of others would otherwise take tens of times its size.
     std::vector<std::pair<const Property*, CssDeclaration>> inlineStyle;
     if (const std::string* style = element.Attribute("style")) {
+        read += style->size();
         ReadDeclarations(*style, [&inlineStyle](CssDeclaration&& d) {
             if (const Property* p = FindProperty(d.name)) inlineStyle.emplace_back(p, std::move(d));
             return true;
@@ -569,6 +573,7 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
     // element refers to it, then everything.
     for (int pass = 0; pass < 2; ++pass) {
         auto apply = [&](const std::string& n, const std::string& v, bool attribute) {
+            if (pass == 1) read += v.size();
             if (pass == 1 || n == "color") Apply(n, v, attribute, parent, &s);
         };
         auto applyInline = [&](bool important) {
@@ -585,7 +590,58 @@ ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& paren
             if (d->important) apply(d->name, d->value, false);
         applyInline(true);
     }
+    if (bytes) *bytes += read;
     return s;
+}
+
+namespace {
+
+bool SamePaint(const PaintSpec& a, const PaintSpec& b) {
+    return a.kind == b.kind && a.color == b.color && a.url.SameAs(b.url) &&
+           a.fallbackKind == b.fallbackKind && a.fallbackColor == b.fallbackColor &&
+           a.hasFallback == b.hasFallback;
+}
+
+bool SameLength(const Length& a, const Length& b) {
+    return a.value == b.value && a.unit == b.unit;
+}
+
+bool SameMatrix(const Matrix& a, const Matrix& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+bool SameOrigin(const TransformOrigin& a, const TransformOrigin& b) {
+    if (a.set != b.set || a.count != b.count) return false;
+    for (size_t i = 0; i < a.count; ++i) {
+        const TransformOrigin::Position &p = a.positions[i], &q = b.positions[i];
+        if (p.axis != q.axis || p.isFraction != q.isFraction || p.fraction != q.fraction ||
+            !SameLength(p.length, q.length))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SameStyle(const ComputedStyle& a, const ComputedStyle& b) {
+    return SamePaint(a.fill, b.fill) && SamePaint(a.stroke, b.stroke) &&
+           a.fillOpacity == b.fillOpacity && a.strokeOpacity == b.strokeOpacity &&
+           a.fillRule == b.fillRule && a.clipRule == b.clipRule &&
+           SameLength(a.strokeWidth, b.strokeWidth) && a.lineCap == b.lineCap &&
+           a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
+           a.dashArray.SameAs(b.dashArray) && SameLength(a.dashOffset, b.dashOffset) &&
+           a.visible == b.visible && a.smoothImages == b.smoothImages && a.color == b.color &&
+           a.fontSize == b.fontSize && a.markerStart.SameAs(b.markerStart) &&
+           a.markerMid.SameAs(b.markerMid) && a.markerEnd.SameAs(b.markerEnd) &&
+           a.paintOrder == b.paintOrder && a.linearRgbFilters == b.linearRgbFilters &&
+           a.display == b.display && a.opacity == b.opacity && a.clipPath.SameAs(b.clipPath) &&
+           a.mask.SameAs(b.mask) && a.maskAlpha == b.maskAlpha && a.blendMode == b.blendMode &&
+           a.isolate == b.isolate && a.stopColor == b.stopColor &&
+           a.stopOpacity == b.stopOpacity && a.filters.SameAs(b.filters) &&
+           a.floodColor == b.floodColor && a.floodOpacity == b.floodOpacity &&
+           a.overflowVisible == b.overflowVisible && a.hasCssTransform == b.hasCssTransform &&
+           SameMatrix(a.cssTransform, b.cssTransform) &&
+           SameOrigin(a.transformOrigin, b.transformOrigin);
 }
 
 }  // namespace svg

@@ -11,6 +11,7 @@
 #include "Css.h"
 #include "FilterList.h"
 #include "RenderTree.h"
+#include "Shared.h"
 #include "Values.h"
 
 namespace svg {
@@ -21,7 +22,7 @@ struct PaintSpec {
     // content is drawn for, the shape a marker is drawn on).
     enum Kind { kNone, kColor, kCurrentColor, kUrl, kContextFill, kContextStroke } kind = kNone;
     Rgba color;
-    std::string url;            // Element id for kUrl.
+    SharedText url;             // Element id for kUrl.
     Kind fallbackKind = kNone;  // For kUrl: what to paint when the reference is unusable.
     Rgba fallbackColor;
     bool hasFallback = false;
@@ -43,6 +44,8 @@ struct TransformOrigin {
     size_t count = 0;
 };
 
+// Values as long as the file are shared (Shared.h), so that copies cost little; a new property
+// goes into SameStyle too.
 struct ComputedStyle {
     // Inherited properties.
     PaintSpec fill{PaintSpec::kColor, Rgba{0, 0, 0, 255}, {}, PaintSpec::kNone, {}, false};
@@ -55,28 +58,28 @@ struct ComputedStyle {
     LineCap lineCap = LineCap::kButt;
     LineJoin lineJoin = LineJoin::kMiter;
     float miterLimit = 4.0f;
-    std::vector<Length> dashArray;  // Empty: solid.
+    SharedList<Length> dashArray;  // Empty: solid.
     Length dashOffset;
     bool visible = true;
     bool smoothImages = true;  // image-rendering: false samples pictures at the nearest pixel.
     Rgba color{0, 0, 0, 255};
     float fontSize = kFontSizePx;                   // Pixels; em units of lengths refer to it.
-    std::string markerStart, markerMid, markerEnd;  // Element ids, empty for none.
+    SharedText markerStart, markerMid, markerEnd;   // Element ids, empty for none.
     std::string paintOrder{"fsm"};                  // f(ill), s(troke), m(arkers) in drawing order.
     bool linearRgbFilters = true;                   // color-interpolation-filters.
 
     // Not inherited.
     bool display = true;
     float opacity = 1.0f;
-    std::string clipPath;  // Element id, empty for none.
+    SharedText clipPath;  // Element id, empty for none.
     // mask: an element id, empty for none.
-    std::string mask;
+    SharedText mask;
     bool maskAlpha = false;  // mask-type: alpha (on a <mask>); else luminance.
     BlendMode blendMode = BlendMode::kNormal;
     bool isolate = false;  // isolation: isolate.
     Rgba stopColor{0, 0, 0, 255};
     float stopOpacity = 1.0f;
-    std::vector<FilterFunction> filters;  // Empty: none. Applied in order.
+    SharedList<FilterFunction> filters;  // Empty: none. Applied in order.
     Rgba floodColor{0, 0, 0, 255};
     float floodOpacity = 1.0f;
     // Content outside a viewport or marker shows: any overflow but hidden and scroll (an
@@ -92,9 +95,14 @@ struct ComputedStyle {
     void ResetNonInherited();
 };
 
-// Computes `element`'s style from its parent's.
+// Computes `element`'s style from its parent's. Adds to *bytes, when given, the length of the
+// declarations it read (the style attribute and the values applied), the measure of its work.
 ComputedStyle ComputeStyle(const XmlElement& element, const ComputedStyle& parent,
-                           const StyleSheet& sheet);
+                           const StyleSheet& sheet, size_t* bytes = nullptr);
+
+// The styles are the same: equal values, and shared values the same (not merely equal) ones.
+// False can mean equal: it is for reusing a result, never for telling styles apart.
+bool SameStyle(const ComputedStyle& a, const ComputedStyle& b);
 
 // Parses "url(#id)" or "url('#id')"; returns the id (without '#').
 bool ParseUrlReference(const std::string& value, std::string* id, std::string* rest);

@@ -81,5 +81,6 @@ std::vector<FileCase> ParsingCases();  // quadratic or unbounded work while pars
 std::vector<FileCase> BudgetCases();   // budgets of pictures, filters and drawing work
 std::vector<FileCase> ReaderCases();   // raster readers on legal but hostile layouts and sizes
 std::vector<FileCase> LinkCases();     // linked pictures and the path rule
+std::vector<FileCase> BuildCases();    // values copied or parsed again per use or descendant
 
 }  // namespace tests::hostile

@@ -257,7 +257,7 @@ std::vector<FileCase> AllCases() {
     cases.insert(cases.end(), svg.begin(), svg.end());
     for (std::vector<FileCase> (*more)() :
          {tests::hostile::ParsingCases, tests::hostile::BudgetCases, tests::hostile::ReaderCases,
-          tests::hostile::LinkCases}) {
+          tests::hostile::LinkCases, tests::hostile::BuildCases}) {
         const std::vector<FileCase> extra = more();
         cases.insert(cases.end(), extra.begin(), extra.end());
     }
