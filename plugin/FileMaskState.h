@@ -29,8 +29,8 @@ public:
     // null when the copy cannot be allocated.
     const char* Path();
 
-    // Drawing thread, once a frame in file mode, with the viewport and the rounded "Blur",
-    // "Groesse" and "Maske aus" values:
+    // Drawing thread, once a frame in file mode, with the viewport, the "Weichzeichnen px" value
+    // as it stands and the rounded "Groesse" and "Maske aus" values:
     // - the picture is loaded anew when the path changed since the last call, and an SVG file's
     //   also when the viewport differs from the one of the last attempt by more than half a
     //   pixel on either side (a raster picture keeps its size);
