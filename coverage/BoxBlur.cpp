@@ -19,24 +19,25 @@ namespace {
 constexpr int kPaths = 3;
 constexpr int kForms = 4;
 
-// Every path's kernels for every form, filled once. A path this build lacks takes the next
-// narrower one's kernels (RunnablePath never asks for it on this machine anyway).
+// Every path's kernels for every form, filled once. A path this build lacks holds the next
+// narrower one's kernels, as RunnablePath would give way to them.
 struct KernelTable {
     BlurKernels kernels[kPaths][kForms];
     KernelTable() {
+        constexpr int kPortable = static_cast<int>(SimdPath::kPortable);
+        constexpr int kSse2 = static_cast<int>(SimdPath::kSse2);
+        constexpr int kAvx2 = static_cast<int>(SimdPath::kAvx2);
         for (int form = 0; form < kForms; ++form) {
-            const auto f = static_cast<RoundingForm>(form);
-            BlurKernels widest = PortableKernels();
-            kernels[static_cast<int>(SimdPath::kPortable)][form] = widest;
+            [[maybe_unused]] const auto rounding = static_cast<RoundingForm>(form);
+            kernels[kPortable][form] = PortableKernels();
+            kernels[kSse2][form] = kernels[kPortable][form];
 #ifdef SIMD_SSE2
-            widest = Sse2Kernels(f);
+            kernels[kSse2][form] = Sse2Kernels(rounding);
 #endif
-            kernels[static_cast<int>(SimdPath::kSse2)][form] = widest;
+            kernels[kAvx2][form] = kernels[kSse2][form];
 #ifdef SIMD_AVX2
-            widest = Avx2Kernels(f);
+            kernels[kAvx2][form] = Avx2Kernels(rounding);
 #endif
-            kernels[static_cast<int>(SimdPath::kAvx2)][form] = widest;
-            (void)f;
         }
     }
 };
