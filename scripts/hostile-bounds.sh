@@ -27,6 +27,9 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/velcora-hostile-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/files"
 "$writer" "$folder/files" >"$folder/rows.tsv"
+# The files were just written: without this their write-back to disk would run alongside the
+# first loads and be counted in their times.
+sync
 
 # The cost of a run that loads nothing: context, module, one frame.
 measure() {
