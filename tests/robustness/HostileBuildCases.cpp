@@ -82,14 +82,6 @@ FileCase Bounded(FileCase c, long peakBoundKiB) {
     return c;
 }
 
-FileCase Failing(std::string name, std::function<std::string()> drawing, std::string reason,
-                 long peakBoundKiB = kSmallCaseBoundKiB) {
-    FileCase c = SvgCase(std::move(name), std::move(drawing), Outcome::Fails);
-    c.reason = std::move(reason);
-    c.peakBoundKiB = peakBoundKiB;
-    return c;
-}
-
 }  // namespace
 
 std::vector<FileCase> BuildCases() {
@@ -141,7 +133,7 @@ std::vector<FileCase> BuildCases() {
             Outcome::Loads),
         // Used under a different style each time, the long style is read again for each use,
         // up to the limit.
-        Failing(
+        FailingSvgCase(
             "SvgLongStyleUsedUnderManyStyles",
             [] {
                 return UsedManyTimes("style=\"" + Repeated("fill:red;", 100000) + "\"", 100,
@@ -157,7 +149,7 @@ std::vector<FileCase> BuildCases() {
             "SvgDeeplyNestedGradientPaintingManyShapes", [] { return NestedGradient(250, 20000); },
             Outcome::Loads),
         // Every function of the list was kept before the 64-primitive limit was checked.
-        Failing(
+        FailingSvgCase(
             "SvgFilterListOfAMillionFunctions",
             [] {
                 return tests::svgfiles::Drawing("<rect width=\"4\" height=\"4\" filter=\"" +

@@ -56,4 +56,12 @@ FileCase SvgCase(std::string name, std::function<std::string()> drawing, Outcome
     return c;
 }
 
+FileCase FailingSvgCase(std::string name, std::function<std::string()> drawing, std::string reason,
+                        long peakBoundKiB) {
+    FileCase c = SvgCase(std::move(name), std::move(drawing), Outcome::Fails);
+    c.reason = std::move(reason);
+    c.peakBoundKiB = peakBoundKiB;
+    return c;
+}
+
 }  // namespace tests::hostile

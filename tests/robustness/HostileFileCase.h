@@ -74,6 +74,9 @@ FileCase Case(std::string name, std::string fileName, std::vector<uint8_t> bytes
 // drawing is mask.svg, 64 x 48 like the default viewport.
 FileCase TiffCase(std::string name, std::function<std::vector<uint8_t>()> bytes, Outcome outcome);
 FileCase SvgCase(std::string name, std::function<std::string()> drawing, Outcome outcome);
+// An SvgCase that fails with a reason line holding `reason`.
+FileCase FailingSvgCase(std::string name, std::function<std::string()> drawing, std::string reason,
+                        long peakBoundKiB = kSmallCaseBoundKiB);
 
 // Every row: those of HostileFormatCases.cpp, then the rows by what they attack.
 std::vector<FileCase> AllCases();

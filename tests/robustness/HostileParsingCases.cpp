@@ -16,14 +16,6 @@ namespace {
 constexpr long kEntityLimitBoundKiB = 192 * 1024;
 constexpr long kPartLimitBoundKiB = 384 * 1024;
 
-FileCase Failing(std::string name, std::function<std::string()> drawing, std::string reason,
-                 long peakBoundKiB = kSmallCaseBoundKiB) {
-    FileCase c = SvgCase(std::move(name), std::move(drawing), Outcome::Fails);
-    c.reason = std::move(reason);
-    c.peakBoundKiB = peakBoundKiB;
-    return c;
-}
-
 }  // namespace
 
 std::vector<FileCase> ParsingCases() {
@@ -44,10 +36,10 @@ std::vector<FileCase> ParsingCases() {
         SvgCase(
             "SvgEntitiesReferencedHundredsOfThousandsOfTimes",
             [] { return sf::ManyEntities(20000, 400000); }, Outcome::Loads),
-        Failing(
+        FailingSvgCase(
             "SvgEntitiesPastTheLimit", [] { return sf::ManyEntities(262145, 1); },
             "XML: more than 262144 entities declared", kEntityLimitBoundKiB),
-        Failing(
+        FailingSvgCase(
             "SvgEntityExpansionPastTheBudget", [] { return sf::EntityExpansion(1000, 17000); },
             "XML: entity references expand to more than 16777216 bytes", kEntityLimitBoundKiB),
         // Every :lang() test walked up 250 ancestors, scanning each one's 200 attributes.
@@ -55,10 +47,10 @@ std::vector<FileCase> ParsingCases() {
             "SvgLanguageRulesOverADeepTreeOfManyAttributes",
             [] { return sf::LanguageRules(2000, 250, 200); }, Outcome::Loads),
         // 20 000 classes, each test of a rule scanning the whole list.
-        Failing(
+        FailingSvgCase(
             "SvgClassListAgainstAsManyRules", [] { return sf::ClassRules(20000); }, "work limit"),
         // Every <g> looks up the 10 000 classes of each of its ancestors among the rules' keys.
-        Failing(
+        FailingSvgCase(
             "SvgDeepAncestorsWithLongClassLists", [] { return sf::AncestorClassLists(100, 10000); },
             "work limit"),
         // A million declarations of a property never used, once all kept as parsed: tens of times
@@ -73,7 +65,7 @@ std::vector<FileCase> ParsingCases() {
         // Each statement searched the rest of the sheet for a block to skip.
         SvgCase(
             "SvgAMillionAtRuleStatements", [] { return sf::AtRules(1000000); }, Outcome::Loads),
-        Failing(
+        FailingSvgCase(
             "SvgSelectorPastThePartLimit", [] { return sf::LongSelector(600000); },
             "too many selector parts and declarations", kPartLimitBoundKiB),
     };
@@ -90,7 +82,7 @@ std::vector<FileCase> ParsingCases() {
         {"Suffix", "$", 200, 2000},    {"Dash", "|", 200, 2000}, {"Equal", "", 200, 2000},
     };
     for (const Operator& o : kOperators) {
-        cases.push_back(Failing(
+        cases.push_back(FailingSvgCase(
             std::string("SvgAttributeSelector") + o.name + "OverLongValues",
             [o] { return sf::AttributeSelectors(o.op, o.rules, 2000, 2000, o.patternBytes); },
             "work limit"));
